@@ -1,0 +1,3 @@
+# The native build: the extraction engine with its host platform side, for tests under
+# sanitizers, fuzzing and benchmarks.
+add_subdirectory(unzip)

@@ -1,0 +1,36 @@
+# The Win32 build: the program's code as one static library that SETUP.EXE and every test executable link.
+enable_language(RC)
+option(TK_TRACE "Write trace lines with OutputDebugStringA" OFF)
+
+# Everything stands alone: no mingw runtime DLL beside the executables.
+add_link_options(-static -static-libgcc -static-libstdc++)
+add_compile_definitions(WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0501 WINVER=0x0501 $<$<BOOL:${TK_TRACE}>:TK_TRACE>)
+
+set(WINE_PREFIX_DIR ${CMAKE_BINARY_DIR}/wineprefix)
+configure_file(cmake/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
+
+# Every executable lands in one folder, so tests find SETUP.EXE and their helpers beside them.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+add_library(setuplib STATIC)
+target_include_directories(setuplib PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/res)
+target_compile_options(setuplib PRIVATE ${TK_WARNINGS})
+target_link_libraries(setuplib PUBLIC comctl32 shell32 ole32 advapi32 user32 gdi32 kernel32 version)
+
+add_subdirectory(common)
+add_subdirectory(setup)
+add_subdirectory(installdir)
+add_subdirectory(shellext)
+add_subdirectory(unzip)
+add_subdirectory(progress)
+add_subdirectory(res)
+
+add_executable(setup WIN32 setup/entry.cpp)
+set_target_properties(setup PROPERTIES OUTPUT_NAME SETUP SUFFIX .EXE)
+target_link_libraries(setup PRIVATE setuplib setupres)
+# WinMain sits in the library; pull it in before the runtime looks for it.
+target_link_options(setup PRIVATE -Wl,-u,_WinMain@16)
+
+add_subdirectory(tests)

@@ -1,0 +1,59 @@
+// LoadMessage and ShowMessage over the module's string table.
+#include "common/messages.h"
+
+#include <stdarg.h>
+#include <string.h>
+
+#include "setup/setup_state.h"
+
+static char resultBuffers[3][MESSAGE_BUFFER_CHARS];
+static int nextBuffer;
+
+static void ShowInternalError(const char *format, UINT id)
+{
+    char text[128];
+    wsprintfA(text, format, (int)id);
+    MessageBoxA(NULL, text, NULL, MB_ICONERROR);
+}
+
+const char *LoadMessage(UINT id)
+{
+    char *result = resultBuffers[nextBuffer];
+    nextBuffer = (nextBuffer + 1) % 3;
+    result[0] = '\0';
+
+    char fragment[FRAGMENT_BUFFER_CHARS];
+    int length = 0;
+    for (;;) {
+        int loaded = LoadStringA(setupState.instance, id, fragment, sizeof fragment);
+        if (loaded <= 0) {
+            ShowInternalError("Internal error: string resource not found: %d", id);
+            return result;
+        }
+        // The fragment's own length counts, its leading "!" included.
+        if (length + loaded > MESSAGE_MAX_CHARS) {
+            ShowInternalError("Internal error: string resource too long: %d", id);
+            return result;
+        }
+        if (fragment[0] != '!') {
+            memcpy(result + length, fragment, loaded + 1);
+            return result;
+        }
+        memcpy(result + length, fragment + 1, loaded);  // drops the "!", keeps the terminator
+        length += loaded - 1;
+        ++id;
+    }
+}
+
+int ShowMessage(HWND owner, UINT id, UINT style, ...)
+{
+    char format[TEMPLATE_BUFFER_CHARS];
+    char text[FORMATTED_BUFFER_CHARS];
+    if (LoadStringA(setupState.instance, id, format, sizeof format) <= 0)
+        format[0] = '\0';  // every id the program passes exists; an unknown one shows an empty box
+    va_list args;
+    va_start(args, style);
+    wvsprintfA(text, format, args);
+    va_end(args);
+    return MessageBoxA(owner, text, setupState.caption, style);
+}

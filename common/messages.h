@@ -1,0 +1,23 @@
+// Messages from the string table: chained loading and formatted message boxes.
+#ifndef TK_MESSAGES_H
+#define TK_MESSAGES_H
+
+#include <windows.h>
+
+// A joined result holds at most this many characters.
+#define MESSAGE_MAX_CHARS 512
+// Each of the three result buffers.
+#define MESSAGE_BUFFER_CHARS 516
+// One fragment is loaded into a buffer of this size, so at most 513 characters are read.
+#define FRAGMENT_BUFFER_CHARS 514
+// ShowMessage loads its template with this limit, the terminator included (511 characters).
+#define TEMPLATE_BUFFER_CHARS 512
+// wvsprintfA writes at most 1024 characters, the terminator included.
+#define FORMATTED_BUFFER_CHARS 1024
+
+// The text of an id with its "!" fragments joined. The result stays valid for three more calls.
+const char *LoadMessage(UINT id);
+// Formats the text of an id with the values and shows it captioned with setupState.caption.
+int ShowMessage(HWND owner, UINT id, UINT style, ...);
+
+#endif

@@ -1,0 +1,11 @@
+// The modeless progress dialog and the workers' queue drain.
+#ifndef TK_PROGRESS_DLG_H
+#define TK_PROGRESS_DLG_H
+
+#include <windows.h>
+
+INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Dispatches every waiting message of the thread; returns setupState.cancelRequested.
+int PumpMessages();
+
+#endif

@@ -1,0 +1,9 @@
+// Hand-off: the main program under its final name, and its start with "/install".
+#ifndef TK_HANDOFF_H
+#define TK_HANDOFF_H
+
+// 1 when the file stands under its final name; 0 after message 1018.
+int RenameFromUnderscore(const char *folderSlash, const char *finalName);
+void LaunchMainProgram();
+
+#endif

@@ -1,0 +1,12 @@
+// Shell-extension components and registrations.
+#ifndef TK_SHELLEXT_H
+#define TK_SHELLEXT_H
+
+#include <windows.h>
+
+// Ends the install-folder dialog with IDOK, 1006 or 0.
+void PrepareShellExtension(HWND dialog);
+// Deletes the shell extension's registry keys; always 1.
+int RemoveShellRegistration();
+
+#endif

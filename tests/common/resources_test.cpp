@@ -1,0 +1,125 @@
+// The built SETUP.EXE carries every string, the icon images and the manifest, read back from its resources.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+struct Text {
+    UINT id;
+    const char *text;
+};
+#define STRING_TEXT(id, text) {id, text},
+const Text expectedTexts[] = {
+#include "strings.inc"
+};
+#undef STRING_TEXT
+
+std::string SetupExePath()
+{
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string path = exe;
+    return path.substr(0, path.find_last_of('\\') + 1) + "SETUP.EXE";
+}
+
+class SetupResources : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        module = LoadLibraryExA(SetupExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(module, nullptr) << "cannot load " << SetupExePath();
+    }
+    void TearDown() override
+    {
+        if (module)
+            FreeLibrary(module);
+    }
+
+    // The string of an id exactly as stored: a block of 16 counted UTF-16 strings, US English.
+    bool RawString(UINT id, std::wstring &text)
+    {
+        HRSRC found = FindResourceExA(module, RT_STRING, MAKEINTRESOURCEA(id / 16 + 1),
+                                      MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+        if (!found)
+            return false;
+        auto *p = static_cast<const WCHAR *>(LockResource(LoadResource(module, found)));
+        for (UINT i = 0; i < id % 16; ++i)
+            p += 1 + *p;
+        text.assign(p + 1, *p);
+        return *p != 0;
+    }
+
+    HMODULE module = nullptr;
+};
+}  // namespace
+
+TEST_F(SetupResources, EveryStringMatchesItsTextByteForByte)
+{
+    std::map<UINT, std::string> expected;
+    for (const Text &t : expectedTexts)
+        expected[t.id] = t.text;
+    ASSERT_EQ(expected.size(), 42u);
+    for (UINT id = 1000; id < 1070; ++id) {
+        SCOPED_TRACE(testing::Message() << "string " << id);
+        std::wstring stored;
+        bool present = RawString(id, stored);
+        auto it = expected.find(id);
+        if (it == expected.end()) {
+            EXPECT_FALSE(present) << "an id outside the table has a text";
+            continue;
+        }
+        ASSERT_TRUE(present);
+        std::string bytes;
+        for (WCHAR c : stored) {
+            ASSERT_LT(c, 128) << "non-ASCII character in the stored text";
+            bytes += static_cast<char>(c);
+        }
+        EXPECT_EQ(bytes, it->second);
+    }
+}
+
+TEST_F(SetupResources, TextsHoldTheirQuotesTabsAndLineBreaks)
+{
+    std::wstring text;
+    ASSERT_TRUE(RawString(1016, text));
+    EXPECT_EQ(text.substr(0, 13), L"\"Install To\" ");
+    ASSERT_TRUE(RawString(1040, text));
+    EXPECT_EQ(text.substr(0, 4), L"!\t1)");
+    ASSERT_TRUE(RawString(1048, text));
+    EXPECT_EQ(text.back(), L'\n');
+    ASSERT_TRUE(RawString(1021, text));
+    EXPECT_EQ(text, L"Tarvik Setup");
+}
+
+TEST_F(SetupResources, IconHoldsNineImages)
+{
+    HRSRC group = FindResourceA(module, MAKEINTRESOURCEA(1), RT_GROUP_ICON);
+    ASSERT_NE(group, nullptr);
+    auto *dir = static_cast<const BYTE *>(LockResource(LoadResource(module, group)));
+    WORD count = *reinterpret_cast<const WORD *>(dir + 4);
+    ASSERT_EQ(count, 9);
+    std::map<std::pair<int, int>, int> seen;  // (size, bits per pixel)
+    for (int i = 0; i < count; ++i) {
+        const BYTE *entry = dir + 6 + i * 14;  // GRPICONDIRENTRY
+        int size = entry[0] ? entry[0] : 256;
+        int bits = *reinterpret_cast<const WORD *>(entry + 6);
+        ++seen[{size, bits}];
+    }
+    for (int size : {48, 32, 16})
+        for (int bits : {4, 8, 32})
+            EXPECT_EQ((seen[{size, bits}]), 1) << size << " px, " << bits << " bits";
+}
+
+TEST_F(SetupResources, ManifestAsksForCommonControlsSix)
+{
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    ASSERT_NE(found, nullptr);
+    std::string manifest(static_cast<const char *>(LockResource(LoadResource(module, found))),
+                         SizeofResource(module, found));
+    EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
+    EXPECT_NE(manifest.find("publicKeyToken=\"6595b64144ccf1df\""), std::string::npos);
+    EXPECT_NE(manifest.find("processorArchitecture=\"x86\""), std::string::npos);
+}

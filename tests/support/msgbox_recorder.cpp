@@ -1,0 +1,159 @@
+// The message-box recorder: a thread-local WH_CBT hook that sees the real box as it is activated.
+#include "tests/support/msgbox_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+std::string WindowText(HWND window)
+{
+    char text[2048];
+    text[0] = '\0';
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+static bool AddressInModule(void *address, const char *moduleName)
+{
+    HMODULE module = GetModuleHandleA(moduleName);
+    if (!module)
+        return false;
+    auto base = reinterpret_cast<BYTE *>(module);
+    auto dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
+    auto nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    auto p = static_cast<BYTE *>(address);
+    return p >= base && p < base + nt->OptionalHeader.SizeOfImage;
+}
+
+bool IsSystemMessageBox(HWND window)
+{
+    char className[16];
+    if (!GetClassNameA(window, className, sizeof className) || lstrcmpA(className, "#32770") != 0)
+        return false;
+    void *proc = reinterpret_cast<void *>(GetWindowLongPtrA(window, DWLP_DLGPROC));
+    return proc && AddressInModule(proc, "user32.dll");
+}
+
+static BoxIcon IconOf(HWND box)
+{
+    // The system box shows its icon in static control 1088 (0x440).
+    HWND iconControl = GetDlgItem(box, 0x440);
+    if (!iconControl)
+        return BoxIcon::None;
+    HICON icon = reinterpret_cast<HICON>(SendMessageA(iconControl, STM_GETICON, 0, 0));
+    if (!icon)
+        return BoxIcon::None;
+    if (icon == LoadIconA(nullptr, IDI_HAND)) return BoxIcon::Error;
+    if (icon == LoadIconA(nullptr, IDI_QUESTION)) return BoxIcon::Question;
+    if (icon == LoadIconA(nullptr, IDI_EXCLAMATION)) return BoxIcon::Warning;
+    if (icon == LoadIconA(nullptr, IDI_ASTERISK)) return BoxIcon::Information;
+    return BoxIcon::None;
+}
+
+static BOOL CALLBACK FindDisabledSibling(HWND window, LPARAM data)
+{
+    auto *box = reinterpret_cast<HWND *>(data);
+    if (window != box[0] && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()
+        && IsWindowVisible(window) && !IsWindowEnabled(window)) {
+        box[1] = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+MessageBoxRecorder &MessageBoxRecorder::Instance()
+{
+    static MessageBoxRecorder recorder;
+    return recorder;
+}
+
+void MessageBoxRecorder::Install()
+{
+    if (!hook)
+        hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
+}
+
+void MessageBoxRecorder::Uninstall()
+{
+    if (hook)
+        UnhookWindowsHookEx(hook);
+    hook = nullptr;
+}
+
+void MessageBoxRecorder::Answer(int buttonId)
+{
+    script.push_back([buttonId](const RecordedBox &, HWND) { return buttonId; });
+}
+
+void MessageBoxRecorder::AnswerWith(std::function<int(const RecordedBox &, HWND)> step)
+{
+    script.push_back(std::move(step));
+}
+
+std::vector<RecordedBox> MessageBoxRecorder::Take()
+{
+    std::vector<RecordedBox> taken;
+    taken.swap(boxes);
+    return taken;
+}
+
+void MessageBoxRecorder::Clear()
+{
+    script.clear();
+    boxes.clear();
+    seen.clear();
+}
+
+LRESULT CALLBACK MessageBoxRecorder::CbtHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    MessageBoxRecorder &self = Instance();
+    if (code == HCBT_ACTIVATE) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        if (IsSystemMessageBox(window)
+            && std::find(self.seen.begin(), self.seen.end(), window) == self.seen.end()) {
+            self.seen.push_back(window);
+            self.OnActivate(window);
+        }
+    } else if (code == HCBT_DESTROYWND) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        self.seen.erase(std::remove(self.seen.begin(), self.seen.end(), window), self.seen.end());
+    }
+    return CallNextHookEx(self.hook, code, wParam, lParam);
+}
+
+void MessageBoxRecorder::OnActivate(HWND window)
+{
+    RecordedBox box;
+    box.owner = GetWindow(window, GW_OWNER);
+    box.caption = WindowText(window);
+    box.text = WindowText(GetDlgItem(window, 0xFFFF));
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[16];
+        GetClassNameA(child, className, sizeof className);
+        if (lstrcmpiA(className, "Button") != 0)
+            continue;
+        int id = GetDlgCtrlID(child);
+        box.buttons.push_back(id);
+        box.buttonTexts.push_back(WindowText(child));
+        if ((GetWindowLongA(child, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON)
+            box.defaultButton = id;
+    }
+    box.icon = IconOf(window);
+    HWND search[2] = {window, nullptr};
+    EnumWindows(FindDisabledSibling, reinterpret_cast<LPARAM>(search));
+    box.othersDisabled = search[1] != nullptr;
+
+    int answer;
+    if (script.empty()) {
+        ADD_FAILURE() << "unexpected message box \"" << box.caption << "\": " << box.text;
+        answer = box.buttons.empty() ? IDOK : box.buttons.front();
+    } else {
+        auto step = std::move(script.front());
+        script.pop_front();
+        answer = step(box, window);
+    }
+    boxes.push_back(box);
+    // Posted, so the box finishes its initialisation and then ends with this button.
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, answer)));
+}

@@ -1,0 +1,28 @@
+// A folder of its own for a test, removed with everything in it at the end.
+#ifndef TK_TEMP_DIR_H
+#define TK_TEMP_DIR_H
+
+#include <string>
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    // The folder with a trailing backslash.
+    const std::string &Path() const { return path; }
+    std::string operator/(const std::string &name) const { return path + name; }
+
+private:
+    std::string path;
+};
+
+// Writes a file with the given bytes; returns false on failure.
+bool WriteFileBytes(const std::string &path, const std::string &bytes);
+// Reads a whole file; empty when it cannot be read.
+std::string ReadFileBytes(const std::string &path);
+// Removes a folder tree.
+void RemoveTree(const std::string &folder);
+
+#endif

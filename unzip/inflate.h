@@ -1,0 +1,10 @@
+/* Deflate decoder (RFC 1951) for one entry: reads through FillInput/inPtr/inCount and writes
+   through slideWindow/FlushWindow (unzip_state.h). */
+#ifndef TK_INFLATE_H
+#define TK_INFLATE_H
+
+/* 0 when the final block has been decoded; 1 or 2 on invalid data (what is not yet flushed from the
+   window is dropped); 3 when memory for a code table runs out. */
+int Inflate(void);
+
+#endif

@@ -1,0 +1,37 @@
+/* The extraction engine's interface: the options record and its entry point. */
+#ifndef TK_UNZIP_H
+#define TK_UNZIP_H
+
+#include <stdint.h>
+
+/* Window handle of the owner, as the platform side understands it (HWND under Win32). */
+typedef void *UnzipWindow;
+
+#define UNZIP_NAME_CHARS 260
+
+/* One name of the selection list, owned by the caller. */
+struct SelectionNode {
+    SelectionNode *next;
+    char name[UNZIP_NAME_CHARS];  /* stored name, slashes between folders; compared ignoring case */
+};
+
+/* Options and result of one run, in this field order. */
+struct UnzipOptions {
+    uint16_t reportBadCrc;     /* exactly 1: a CRC mismatch is reported and fails the run */
+    const char *archivePath;   /* the archive file */
+    const char *destDir;       /* destination folder; null makes the run a test run */
+    SelectionNode *selection;  /* entries to extract; null: every entry */
+    int32_t keepPaths;         /* nonzero: keep the stored folder part below destDir */
+    int32_t startOffset;       /* offset of the first record from the start of the file */
+    UnzipWindow ownerWindow;   /* receives UM_SHOWNAME and UM_PROGRESS, owns the message boxes */
+    int32_t result;            /* out: 2 after a shown failure, 99 after a cancel; caller sets 0 */
+    int32_t skipEmpty;         /* nonzero: entries of uncompressed size 0 are passed over */
+    int32_t hasPassword;       /* nonzero: password replaces the default password */
+    const char *password;
+};
+
+/* Runs one extraction. Returns 0 when refused because a run is in progress, else 1;
+   the run succeeded exactly when options->result is still 0. */
+int ExtractArchive(UnzipOptions *options);
+
+#endif
