@@ -20,8 +20,7 @@
 #include "setup/trace.h"
 #include "unzip/unzip.h"
 
-// Copies the text behind "-argv0" (case ignored) into setupInstallFile, unchanged.
-static void ReadCommandLine(const char *commandLine)
+void ReadCommandLine(const char *commandLine)
 {
     setupState.setupInstallFile[0] = '\0';
     const char *p = commandLine ? commandLine : "";
@@ -42,8 +41,7 @@ static void ReadCommandLine(const char *commandLine)
         Trace("Did not find setup install file in arg list.");
 }
 
-// The label passes when it starts with "tarvik" in any case and ends in an upper-case R.
-static int VolumeLabelMatches()
+int VolumeLabelMatches()
 {
     char root[4] = {setupState.sourceDir[0], ':', '\\', '\0'};
     char label[261];

@@ -30,7 +30,8 @@ bool IsSystemMessageBox(HWND window)
     char className[16];
     if (!GetClassNameA(window, className, sizeof className) || lstrcmpA(className, "#32770") != 0)
         return false;
-    void *proc = reinterpret_cast<void *>(GetWindowLongPtrA(window, DWLP_DLGPROC));
+    // The W form: the A form may hand back a thunk for a Unicode dialog procedure.
+    void *proc = reinterpret_cast<void *>(GetWindowLongPtrW(window, DWLP_DLGPROC));
     return proc && AddressInModule(proc, "user32.dll");
 }
 
