@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Prepares the build's Wine prefix once, before tests start in parallel and would race to create it:
-# a 32-bit prefix, and drive M: on a folder of the build that tests use as an installation medium.
+# a 32-bit prefix; drive M: on a folder of the build that tests use as an installation medium; and
+# drives N: to U: with the volume labels of the label tests. Wine reads a label from the file
+# .windows-label at the drive's root and keeps it for the life of the prefix's server, so the
+# labels are put in place here, before any test asks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix=$PWD/build/win32/wineprefix
@@ -9,6 +12,23 @@ if [ ! -f "$prefix/system.reg" ]; then
   echo "Creating the Wine prefix (once, about 10 s)" >&2
   $run wineboot -i >/dev/null 2>&1
 fi
-mkdir -p build/win32/medium-m
-ln -sfn "$PWD/build/win32/medium-m" "$prefix/dosdevices/m:"
+drives=$PWD/build/win32/drives
+mkdir -p "$drives/m"
+ln -sfn "$drives/m" "$prefix/dosdevices/m:"
+while read -r letter label; do
+  mkdir -p "$drives/$letter"
+  printf '%s\n' "$label" > "$drives/$letter/.windows-label"
+  ln -sfn "$drives/$letter" "$prefix/dosdevices/$letter:"
+done <<'LABELS'
+n TARVIK81R
+o tarvikR
+p TarViK SR1 R
+q TARVIK
+r TARVIK8r
+s TARVI81R
+t R
+u XTARVIKR
+LABELS
 $run wineboot -s >/dev/null 2>&1 || true
+# A crashing test process must end, not wait in the debugger until its timeout.
+$run reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
