@@ -1,0 +1,46 @@
+// Runs the real SETUP.EXE in its own process, as a user starts it, and drives its windows from outside.
+#ifndef TK_SETUP_PROCESS_H
+#define TK_SETUP_PROCESS_H
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// What a window of the setup shows, read across the process boundary.
+struct SeenWindow {
+    HWND window = nullptr;
+    HWND owner = nullptr;
+    std::string caption;
+    std::string text;          // a message box's text (static 0xFFFF); empty for a dialog
+    std::vector<int> buttons;  // ids of its buttons
+    bool isMessageBox = false;
+};
+
+class SetupProcess {
+public:
+    SetupProcess() = default;
+    ~SetupProcess();
+    SetupProcess(const SetupProcess &) = delete;
+    SetupProcess &operator=(const SetupProcess &) = delete;
+
+    // Copies the built SETUP.EXE into the folder (keeping its time stamp) and starts it there.
+    bool Start(const std::string &mediumFolder, const std::string &commandLine = "");
+    // Waits for the next top-level dialog or message box of the process that has not been returned
+    // before; a window with window == nullptr when none came in time or the process ended.
+    SeenWindow NextWindow(DWORD timeoutMs = 20000);
+    // Presses a button of one of its windows as a click does.
+    void Press(HWND window, int id);
+    // Waits for the process to end; its exit code, or -1 when it did not end in time.
+    long WaitExit(DWORD timeoutMs = 20000);
+    bool Running() const;
+
+private:
+    PROCESS_INFORMATION process = {};
+    std::vector<HWND> returned;
+};
+
+// The built SETUP.EXE beside the test executable.
+std::string BuiltSetupExe();
+
+#endif
