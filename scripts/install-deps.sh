@@ -7,7 +7,7 @@ packages=(
   cmake make g++ clang libclang-rt-14-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils imagemagick
-  locales zip unzip p7zip-full libarchive-tools python3
+  locales xdotool zip unzip p7zip-full libarchive-tools python3
   googletest zlib1g-dev libdeflate-dev libz-mingw-w64-dev
 )
 

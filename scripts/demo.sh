@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds SETUP.EXE, makes a demo medium (build/demo/medium) and runs the setup on it under Wine.
+# With a DISPLAY, the setup shows on it inside a Wine desktop window; use it as a user would.
+# Without one, it runs on a private Xvfb display, accepts the suggested folder by pressing Enter,
+# saves screenshots in build/demo/ and lists what was installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build/release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j "$(nproc)" --target setup
+demo=$PWD/build/demo
+bash scripts/make_demo_medium.sh build/release/bin/SETUP.EXE "$demo/medium"
+export WINEPREFIX=$demo/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export TK_WINEPREFIX_TO_STOP=$WINEPREFIX
+. scripts/xvfb.sh
+headless=0
+if [ -z "${DISPLAY:-}" ]; then
+  headless=1
+  start_xvfb
+else
+  trap stop_xvfb EXIT
+fi
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Creating the demo's Wine prefix (once, about 10 s)" >&2
+  wineboot -i >/dev/null 2>&1
+fi
+# The medium is drive D: with the label of a release medium.
+printf 'TARVIK81R\n' > "$demo/medium/.windows-label"
+ln -sfn "$demo/medium" "$WINEPREFIX/dosdevices/d:"
+installed="$WINEPREFIX/drive_c/Program Files/Tarvik"
+rm -rf "$installed"
+echo "Running D:\\SETUP.EXE (the medium is $demo/medium)"
+wine explorer /desktop=TarvikSetup,800x600 'D:\SETUP.EXE' -argv0 'D:\SETUP.EXE' &
+setup_pid=$!
+if [ $headless -eq 1 ]; then
+  sleep 4
+  import -window root -display "$DISPLAY" "$demo/1-install-folder.png"
+  xdotool key Return
+  sleep 3
+  import -window root -display "$DISPLAY" "$demo/2-after-ok.png"
+  for _ in $(seq 30); do kill -0 $setup_pid 2>/dev/null || break; sleep 1; done
+  kill $setup_pid 2>/dev/null || true
+  echo "Screenshots: $demo/1-install-folder.png $demo/2-after-ok.png"
+  echo "Installed into C:\\Program Files\\Tarvik:"
+  ls -l "$installed" 2>/dev/null || echo "  (nothing)"
+else
+  wait $setup_pid || true
+fi
