@@ -29,6 +29,8 @@ s TARVI81R
 t R
 u XTARVIKR
 LABELS
-$run wineboot -s >/dev/null 2>&1 || true
+# The mount manager learns the drives when the prefix's server starts: restart it.
+WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
 # A crashing test process must end, not wait in the debugger until its timeout.
 $run reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
