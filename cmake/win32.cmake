@@ -30,7 +30,7 @@ add_subdirectory(res)
 add_executable(setup WIN32 setup/entry.cpp)
 set_target_properties(setup PROPERTIES OUTPUT_NAME SETUP SUFFIX .EXE)
 target_link_libraries(setup PRIVATE setuplib setupres)
-# WinMain sits in the library; pull it in before the runtime looks for it.
-target_link_options(setup PRIVATE -Wl,-u,_WinMain@16)
+# WinMain sits in the library; pull it in before the runtime looks for it. Release builds are stripped.
+target_link_options(setup PRIVATE -Wl,-u,_WinMain@16 $<$<CONFIG:Release>:-s>)
 
 add_subdirectory(tests)

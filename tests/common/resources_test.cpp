@@ -123,3 +123,38 @@ TEST_F(SetupResources, ManifestAsksForCommonControlsSix)
     EXPECT_NE(manifest.find("publicKeyToken=\"6595b64144ccf1df\""), std::string::npos);
     EXPECT_NE(manifest.find("processorArchitecture=\"x86\""), std::string::npos);
 }
+
+TEST(SetupExecutable, IsA32BitGuiProgramThatNeedsOnlySystemLibraries)
+{
+    std::string path = SetupExePath();
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::string image(GetFileSize(file, nullptr), '\0');
+    DWORD got = 0;
+    ReadFile(file, &image[0], static_cast<DWORD>(image.size()), &got, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(got, image.size());
+    auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(image.data());
+    auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(image.data() + dos->e_lfanew);
+    EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(nt->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+
+    // The imported libraries, read through the loaded image's import directory.
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(module, nullptr);
+    auto *base = reinterpret_cast<const BYTE *>(module);
+    auto *loadedNt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(base + reinterpret_cast<const IMAGE_DOS_HEADER *>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &imports = loadedNt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    ASSERT_NE(imports.VirtualAddress, 0u);
+    for (auto *entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); entry->Name; ++entry) {
+        std::string name = reinterpret_cast<const char *>(base + entry->Name);
+        for (char &c : name)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name.find("libgcc"), std::string::npos);
+        EXPECT_EQ(name.find("libstdc++"), std::string::npos);
+        EXPECT_EQ(name.find("pthread"), std::string::npos);
+    }
+    FreeLibrary(module);
+}

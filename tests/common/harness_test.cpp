@@ -1,0 +1,66 @@
+// The test fixtures themselves: an unexpected message box fails the test instead of hanging it,
+// scripted answers reach the box, and the dialog driver works inside a modal loop.
+#include <windows.h>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/dialog_driver.h"
+#include "tests/support/msgbox_recorder.h"
+
+TEST(MessageBoxRecorder, AnUnexpectedBoxFailsTheTestAndIsClosed)
+{
+    int result = 0;
+    EXPECT_NONFATAL_FAILURE(result = MessageBoxA(nullptr, "surprise", "Caption", MB_YESNO),
+                            "unexpected message box \"Caption\": surprise");
+    EXPECT_EQ(result, IDYES);  // closed with its first button
+}
+
+TEST(MessageBoxRecorder, AnswersFromTheScriptAndRecordsWhatItSaw)
+{
+    Boxes().AnswerWith([](const RecordedBox &box, HWND window) {
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_EQ(box.text, "Retry?");
+        return IDCANCEL;
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "Retry?", "Setup", MB_RETRYCANCEL | MB_ICONERROR | MB_TASKMODAL), IDCANCEL);
+    auto boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Setup");
+    EXPECT_EQ(boxes[0].buttons, (std::vector<int>{IDRETRY, IDCANCEL}));
+    EXPECT_EQ(boxes[0].defaultButton, IDRETRY);
+    EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
+}
+
+namespace {
+INT_PTR CALLBACK EchoDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG)
+        return TRUE;
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        if (LOWORD(wParam) == IDOK)
+            MessageBoxA(dialog, "confirm", "Driver test", MB_OK);
+        EndDialog(dialog, LOWORD(wParam) == IDOK ? 77 : 1006);
+        return TRUE;
+    }
+    return FALSE;
+}
+}  // namespace
+
+TEST(DialogDriver, DrivesAModalDialogFromInsideItsLoop)
+{
+    std::string typed;
+    Boxes().Answer(IDOK);
+    INT_PTR result = RunModalDialog(5100, EchoDialog, [&](HWND dialog) {
+        SetItemText(dialog, 5101, "C:\\Tarvik");
+        typed = ItemText(dialog, 5101);
+        ClickButton(dialog, IDOK);
+    });
+    EXPECT_EQ(result, 77);
+    EXPECT_EQ(typed, "C:\\Tarvik");
+    auto boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].owner, nullptr) << "the dialog owns the box it shows";
+}
