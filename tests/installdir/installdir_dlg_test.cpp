@@ -1,0 +1,276 @@
+// The install-folder dialog run for real: typed text, OK, Cancel, Esc, the close box and the browser.
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "installdir/installdir_dlg.h"
+#include "res/dialog.h"
+#include "setup/setup_state.h"
+#include "setup/trace.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/msgbox_recorder.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+INT_PTR RunInstallTo(const std::function<void(HWND)> &drive)
+{
+    return RunModalDialog(IDD_INSTALLTO, InstallDirDlgProc, drive);
+}
+
+void Type(HWND dialog, const std::string &text)
+{
+    HWND edit = GetDlgItem(dialog, ID_DESTPATH);
+    for (char c : text)
+        SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+}
+
+void Backspace(HWND dialog)
+{
+    SendMessageA(GetDlgItem(dialog, ID_DESTPATH), WM_CHAR, VK_BACK, 1);
+}
+
+bool OkEnabled(HWND dialog)
+{
+    return IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE;
+}
+
+RECT Rect(HWND window)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+// The window's centre lies on the screen's centre, to the pixel that integer halving loses.
+void ExpectCentred(HWND window)
+{
+    RECT r = Rect(window);
+    int width = r.right - r.left, height = r.bottom - r.top;
+    EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
+    EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+}
+
+std::vector<std::string> traceLines;
+void RecordTrace(const char *line)
+{
+    traceLines.push_back(line);
+}
+
+bool Traced(const std::string &line)
+{
+    for (const std::string &l : traceLines)
+        if (l == line)
+            return true;
+    return false;
+}
+}  // namespace
+
+TEST(InstallDirDialog, OpensWithCaptionSuggestionFocusAndLimit)
+{
+    lstrcpyA(setupState.suggestedDir, "D:\\Programs\\Tarvik");
+    INT_PTR result = RunInstallTo([](HWND dialog) {
+        EXPECT_EQ(WindowText(dialog), "Tarvik Setup");
+        ExpectCentred(dialog);
+        EXPECT_EQ(ItemText(dialog, ID_DESTPATH), "D:\\Programs\\Tarvik");
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, ID_DESTPATH)) << "the edit field has the focus";
+        EXPECT_EQ(SendDlgItemMessageA(dialog, ID_DESTPATH, EM_GETLIMITTEXT, 0, 0), 259);
+        EXPECT_NE(GetDlgItem(dialog, ID_BROWSE), nullptr) << "the shell offers a browser here";
+        EXPECT_TRUE(OkEnabled(dialog));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)));
+        EXPECT_EQ(ItemText(dialog, ID_INFOTEXT),
+                  "Setup will install Tarvik into the following folder, which it will create if necessary.");
+        ClickButton(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(result, 1006);
+}
+
+TEST(InstallDirDialog, OkIsEnabledExactlyWhileTheFieldHoldsText)
+{
+    setupState.suggestedDir[0] = '\0';
+    INT_PTR result = RunInstallTo([](HWND dialog) {
+        EXPECT_EQ(ItemText(dialog, ID_DESTPATH), "");
+        EXPECT_FALSE(OkEnabled(dialog)) << "an empty suggestion starts with OK disabled";
+        Type(dialog, "D");
+        EXPECT_TRUE(OkEnabled(dialog)) << "one typed character";
+        Type(dialog, ":\\x");
+        EXPECT_TRUE(OkEnabled(dialog));
+        for (int i = 0; i < 4; ++i)
+            Backspace(dialog);
+        EXPECT_EQ(ItemText(dialog, ID_DESTPATH), "");
+        EXPECT_FALSE(OkEnabled(dialog)) << "everything deleted again";
+        SetItemText(dialog, ID_DESTPATH, "E:\\Tools");
+        EXPECT_TRUE(OkEnabled(dialog)) << "text set from outside";
+        ClickButton(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(result, 1006);
+}
+
+TEST(InstallDirDialog, TypingStopsAt259Characters)
+{
+    lstrcpyA(setupState.suggestedDir, "C:\\");
+    INT_PTR result = RunInstallTo([](HWND dialog) {
+        SendDlgItemMessageA(dialog, ID_DESTPATH, EM_SETSEL, 3, 3);
+        Type(dialog, std::string(300, 'a'));
+        EXPECT_EQ(ItemText(dialog, ID_DESTPATH), "C:\\" + std::string(256, 'a'));
+        ClickButton(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(result, 1006);
+}
+
+TEST(InstallDirDialog, CancelEscAndCloseBoxEndWith1006)
+{
+    static const struct {
+        const char *name;
+        void (*act)(HWND dialog);
+    } ways[] = {
+        {"Cancel button", [](HWND dialog) { ClickButton(dialog, IDCANCEL); }},
+        // A real keystroke to the focused edit field; the dialog manager turns it into IDCANCEL.
+        {"Esc key", [](HWND) {
+             PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+             PostMessageA(GetFocus(), WM_KEYUP, VK_ESCAPE, 0xC0010001);
+         }},
+        {"close box", [](HWND dialog) { SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    SetTraceHook(RecordTrace);
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        traceLines.clear();
+        INT_PTR result = RunInstallTo([&](HWND dialog) { way.act(dialog); });
+        EXPECT_EQ(result, 1006);
+#ifdef TK_TRACE
+        EXPECT_TRUE(Traced("in IDCANCEL dialog"));
+        EXPECT_FALSE(Traced("in IDOK dialog"));
+#endif
+    }
+    SetTraceHook(nullptr);
+}
+
+#ifdef TK_TRACE
+// OK hands the dialog to the folder acceptance, which decides how it ends; here that stage is
+// still the placeholder that leaves the dialog open, so the dialog must still be up afterwards.
+TEST(InstallDirDialog, OkHandsOverAndLeavesTheDialogToTheAcceptance)
+{
+    SetTraceHook(RecordTrace);
+    traceLines.clear();
+    INT_PTR result = RunInstallTo([](HWND dialog) {
+        ClickButton(dialog, IDOK);
+        EXPECT_TRUE(Traced("in IDOK dialog"));
+        EXPECT_TRUE(IsWindowVisible(dialog)) << "OK alone never ends the dialog";
+        // Enter, handled by the dialog's own loop, presses the default button; then Cancel.
+        PostMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+        PostMessageA(GetFocus(), WM_KEYUP, VK_RETURN, 0xC01C0001);
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    });
+    SetTraceHook(nullptr);
+    EXPECT_EQ(result, 1006);
+    int oks = 0;
+    for (const std::string &line : traceLines)
+        oks += line == "in IDOK dialog";
+    EXPECT_EQ(oks, 2) << "the click and the Enter key";
+    EXPECT_TRUE(Traced("in init dialog"));
+    EXPECT_TRUE(Traced("exit init dialog"));
+}
+#endif
+
+// One real browse through the shell's own browser window, for each kind of choice.
+namespace {
+struct BrowseStep {
+    HWND dialog = nullptr;
+    std::string select;      // folder to select, or empty to cancel the browser
+    bool seen = false;
+    bool centred = false;
+    bool titled = false;
+    DWORD started = 0;
+};
+BrowseStep *browseStep;
+
+BOOL CALLBACK FindTitle(HWND child, LPARAM data)
+{
+    if (WindowText(child) == "Install to:")
+        *reinterpret_cast<bool *>(data) = true;
+    return TRUE;
+}
+
+BOOL CALLBACK FindBrowser(HWND window, LPARAM data)
+{
+    char className[16];
+    GetClassNameA(window, className, sizeof className);
+    if (lstrcmpA(className, "#32770") == 0 && GetWindow(window, GW_OWNER) == browseStep->dialog
+        && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND *>(data) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK BrowserTimer(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    BrowseStep *step = browseStep;
+    HWND browser = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindBrowser, reinterpret_cast<LPARAM>(&browser));
+    if (!browser) {
+        if (GetTickCount() - step->started > 10000)
+            KillTimer(nullptr, timer);  // the test fails below: no browser was seen
+        return;
+    }
+    KillTimer(nullptr, timer);
+    step->seen = true;
+    RECT r;
+    GetWindowRect(browser, &r);
+    step->centred = r.left == (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2
+                    && r.top == (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2;
+    EnumChildWindows(browser, FindTitle, reinterpret_cast<LPARAM>(&step->titled));
+    if (step->select.empty()) {
+        SendMessageA(browser, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(step->select.c_str()));
+    ClickButton(browser, IDOK);
+}
+}  // namespace
+
+TEST(InstallDirDialog, BrowsingPutsTheChosenFolderInAsATarvikFolder)
+{
+    TempDir temp;
+    std::string base = temp.Path();  // ends in a backslash
+    for (const char *name : {"Apps", "TARVIK 2", "Tarv"})
+        ASSERT_TRUE(CreateDirectoryA((base + name).c_str(), nullptr)) << name;
+    const std::string noSlash = base.substr(0, base.size() - 1);
+    const struct {
+        std::string select, expected;
+    } cases[] = {
+        {noSlash + "\\Apps", base + "Apps\\Tarvik"},
+        {noSlash + "\\TARVIK 2", base + "TARVIK 2"},
+        {noSlash + "\\Tarv", base + "Tarv\\Tarvik"},
+        {"C:\\", "C:\\Tarvik"},
+        {"", "unchanged"},  // the browser cancelled
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("select " + (c.select.empty() ? std::string("nothing") : c.select));
+        lstrcpyA(setupState.suggestedDir, "unchanged");
+        BrowseStep step;
+        step.select = c.select;
+        std::string text;
+        INT_PTR result = RunInstallTo([&](HWND dialog) {
+            step.dialog = dialog;
+            step.started = GetTickCount();
+            browseStep = &step;
+            SetTimer(nullptr, 0, 50, BrowserTimer);
+            ClickButton(dialog, ID_BROWSE);  // returns once the browser has closed
+            browseStep = nullptr;
+            text = ItemText(dialog, ID_DESTPATH);
+            EXPECT_TRUE(OkEnabled(dialog));
+            ClickButton(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(result, 1006);
+        EXPECT_TRUE(step.seen) << "no browser window owned by the dialog appeared";
+        EXPECT_TRUE(step.centred) << "the browser is centred once initialised";
+        EXPECT_TRUE(step.titled) << "the browser shows the title \"Install to:\"";
+        EXPECT_EQ(text, c.expected);
+    }
+}
