@@ -1,6 +1,7 @@
 // The install-folder dialog run for real: typed text, OK, Cancel, Esc, the close box and the browser.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -182,6 +183,7 @@ namespace {
 struct BrowseStep {
     HWND dialog = nullptr;
     std::string select;      // folder to select, or empty to cancel the browser
+    std::string itemText;    // part of the tree item's text once the folder is selected
     bool seen = false;
     bool centred = false;
     bool titled = false;
@@ -208,28 +210,59 @@ BOOL CALLBACK FindBrowser(HWND window, LPARAM data)
     return TRUE;
 }
 
+HWND FindTree(HWND browser)
+{
+    return FindWindowExA(browser, nullptr, WC_TREEVIEWA, nullptr);
+}
+
+std::string SelectedItemText(HWND tree)
+{
+    HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    if (!item)
+        return "";
+    char text[MAX_PATH] = "";
+    TVITEMA info = {};
+    info.mask = TVIF_TEXT;
+    info.hItem = item;
+    info.pszText = text;
+    info.cchTextMax = sizeof text;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&info));
+    return text;
+}
+
+// Runs inside the browser's own loop: waits for its window and tree, selects the folder as a
+// program may (BFFM_SETSELECTION) until the tree shows it selected, and presses OK.
 void CALLBACK BrowserTimer(HWND, UINT, UINT_PTR timer, DWORD)
 {
     BrowseStep *step = browseStep;
     HWND browser = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), FindBrowser, reinterpret_cast<LPARAM>(&browser));
+    bool late = GetTickCount() - step->started > 10000;
     if (!browser) {
-        if (GetTickCount() - step->started > 10000)
+        if (late)
             KillTimer(nullptr, timer);  // the test fails below: no browser was seen
         return;
     }
-    KillTimer(nullptr, timer);
-    step->seen = true;
-    RECT r;
-    GetWindowRect(browser, &r);
-    step->centred = r.left == (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2
-                    && r.top == (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2;
-    EnumChildWindows(browser, FindTitle, reinterpret_cast<LPARAM>(&step->titled));
-    if (step->select.empty()) {
+    if (!step->seen) {
+        step->seen = true;
+        RECT r;
+        GetWindowRect(browser, &r);
+        step->centred = r.left == (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2
+                        && r.top == (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2;
+        EnumChildWindows(browser, FindTitle, reinterpret_cast<LPARAM>(&step->titled));
+    }
+    if (step->select.empty() || late) {
+        KillTimer(nullptr, timer);
         SendMessageA(browser, WM_COMMAND, IDCANCEL, 0);
         return;
     }
+    HWND tree = FindTree(browser);
+    if (!tree || !SendMessageA(tree, TVM_GETCOUNT, 0, 0))
+        return;  // the tree is still being filled
     SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(step->select.c_str()));
+    if (SelectedItemText(tree).find(step->itemText) == std::string::npos)
+        return;  // not there yet; try again at the next tick
+    KillTimer(nullptr, timer);
     ClickButton(browser, IDOK);
 }
 }  // namespace
@@ -242,19 +275,20 @@ TEST(InstallDirDialog, BrowsingPutsTheChosenFolderInAsATarvikFolder)
         ASSERT_TRUE(CreateDirectoryA((base + name).c_str(), nullptr)) << name;
     const std::string noSlash = base.substr(0, base.size() - 1);
     const struct {
-        std::string select, expected;
+        std::string select, itemText, expected;
     } cases[] = {
-        {noSlash + "\\Apps", base + "Apps\\Tarvik"},
-        {noSlash + "\\TARVIK 2", base + "TARVIK 2"},
-        {noSlash + "\\Tarv", base + "Tarv\\Tarvik"},
-        {"C:\\", "C:\\Tarvik"},
-        {"", "unchanged"},  // the browser cancelled
+        {noSlash + "\\Apps", "Apps", base + "Apps\\Tarvik"},
+        {noSlash + "\\TARVIK 2", "TARVIK 2", base + "TARVIK 2"},
+        {noSlash + "\\Tarv", "Tarv", base + "Tarv\\Tarvik"},
+        {"C:\\", "C:", "C:\\Tarvik"},  // a drive root
+        {"", "", "unchanged"},  // the browser cancelled
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("select " + (c.select.empty() ? std::string("nothing") : c.select));
         lstrcpyA(setupState.suggestedDir, "unchanged");
         BrowseStep step;
         step.select = c.select;
+        step.itemText = c.itemText;
         std::string text;
         INT_PTR result = RunInstallTo([&](HWND dialog) {
             step.dialog = dialog;

@@ -13,49 +13,67 @@
 #include "tests/support/msgbox_recorder.h"
 
 namespace {
-// Wine prefers its own shell32 to a DLL of that name beside the program. Its per-program setting
-// HKCU\Software\Wine\AppDefaults\<exe>\DllOverrides, "shell32"="native", makes this one executable
-// take the library beside it, as Windows would; every other program of the prefix keeps the
-// system's shell. The key is removed afterwards.
-class InstallDirDialogWithoutBrowser : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(GetModuleHandleA("shell32.dll"), nullptr) << "shell32 is loaded before the dialog";
-        char exe[MAX_PATH];
-        GetModuleFileNameA(nullptr, exe, sizeof exe);
-        std::string name = exe;
-        appKey = "Software\\Wine\\AppDefaults\\" + name.substr(name.find_last_of('\\') + 1);
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (appKey + "\\DllOverrides").c_str(), 0, nullptr, 0,
-                                  KEY_SET_VALUE, nullptr, &key, nullptr), ERROR_SUCCESS);
-        RegSetValueExA(key, "shell32", 0, REG_SZ, reinterpret_cast<const BYTE *>("native"), 7);
-        RegCloseKey(key);
-    }
-    void TearDown() override
-    {
-        if (appKey.empty())
-            return;
-        RegDeleteKeyA(HKEY_CURRENT_USER, (appKey + "\\DllOverrides").c_str());
-        RegDeleteKeyA(HKEY_CURRENT_USER, appKey.c_str());
-    }
-    std::string appKey;
-};
+const char childMarker[] = "TK_NOSHELL_CHILD";
+
+std::string ExePath()
+{
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    return exe;
+}
 }  // namespace
 
-TEST_F(InstallDirDialogWithoutBrowser, ShowsNoBrowseButtonAndWorksOtherwise)
+// Wine prefers its own shell32 to a DLL of that name beside the program. Its per-program setting
+// HKCU\Software\Wine\AppDefaults\<exe>\DllOverrides, "shell32"="native", makes this one executable
+// take the library beside it, as Windows would, while every other program of the prefix keeps the
+// system's shell. Wine reads the setting when a process starts, so the test sets it and runs the
+// dialog in a second process of this executable; the key is removed afterwards.
+TEST(InstallDirDialogWithoutBrowser, ShowsNoBrowseButtonAndWorksOtherwise)
 {
+    std::string exe = ExePath();
+    std::string appKey = "Software\\Wine\\AppDefaults\\" + exe.substr(exe.find_last_of('\\') + 1);
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (appKey + "\\DllOverrides").c_str(), 0, nullptr, 0,
+                              KEY_SET_VALUE, nullptr, &key, nullptr), ERROR_SUCCESS);
+    RegSetValueExA(key, "shell32", 0, REG_SZ, reinterpret_cast<const BYTE *>("native"), 7);
+    RegCloseKey(key);
+
+    std::string command = "\"" + exe + "\" --gtest_filter=InstallDirDialogChild.*";
+    SetEnvironmentVariableA(childMarker, "1");
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                  &startup, &process);
+    SetEnvironmentVariableA(childMarker, nullptr);
+    DWORD exitCode = 1;
+    if (started) {
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 40000), WAIT_OBJECT_0);
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    RegDeleteKeyA(HKEY_CURRENT_USER, (appKey + "\\DllOverrides").c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, appKey.c_str());
+    ASSERT_TRUE(started) << "cannot start " << command;
+    EXPECT_EQ(exitCode, 0u) << "the dialog's checks failed in the second process (its output is above)";
+}
+
+// The second process: skipped when ctest runs it directly.
+TEST(InstallDirDialogChild, WithoutBrowser)
+{
+    char marker[4];
+    if (!GetEnvironmentVariableA(childMarker, marker, sizeof marker))
+        GTEST_SKIP() << "runs only as the second process of InstallDirDialogWithoutBrowser";
     lstrcpyA(setupState.suggestedDir, "C:\\Tarvik");
     INT_PTR result = RunModalDialog(IDD_INSTALLTO, InstallDirDlgProc, [](HWND dialog) {
         // The library the dialog loaded is the one beside this executable, not the system's.
         HMODULE shell = GetModuleHandleA("shell32.dll");
-        EXPECT_NE(shell, nullptr);
         if (!shell || !GetProcAddress(shell, "FakeShellMarker")) {
             ADD_FAILURE() << "the system's shell32 was loaded";
             ClickButton(dialog, IDCANCEL);
             return;
         }
-
         EXPECT_EQ(GetDlgItem(dialog, ID_BROWSE), nullptr) << "the Browse button is gone";
         // A stray Browse command does nothing either.
         SendMessageA(dialog, WM_COMMAND, ID_BROWSE, 0);
