@@ -12,6 +12,12 @@
 #include "tests/support/dialog_driver.h"
 #include "tests/support/msgbox_recorder.h"
 
+// MISSING_ENTRY_NAME: the entry point that the "Shell32.dll" beside this executable lacks.
+#define TK_CAT2(a, b) a##b
+#define TK_CAT(a, b) TK_CAT2(a, b)
+#define TK_STR2(a) #a
+#define TK_STR(a) TK_STR2(a)
+
 namespace {
 const char childMarker[] = "TK_NOSHELL_CHILD";
 
@@ -28,7 +34,7 @@ std::string ExePath()
 // take the library beside it, as Windows would, while every other program of the prefix keeps the
 // system's shell. Wine reads the setting when a process starts, so the test sets it and runs the
 // dialog in a second process of this executable; the key is removed afterwards.
-TEST(InstallDirDialogWithoutBrowser, ShowsNoBrowseButtonAndWorksOtherwise)
+TEST(InstallDirDialogWithoutBrowser, TK_CAT(ShellLacking, MISSING_ENTRY_NAME))
 {
     std::string exe = ExePath();
     std::string appKey = "Software\\Wine\\AppDefaults\\" + exe.substr(exe.find_last_of('\\') + 1);
@@ -73,6 +79,10 @@ TEST(InstallDirDialogChild, WithoutBrowser)
             ADD_FAILURE() << "the system's shell32 was loaded";
             ClickButton(dialog, IDCANCEL);
             return;
+        }
+        for (const char *entry : {"SHBrowseForFolder", "SHGetMalloc", "SHGetPathFromIDList"}) {
+            bool missing = lstrcmpA(entry, TK_STR(MISSING_ENTRY_NAME)) == 0;
+            EXPECT_EQ(GetProcAddress(shell, entry) == nullptr, missing) << entry;
         }
         EXPECT_EQ(GetDlgItem(dialog, ID_BROWSE), nullptr) << "the Browse button is gone";
         // A stray Browse command does nothing either.
