@@ -178,6 +178,63 @@ TEST(InstallDirDialog, OkHandsOverAndLeavesTheDialogToTheAcceptance)
 }
 #endif
 
+// Steps run one per timer tick inside the dialog's own loop, so that keys posted by one step have
+// gone through the dialog manager before the next step looks.
+namespace {
+std::vector<std::function<void()>> *pendingSteps;
+size_t nextStep;
+
+void CALLBACK StepTimer(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (!pendingSteps || nextStep >= pendingSteps->size()) {
+        KillTimer(nullptr, timer);
+        return;
+    }
+    (*pendingSteps)[nextStep++]();
+}
+
+void PostKey(UINT key)
+{
+    PostMessageA(GetFocus(), WM_KEYDOWN, key, 1);
+    PostMessageA(GetFocus(), WM_KEYUP, key, 0xC0000001);
+}
+}  // namespace
+
+TEST(InstallDirDialog, KeyboardFollowsTheTemplateOrder)
+{
+    lstrcpyA(setupState.suggestedDir, "C:\\Tarvik");
+    std::vector<std::function<void()>> steps;
+    HWND dialog = nullptr;
+    auto focusIs = [&](int id, const char *what) {
+        return [&dialog, id, what] {
+            EXPECT_EQ(GetFocus(), GetDlgItem(dialog, id)) << what;
+        };
+    };
+    steps.push_back([] { PostKey(VK_TAB); });
+    steps.push_back(focusIs(ID_BROWSE, "Tab from the edit field"));
+    steps.push_back([] { PostKey(VK_TAB); });
+    steps.push_back(focusIs(IDOK, "then OK"));
+    steps.push_back([] { PostKey(VK_TAB); });
+    steps.push_back(focusIs(IDCANCEL, "then Cancel"));
+    steps.push_back([] { PostKey(VK_TAB); });
+    steps.push_back(focusIs(ID_DESTPATH, "and round to the edit field"));
+    steps.push_back([&] {
+        SetFocus(GetDlgItem(dialog, IDCANCEL));
+        PostMessageA(GetFocus(), WM_SYSCHAR, 'i', 0x20000001);  // Alt+I, the label's mnemonic
+    });
+    steps.push_back(focusIs(ID_DESTPATH, "Alt+I moves the focus to the edit field"));
+    steps.push_back([&] { ClickButton(dialog, IDCANCEL); });
+    pendingSteps = &steps;
+    nextStep = 0;
+    INT_PTR result = RunInstallTo([&](HWND d) {
+        dialog = d;
+        SetTimer(nullptr, 0, 50, StepTimer);
+    });
+    pendingSteps = nullptr;
+    EXPECT_EQ(result, 1006);
+    EXPECT_EQ(nextStep, steps.size());
+}
+
 // One real browse through the shell's own browser window, for each kind of choice.
 namespace {
 struct BrowseStep {
