@@ -152,29 +152,44 @@ TEST(InstallDirDialog, CancelEscAndCloseBoxEndWith1006)
 }
 
 #ifdef TK_TRACE
-// OK hands the dialog to the folder acceptance, which decides how it ends; here that stage is
-// still the placeholder that leaves the dialog open, so the dialog must still be up afterwards.
-TEST(InstallDirDialog, OkHandsOverAndLeavesTheDialogToTheAcceptance)
+// OK and Enter hand the dialog to the folder acceptance, which decides how it ends. The test holds
+// for whatever acceptance is linked: the folder lies in a folder of the test's own, any box it
+// shows is answered with its last button (No, Cancel or OK), the current directory is restored,
+// and a dialog still open afterwards is cancelled.
+TEST(InstallDirDialog, OkAndEnterHandOverToTheAcceptance)
 {
+    static const struct {
+        const char *name;
+        void (*press)(HWND dialog);
+    } ways[] = {
+        {"OK button", [](HWND dialog) { ClickButton(dialog, IDOK); }},
+        {"Enter key", [](HWND) {
+             PostMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+             PostMessageA(GetFocus(), WM_KEYUP, VK_RETURN, 0xC01C0001);
+         }},
+    };
+    TempDir temp;
+    char currentDir[MAX_PATH];
+    GetCurrentDirectoryA(sizeof currentDir, currentDir);
     SetTraceHook(RecordTrace);
-    traceLines.clear();
-    INT_PTR result = RunInstallTo([](HWND dialog) {
-        ClickButton(dialog, IDOK);
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        lstrcpyA(setupState.suggestedDir, (temp / "Tarvik").c_str());
+        traceLines.clear();
+        for (int i = 0; i < 4; ++i)
+            Boxes().AnswerWith([](const RecordedBox &box, HWND) { return box.buttons.back(); });
+        RunInstallTo([&](HWND dialog) {
+            way.press(dialog);
+            // Reaches the dialog only if the acceptance left it open.
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        });
+        Boxes().Clear();
+        SetCurrentDirectoryA(currentDir);
         EXPECT_TRUE(Traced("in IDOK dialog"));
-        EXPECT_TRUE(IsWindowVisible(dialog)) << "OK alone never ends the dialog";
-        // Enter, handled by the dialog's own loop, presses the default button; then Cancel.
-        PostMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0x001C0001);
-        PostMessageA(GetFocus(), WM_KEYUP, VK_RETURN, 0xC01C0001);
-        PostMessageA(dialog, WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
-    });
+        EXPECT_TRUE(Traced("in init dialog"));
+        EXPECT_TRUE(Traced("exit init dialog"));
+    }
     SetTraceHook(nullptr);
-    EXPECT_EQ(result, 1006);
-    int oks = 0;
-    for (const std::string &line : traceLines)
-        oks += line == "in IDOK dialog";
-    EXPECT_EQ(oks, 2) << "the click and the Enter key";
-    EXPECT_TRUE(Traced("in init dialog"));
-    EXPECT_TRUE(Traced("exit init dialog"));
 }
 #endif
 
