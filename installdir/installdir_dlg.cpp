@@ -4,7 +4,6 @@
 #include <shlobj.h>
 
 #include "common/messages.h"
-#include "common/names.h"
 #include "common/window.h"
 #include "installdir/accept.h"
 #include "installdir/browse_rule.h"
