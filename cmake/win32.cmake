@@ -33,4 +33,5 @@ target_link_libraries(setup PRIVATE setuplib setupres)
 # WinMain sits in the library; pull it in before the runtime looks for it. Release builds are stripped.
 target_link_options(setup PRIVATE -Wl,-u,_WinMain@16 $<$<CONFIG:Release>:-s>)
 
+add_subdirectory(tools)
 add_subdirectory(tests)

@@ -8,12 +8,8 @@
 #include "common/folders.h"
 #include "common/names.h"
 #include "dialog.h"
-
 #include "installdir/accept.h"
-#include "installdir/installdir_dlg.h"
 #include "progress/companion.h"
-#include "progress/meter.h"
-#include "progress/progress_dlg.h"
 #include "setup/handoff.h"
 #include "setup/setup_state.h"
 #include "setup/startup_checks.h"
@@ -27,11 +23,6 @@ void SuggestInstallFolder() {}  // keeps the initial "C:\Tarvik"
 
 int HasNo16BitCopy(const char *) { return 1; }
 
-void RegisterMeterClass(HINSTANCE) {}
-
-// Without the dialog templates the dialogs cannot be created; the run ends as after a cancel.
-INT_PTR CALLBACK InstallDirDlgProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-int CALLBACK BrowseCallback(HWND, UINT, LPARAM, LPARAM) { return 0; }
 // Takes the folder as typed, creates it when changing into it fails, counts the archive's size as
 // the work to do, and ends the dialog through the shell-extension step.
 int AcceptInstallDir(HWND dialog)
@@ -53,9 +44,6 @@ int AcceptInstallDir(HWND dialog)
 }
 void PrepareShellExtension(HWND dialog) { EndDialog(dialog, IDOK); }
 int RemoveShellRegistration() { return 1; }
-
-INT_PTR CALLBACK ProgressDlgProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-int PumpMessages() { return setupState.cancelRequested; }
 
 int ExtractArchive(UnzipOptions *) { return 1; }
 

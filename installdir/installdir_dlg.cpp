@@ -1,0 +1,141 @@
+// The install-folder dialog: the suggested folder, the shell's folder browser, OK and Cancel.
+#include "installdir/installdir_dlg.h"
+
+#include <shlobj.h>
+
+#include "common/messages.h"
+#include "common/window.h"
+#include "installdir/accept.h"
+#include "installdir/browse_rule.h"
+#include "res/dialog.h"
+#include "setup/setup_state.h"
+#include "setup/trace.h"
+
+// The result with which the dialog asks the run to show message 1006 and end.
+#define RESULT_NOT_INSTALLED 1006
+// The edit field holds at most this many characters, so that the folder fits a MAX_PATH buffer.
+#define DESTPATH_MAX_CHARS (TK_PATH_CHARS - 1)
+// BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS
+#define BROWSE_FLAGS 9
+// Title line of the folder browser: "Install to:".
+#define MSG_BROWSE_TITLE 1056
+
+typedef LPITEMIDLIST(WINAPI *BrowseForFolderProc)(LPBROWSEINFOA info);
+typedef HRESULT(WINAPI *GetMallocProc)(LPMALLOC *allocator);
+typedef BOOL(WINAPI *GetPathFromIDListProc)(LPCITEMIDLIST list, LPSTR path);
+
+// Looked up once when the dialog initialises; the library stays loaded for the rest of the run.
+static HMODULE shellLibrary;
+static BrowseForFolderProc browseForFolder;
+static GetMallocProc getMalloc;
+static GetPathFromIDListProc getPathFromIDList;
+
+// GetProcAddress returns a generic function pointer; going through void (*)() keeps the
+// conversion to the real signature free of cast warnings.
+static void (*ShellEntry(const char *name))()
+{
+    return reinterpret_cast<void (*)()>(GetProcAddress(shellLibrary, name));
+}
+
+// True when the shell offers all three entry points of the folder browser.
+static int LoadShellBrowser()
+{
+    if (!shellLibrary)
+        shellLibrary = LoadLibraryA("Shell32.dll");
+    if (!shellLibrary)
+        return 0;
+    browseForFolder = reinterpret_cast<BrowseForFolderProc>(ShellEntry("SHBrowseForFolder"));
+    getMalloc = reinterpret_cast<GetMallocProc>(ShellEntry("SHGetMalloc"));
+    getPathFromIDList = reinterpret_cast<GetPathFromIDListProc>(ShellEntry("SHGetPathFromIDList"));
+    return browseForFolder && getMalloc && getPathFromIDList;
+}
+
+int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM)
+{
+    if (message == BFFM_INITIALIZED)
+        CenterWindow(window);
+    return 0;
+}
+
+// Lets the user pick a folder in the shell's browser and puts it, as a Tarvik folder, into the
+// edit field. Cancelling, or choosing an item without a file-system path, changes nothing.
+static void BrowseForInstallDir(HWND dialog)
+{
+    if (!browseForFolder || !getMalloc || !getPathFromIDList)
+        return;  // no Browse button then; a stray command does nothing
+    LPMALLOC allocator = NULL;
+    if (getMalloc(&allocator) != S_OK || !allocator)
+        return;
+
+    char displayName[MAX_PATH];
+    BROWSEINFOA info;
+    ZeroMemory(&info, sizeof info);
+    info.hwndOwner = dialog;
+    info.pidlRoot = NULL;
+    info.pszDisplayName = displayName;
+    info.lpszTitle = LoadMessage(MSG_BROWSE_TITLE);
+    info.ulFlags = BROWSE_FLAGS;
+    info.lpfn = BrowseCallback;
+    info.lParam = 0;
+
+    LPITEMIDLIST list = browseForFolder(&info);
+    if (list) {
+        char path[MAX_PATH];
+        // A chosen folder whose name would not fit with "\Tarvik" added leaves the field as it was,
+        // like one without a file-system path.
+        if (getPathFromIDList(list, path) && AppendProductFolder(path, sizeof path))
+            SetDlgItemTextA(dialog, ID_DESTPATH, path);
+        allocator->Free(list);
+    }
+    allocator->Release();
+}
+
+// OK is enabled exactly while the edit field holds text.
+static void UpdateOkButton(HWND dialog)
+{
+    LRESULT length = SendDlgItemMessageA(dialog, ID_DESTPATH, EM_LINELENGTH, 0, 0);
+    EnableWindow(GetDlgItem(dialog, IDOK), length != 0);
+}
+
+static void InitInstallDirDialog(HWND dialog)
+{
+    Trace("in init dialog");
+    if (!LoadShellBrowser())
+        DestroyWindow(GetDlgItem(dialog, ID_BROWSE));
+    SetWindowTextA(dialog, setupState.caption);
+    CenterWindow(dialog);
+    SetDlgItemTextA(dialog, ID_DESTPATH, setupState.suggestedDir);
+    SendDlgItemMessageA(dialog, ID_DESTPATH, EM_LIMITTEXT, DESTPATH_MAX_CHARS, 0);
+    Trace("exit init dialog");
+}
+
+INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        InitInstallDirDialog(dialog);
+        return TRUE;  // the system focuses the first tab stop, the edit field
+
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            Trace("in IDOK dialog");
+            AcceptInstallDir(dialog);
+            break;
+        case IDCANCEL:  // the Cancel button, Esc and the close box
+            Trace("in IDCANCEL dialog");
+            EndDialog(dialog, RESULT_NOT_INSTALLED);
+            break;
+        case ID_DESTPATH:  // every notification of the edit field
+            Trace("in ID_DESTPATH dialog");
+            UpdateOkButton(dialog);
+            Trace("exit ID_DESTPATH dialog");
+            break;
+        case ID_BROWSE:
+            BrowseForInstallDir(dialog);
+            break;
+        }
+        return TRUE;
+    }
+    return FALSE;
+}

@@ -1,0 +1,289 @@
+// The meter control, checked by the pixels it paints into its window and by its messages.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/window_messages.h"
+#include "progress/meter.h"
+
+namespace {
+// A host window with one meter of a known client size, on screen at the top left.
+class MeterTest : public testing::Test {
+protected:
+    static constexpr int clientWidth = 300;
+    static constexpr int clientHeight = 24;
+
+    void SetUp() override
+    {
+        RegisterMeterClass(GetModuleHandleA(nullptr));
+        host = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, clientWidth + 40,
+                               clientHeight + 40, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(host, nullptr);
+        meter = CreateWindowExA(0, "Meter", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, clientWidth + 2,
+                                clientHeight + 2, host, reinterpret_cast<HMENU>(100), GetModuleHandleA(nullptr),
+                                nullptr);
+        ASSERT_NE(meter, nullptr);
+        RECT client;
+        GetClientRect(meter, &client);
+        ASSERT_EQ(client.right, clientWidth);
+        ASSERT_EQ(client.bottom, clientHeight);
+        UpdateWindow(host);
+        Drain();
+    }
+    void TearDown() override
+    {
+        if (host)
+            DestroyWindow(host);
+    }
+
+    static void Drain()
+    {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+    }
+
+    // The meter's client area as it stands in its window, one COLORREF per pixel.
+    std::vector<COLORREF> Pixels()
+    {
+        GdiFlush();
+        HDC windowDc = GetDC(meter);
+        HDC memory = CreateCompatibleDC(windowDc);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = clientWidth;
+        info.bmiHeader.biHeight = -clientHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void *bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, clientWidth, clientHeight, windowDc, 0, 0, SRCCOPY);
+        GdiFlush();
+        std::vector<COLORREF> pixels(clientWidth * clientHeight);
+        const DWORD *p = static_cast<const DWORD *>(bits);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(meter, windowDc);
+        return pixels;
+    }
+
+    // Where a text drawn as the meter places it, in the font of the meter's device context,
+    // would put ink: black text on white in a memory bitmap, true for every inked pixel.
+    std::vector<bool> TextMask(const std::string &text)
+    {
+        HDC windowDc = GetDC(meter);
+        HFONT font = static_cast<HFONT>(GetCurrentObject(windowDc, OBJ_FONT));
+        HDC memory = CreateCompatibleDC(windowDc);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = clientWidth;
+        info.bmiHeader.biHeight = -clientHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void *bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+        HGDIOBJ oldFont = SelectObject(memory, font);
+        RECT all = {0, 0, clientWidth, clientHeight};
+        SetBkColor(memory, RGB(255, 255, 255));
+        SetTextColor(memory, RGB(0, 0, 0));
+        SetTextAlign(memory, TA_CENTER | TA_TOP);
+        SIZE letter;
+        GetTextExtentPoint32A(memory, "X", 1, &letter);
+        ExtTextOutA(memory, clientWidth / 2, (clientHeight - letter.cy) / 2, ETO_OPAQUE, &all, text.c_str(),
+                    static_cast<int>(text.size()), nullptr);
+        GdiFlush();
+        std::vector<bool> mask(clientWidth * clientHeight);
+        const DWORD *p = static_cast<const DWORD *>(bits);
+        for (size_t i = 0; i < mask.size(); ++i)
+            mask[i] = (p[i] & 0xFFFFFF) != 0xFFFFFF;
+        SelectObject(memory, oldFont);
+        SelectObject(memory, oldBitmap);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(meter, windowDc);
+        return mask;
+    }
+
+    // True when every channel of c lies between fill and ink; strength is how far c has gone from
+    // fill towards ink (0 to 1), measured on the channel where the two differ most.
+    static bool BlendOf(COLORREF c, COLORREF fill, COLORREF ink, double &strength)
+    {
+        int best = 0;
+        strength = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            int v = (c >> shift) & 0xFF, f = (fill >> shift) & 0xFF, i = (ink >> shift) & 0xFF;
+            int low = f < i ? f : i, high = f < i ? i : f;
+            if (v < low - 2 || v > high + 2)
+                return false;
+            if (high - low > best) {
+                best = high - low;
+                strength = static_cast<double>(v > f ? v - f : f - v) / best;
+            }
+        }
+        return true;
+    }
+
+    // Checks the painted meter: the bar filled to split in the highlight colour, the rest in the
+    // highlight-text colour, and the text in the other colour of each half, inked exactly where
+    // the expected text inks.
+    void ExpectMeter(int split, const std::string &text)
+    {
+        const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+        const COLORREF highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+        ASSERT_NE(highlight, highlightText);
+        std::vector<COLORREF> pixels = Pixels();
+        std::vector<bool> expectedInk = TextMask(text);
+
+        // Row 0 lies above the text: the fill alone.
+        int filled = 0, unfilledOk = 0;
+        for (int x = 0; x < clientWidth; ++x) {
+            COLORREF c = pixels[x];
+            if (x < split && c == highlight)
+                ++filled;
+            if (x >= split && c == highlightText)
+                ++unfilledOk;
+        }
+        int expectedFilled = split < clientWidth ? split : clientWidth;
+        EXPECT_EQ(filled, expectedFilled) << "highlight pixels in the top row";
+        EXPECT_EQ(unfilledOk, clientWidth - expectedFilled) << "highlight-text pixels in the top row";
+
+        // The font may be antialiased: an inked pixel is a blend of its half's fill and ink colours.
+        int inkLeft = 0, inkRight = 0, wrongInk = 0, notABlend = 0;
+        double strongestLeft = 0, strongestRight = 0;
+        for (int y = 0; y < clientHeight; ++y)
+            for (int x = 0; x < clientWidth; ++x) {
+                COLORREF c = pixels[y * clientWidth + x];
+                bool left = x < split;
+                COLORREF fill = left ? highlight : highlightText;
+                COLORREF ink = left ? highlightText : highlight;
+                bool inked = c != fill;
+                if (inked != expectedInk[y * clientWidth + x])
+                    ++wrongInk;
+                if (!inked)
+                    continue;
+                (left ? inkLeft : inkRight)++;
+                double strength;
+                if (!BlendOf(c, fill, ink, strength)) {
+                    if (!notABlend++)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << c
+                                      << ", not between " << fill << " and " << ink;
+                    continue;
+                }
+                double &strongest = left ? strongestLeft : strongestRight;
+                if (strength > strongest)
+                    strongest = strength;
+            }
+        EXPECT_EQ(wrongInk, 0) << "pixels where the text \"" << text << "\" is not drawn as expected";
+        EXPECT_EQ(notABlend, 0);
+        // The text in each half is drawn in that half's other colour.
+        if (inkLeft) {
+            EXPECT_GE(strongestLeft, 0.6) << "text in the filled part is in the highlight-text colour";
+        }
+        if (inkRight) {
+            EXPECT_GE(strongestRight, 0.6) << "text in the rest is in the highlight colour";
+        }
+        lastInkLeft = inkLeft;
+        lastInkRight = inkRight;
+    }
+
+    void Set(int range, int position)
+    {
+        SendMessageA(meter, MM_SETRANGE, range, 0);
+        SendMessageA(meter, MM_SETPOS, position, 0);
+    }
+
+    HWND host = nullptr;
+    HWND meter = nullptr;
+    int lastInkLeft = 0, lastInkRight = 0;
+};
+}  // namespace
+
+TEST_F(MeterTest, ClassIsRegisteredAsTheDialogNeedsIt)
+{
+    WNDCLASSA info;
+    ASSERT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), "meter", &info)) << "found in any case";
+    EXPECT_EQ(info.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
+    EXPECT_EQ(info.lpfnWndProc, MeterWndProc);
+    EXPECT_EQ(info.cbClsExtra, 0);
+    EXPECT_EQ(info.cbWndExtra, 8);
+    EXPECT_EQ(info.hIcon, nullptr);
+    EXPECT_EQ(info.hCursor, LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_EQ(info.hbrBackground, nullptr);
+    EXPECT_EQ(info.lpszMenuName, nullptr);
+    EXPECT_EQ(SendMessageA(meter, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
+}
+
+TEST_F(MeterTest, SlotsAreReadBackAsSixteenBitWords)
+{
+    EXPECT_EQ(SendMessageA(meter, MM_GETRANGE, 0, 0), 100) << "set at creation";
+    EXPECT_EQ(SendMessageA(meter, MM_GETPOS, 0, 0), 50);
+    static const struct {
+        WPARAM value;
+        LRESULT readBack;
+    } cases[] = {{0, 0}, {1, 1}, {65535, 65535}, {65536, 0}, {70000, 4464}, {0x12345678, 0x5678}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "value " << c.value);
+        EXPECT_EQ(SendMessageA(meter, MM_SETRANGE, c.value, 0), 0);
+        EXPECT_EQ(SendMessageA(meter, MM_SETPOS, c.value + 1, 0), 0);
+        EXPECT_EQ(SendMessageA(meter, MM_GETRANGE, 0, 0), c.readBack);
+        EXPECT_EQ(SendMessageA(meter, MM_GETPOS, 0, 0), (c.readBack + 1) & 0xFFFF);
+        // The slots hold the whole 32-bit values.
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(meter, 0)), static_cast<DWORD>(c.value));
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(meter, 4)), static_cast<DWORD>(c.value + 1));
+    }
+}
+
+TEST_F(MeterTest, UnsetMeterShowsFiftyPercentWithTheLeftHalfFilled)
+{
+    ExpectMeter(clientWidth / 2, "50%");
+    EXPECT_GT(lastInkLeft, 0) << "the text straddles the split";
+    EXPECT_GT(lastInkRight, 0);
+}
+
+TEST_F(MeterTest, PaintsRangeAndPositionAsPercentAndBar)
+{
+    static const struct {
+        const char *name;
+        int range, position;
+        int split;
+        const char *text;
+    } cases[] = {
+        {"range 0 shows 0 % and nothing filled", 0, 30, 0, "0%"},
+        {"range 0, position 0", 0, 0, 0, "0%"},
+        {"a third", 3, 1, clientWidth / 3, "33%"},
+        {"position 0", 200, 0, 0, "0%"},
+        {"full", 200, 200, clientWidth, "100%"},
+        {"divisions truncate", 7, 3, 3 * clientWidth / 7, "42%"},
+        // 70,000 is read as 4,464: 5,000 of it is 112 % and more than the whole bar.
+        {"range 70,000 and position 5,000", 70000, 5000, 5000 * clientWidth / 4464, "112%"},
+        {"beyond the range", 10, 25, 25 * clientWidth / 10, "250%"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(c.range, c.position);  // each set repaints at once, no queue drain needed
+        ExpectMeter(c.split, c.text);
+    }
+}
+
+TEST_F(MeterTest, NeverErasesItsBackground)
+{
+    // A fill the meter does not own, painted over the client area, stays where the meter does not
+    // paint: nothing, since its two rectangles cover it all. Invalidate with erasing and check that
+    // the meter's own colours alone are left.
+    HDC dc = GetDC(meter);
+    RECT all = {0, 0, clientWidth, clientHeight};
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(dc, &all, green);
+    DeleteObject(green);
+    ReleaseDC(meter, dc);
+    RedrawWindow(meter, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    ExpectMeter(clientWidth / 2, "50%");
+}
