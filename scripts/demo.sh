@@ -24,6 +24,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Creating the demo's Wine prefix (once, about 10 s)" >&2
   wineboot -i >/dev/null 2>&1
 fi
+# Caption buttons are glyphs of the Marlett font, which this Wine does not find in its data folder.
+if [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then
+  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+fi
 # The medium is drive D: with the label of a release medium.
 printf 'TARVIK81R\n' > "$demo/medium/.windows-label"
 ln -sfn "$demo/medium" "$WINEPREFIX/dosdevices/d:"
