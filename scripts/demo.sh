@@ -31,8 +31,8 @@ fi
 # The medium is drive D: with the label of a release medium.
 printf 'TARVIK81R\n' > "$demo/medium/.windows-label"
 ln -sfn "$demo/medium" "$WINEPREFIX/dosdevices/d:"
-installed="$WINEPREFIX/drive_c/Program Files/Tarvik"
-rm -rf "$installed"
+# The folders the setup may suggest.
+rm -rf "$WINEPREFIX/drive_c/Tarvik" "$WINEPREFIX/drive_c/Program Files/Tarvik"
 echo "Running D:\\SETUP.EXE (the medium is $demo/medium)"
 wine explorer /desktop=TarvikSetup,800x600 'D:\SETUP.EXE' -argv0 'D:\SETUP.EXE' &
 setup_pid=$!
@@ -45,8 +45,14 @@ if [ $headless -eq 1 ]; then
   for _ in $(seq 30); do kill -0 $setup_pid 2>/dev/null || break; sleep 1; done
   kill $setup_pid 2>/dev/null || true
   echo "Screenshots: $demo/1-install-folder.png $demo/2-after-ok.png"
-  echo "Installed into C:\\Program Files\\Tarvik:"
-  ls -l "$installed" 2>/dev/null || echo "  (nothing)"
+  found=0
+  for folder in "$WINEPREFIX/drive_c/Tarvik" "$WINEPREFIX/drive_c/Program Files/Tarvik"; do
+    [ -d "$folder" ] || continue
+    found=1
+    echo "Installed into ${folder#$WINEPREFIX/}:"
+    ls -l "$folder"
+  done
+  [ $found -eq 1 ] || echo "Nothing was installed."
 else
   wait $setup_pid || true
 fi
