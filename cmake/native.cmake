@@ -1,3 +1,12 @@
 # The native build: the extraction engine with its host platform side, for tests under
 # sanitizers, fuzzing and benchmarks.
 add_subdirectory(unzip)
+
+# GoogleTest for the native tests (shared by every native test folder).
+if(NOT TARGET gtest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  include(GoogleTest)
+endif()
+add_subdirectory(tests/unzip_native)
