@@ -1,5 +1,7 @@
 # The native build: the extraction engine with its host platform side, for tests under
 # sanitizers, fuzzing and benchmarks.
+# Sanitizers of the native tests.
+set(TK_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_subdirectory(unzip)
 
 # GoogleTest for the native tests (shared by every native test folder).
