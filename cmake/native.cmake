@@ -3,6 +3,7 @@
 # Sanitizers of the native tests.
 set(TK_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_subdirectory(unzip)
+include(${CMAKE_SOURCE_DIR}/unzip/inflate.cmake)
 
 # GoogleTest for the native tests (shared by every native test folder).
 if(NOT TARGET gtest)

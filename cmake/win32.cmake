@@ -34,3 +34,4 @@ target_link_libraries(setup PRIVATE setuplib setupres)
 target_link_options(setup PRIVATE -Wl,-u,_WinMain@16)
 
 add_subdirectory(tests)
+add_subdirectory(bench)

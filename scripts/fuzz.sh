@@ -1,15 +1,34 @@
 #!/usr/bin/env bash
-# A longer fuzzing run of the engine over whole archives (the test command runs 20 s of it).
-#   scripts/fuzz.sh [SECONDS] [extra libFuzzer options]     default 600 s, on all cores
+# Runs the raw-Deflate fuzz target for a number of seconds (default 600) from a seed corpus of
+# zlib streams that it makes on first use under build/native/fuzz-corpus.
+#   bash scripts/fuzz.sh [fuzzer [seconds]]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-seconds=${1:-600}
-shift || true
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build/native -j "$(nproc)" --target fuzz_archive
-corpus=build/fuzz/archive-corpus
-mkdir -p "$corpus" build/fuzz/artifacts
-python3 tests/unzip/make_archives.py build/fuzz/archives >/dev/null
-cp -n build/fuzz/archives/seeds/* "$corpus"/
-build/native/unzip/fuzz_archive "$corpus" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
-  -rss_limit_mb=2048 -jobs="$(nproc)" -workers="$(nproc)" -artifact_prefix=build/fuzz/artifacts/ "$@"
+root=$(cd "$(dirname "$0")/.." && pwd)
+fuzzer=${1:-$root/build/native/inflate_fuzz}
+seconds=${2:-600}
+corpus=$root/build/native/fuzz-corpus
+if [ ! -d "$corpus" ] || [ -z "$(ls -A "$corpus")" ]; then
+  mkdir -p "$corpus"
+  python3 - "$corpus" <<'PY'
+import sys, zlib, os, random
+out = sys.argv[1]
+random.seed(1)
+texts = [b"", b"a", b"hello hello hello hello", bytes(range(256)) * 3,
+         b"".join(random.choice([b"the ", b"zip ", b"entry ", b"\n"]) for _ in range(3000)),
+         bytes(random.getrandbits(8) for _ in range(2000)), b"x" * 40000]
+n = 0
+for t in texts:
+    for level in (0, 1, 6, 9):
+        for strategy in (zlib.Z_DEFAULT_STRATEGY, zlib.Z_FIXED, zlib.Z_HUFFMAN_ONLY, zlib.Z_RLE):
+            c = zlib.compressobj(level, zlib.DEFLATED, -15, 8, strategy)
+            s = c.compress(t) + c.flush()
+            with open(os.path.join(out, "seed%03d" % n), "wb") as f:
+                f.write(bytes([n & 7]) + s)
+            n += 1
+PY
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$corpus"/. "$work"/
+exec "$fuzzer" -max_total_time="$seconds" -max_len=70000 -timeout=10 -print_final_stats=1 \
+  -artifact_prefix="$root/build/native/" "$work" 2>&1 | tail -n 20

@@ -1,8 +1,10 @@
-/* CRC-32 of the ZIP format, a byte at a time (temporary: the table-driven version replaces it). */
+/* CRC-32 of the ZIP format: the byte-at-a-time reference table and a sliced update over it. */
 #include "unzip/crc32.h"
 
-/* Entry n is the CRC of the single byte n: reflected polynomial 0xEDB88320. */
-const uint32_t crcTable[256] = {
+/* Entry n is the CRC register after shifting the byte n through eight steps of the reflected
+   polynomial 0xEDB88320 (ISO 3309, ITU-T V.42). Defined constexpr so that the sliced tables below
+   can be derived from it at compile time. */
+constexpr uint32_t crcTable[256] = {
     0x00000000u, 0x77073096u, 0xee0e612cu, 0x990951bau, 0x076dc419u, 0x706af48fu,
     0xe963a535u, 0x9e6495a3u, 0x0edb8832u, 0x79dcb8a4u, 0xe0d5e91eu, 0x97d2d988u,
     0x09b64c2bu, 0x7eb17cbdu, 0xe7b82d07u, 0x90bf1d91u, 0x1db71064u, 0x6ab020f2u,
@@ -48,9 +50,55 @@ const uint32_t crcTable[256] = {
     0xb40bbe37u, 0xc30c8ea1u, 0x5a05df1bu, 0x2d02ef8du,
 };
 
+namespace {
+
+/* Slicing by 16: sliceTable[k][n] is the CRC register after byte n followed by k zero bytes, so
+   16 input bytes advance the register with 16 independent lookups that XOR together. Row 0 is
+   crcTable itself. */
+constexpr int kSlices = 16;
+
+struct SliceTables {
+    uint32_t t[kSlices][256];
+};
+
+constexpr SliceTables MakeSliceTables()
+{
+    SliceTables s{};
+    for (int n = 0; n < 256; n++)
+        s.t[0][n] = crcTable[n];
+    for (int k = 1; k < kSlices; k++)
+        for (int n = 0; n < 256; n++)
+            s.t[k][n] = (s.t[k - 1][n] >> 8) ^ crcTable[s.t[k - 1][n] & 0xFF];
+    return s;
+}
+
+constexpr SliceTables sliceTable = MakeSliceTables();
+
+static_assert(crcTable[1] == 0x77073096u && crcTable[255] == 0x2d02ef8du, "CRC-32 table");
+
+inline uint32_t Load32Le(const unsigned char *p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+}  // namespace
+
 uint32_t UpdateCrc(uint32_t crc, const unsigned char *data, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
-        crc = crcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    const uint32_t (*t)[256] = sliceTable.t;
+    while (count >= (size_t)kSlices) {
+        uint32_t a = Load32Le(data) ^ crc;
+        uint32_t b = Load32Le(data + 4);
+        uint32_t c = Load32Le(data + 8);
+        uint32_t d = Load32Le(data + 12);
+        crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+              t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+              t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
+              t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+        data += kSlices;
+        count -= kSlices;
+    }
+    while (count--)
+        crc = crcTable[(crc ^ *data++) & 0xFF] ^ (crc >> 8);
     return crc;
 }
