@@ -103,7 +103,7 @@ def main():
     zip_streamed("zip_enc_stream", ["-P", PASSWORD])
     zip_to("zip_comment", ["-z"], stdin=b"An archive comment\nof two lines\n")
     if default_password:
-        zip_to("zip_default_enc", ["-P", default_password])
+        zip_to("zip_default", ["-P", default_password])
     python_archive(os.path.join(archives, "py_stored.zip"), src, names, zipfile.ZIP_STORED)
     python_archive(os.path.join(archives, "py_deflated.zip"), src, names, zipfile.ZIP_DEFLATED, 9,
                    comment=b"made by zipfile")

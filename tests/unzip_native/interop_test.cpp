@@ -28,7 +28,7 @@ std::vector<std::string> ArchiveNames()
     for (int level = 0; level <= 9; ++level)
         names.push_back("zip_l" + std::to_string(level));
 #ifdef TK_DEFAULT_PASSWORD_BYTES
-    names.push_back("zip_default_enc");
+    names.push_back("zip_default");
 #endif
     return names;
 }
