@@ -44,6 +44,10 @@ void PrintName(const char *name)
 
 int main(int argc, char **argv)
 {
+    // Fully buffered whatever stdout is: under Wine a character device such as /dev/null would
+    // otherwise take a write per character and cost more than the extraction.
+    static char outputBuffer[1 << 16];
+    setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     UnzipOptions options;
     memset(&options, 0, sizeof options);
     std::list<SelectionNode> selection;  // stable addresses for the links
