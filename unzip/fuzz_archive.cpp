@@ -15,14 +15,15 @@
 
 static std::string scratch;
 
-static void ClearScratch()
+// Removes the files the run wrote (the engine makes no folders).
+static void ClearFolder(const std::string &folder)
 {
-    DIR *dir = opendir(scratch.c_str());
+    DIR *dir = opendir(folder.c_str());
     if (!dir)
         return;
     while (dirent *entry = readdir(dir)) {
         if (strcmp(entry->d_name, ".") && strcmp(entry->d_name, ".."))
-            remove((scratch + "/" + entry->d_name).c_str());
+            remove((folder + "/" + entry->d_name).c_str());
     }
     closedir(dir);
 }
@@ -66,9 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
                 hostRecord.openFiles);
         abort();
     }
-    std::string saved = scratch;
-    scratch = out;
-    ClearScratch();
-    scratch = saved;
+    ClearFolder(out);
     return 0;
 }
