@@ -48,8 +48,7 @@ int ExtractArchive(UnzipOptions *options)
     s.progressTotal = 0;
     s.progressReported = 0;
 
-    int code = setjmp(s.abortPoint);
-    if (code == 0) {
+    if (setjmp(s.abortPoint) == 0) {
         if (!nameFits) {
             /* A path longer than the name buffer is refused rather than opened under a cut name. */
             PlatformAnsiToOem(s.archiveName);
@@ -64,7 +63,7 @@ int ExtractArchive(UnzipOptions *options)
             FailRun(1035);
         RunExtraction();
     } else {
-        options->result = code;
+        options->result = s.abortCode;
     }
 
     /* Clean-up: reached exactly once, after success or through AbortRun. */
@@ -129,7 +128,8 @@ void OpenArchive(void)
 
 void AbortRun(int code)
 {
-    longjmp(unzipState.abortPoint, code);
+    unzipState.abortCode = code;
+    longjmp(unzipState.abortPoint, 1);
 }
 
 void FailRun(unsigned messageId, ...)

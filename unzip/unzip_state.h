@@ -40,6 +40,7 @@ struct UnzipState {
     unsigned char *inputBuffer;          /* UNZIP_BUFFER_SIZE bytes */
     unsigned char *outputBuffer;         /* UNZIP_BUFFER_SIZE bytes */
     jmp_buf abortPoint;                  /* where AbortRun goes back to */
+    int abortCode;                       /* the result AbortRun leaves with: 2 or 99 */
     char messageText[UNZIP_MESSAGE_CHARS];
 
     LocalHeader localHeader;
