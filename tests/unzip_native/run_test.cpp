@@ -3,6 +3,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -267,5 +268,56 @@ TEST(Run, FileTimeIsLocalDosTime)
     else
         unsetenv("TZ");
     tzset();
+}
+}  // namespace
+
+namespace {
+// How destDir and the stored name make the output path.
+TEST(Run, OutputPaths)
+{
+    Fixture f;
+    std::string archive = f.root / "o.zip";
+    WriteFile(archive, BuildZip({StoredEntry("docs\\", ""), StoredEntry("bin/tool.exe", "tool")}));
+    struct Case {
+        const char *what;
+        std::string destDir;
+        int keepPaths;
+        bool makeBin;
+        const char *written;  // below the scratch folder; null: refused with 1030
+    };
+    const Case cases[] = {
+        {"trailing slash kept single", f.dest + "/", 0, false, "out/tool.exe"},
+        {"no trailing separator", f.dest, 0, false, "out/tool.exe"},
+        {"kept folder that exists", f.dest, 1, true, "out/bin/tool.exe"},
+        {"kept folder that does not exist", f.dest, 1, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(f.dest);
+        mkdir(f.dest.c_str(), 0700);
+        if (c.makeBin)
+            mkdir((f.dest + "/bin").c_str(), 0700);
+        UnzipOptions options = Options(archive, c.destDir.c_str());
+        options.keepPaths = c.keepPaths;
+        RunRecord run = RunEngine(options);
+        ExpectCleanOutcome(run);
+        if (c.written) {
+            EXPECT_EQ(run.result, 0);
+            EXPECT_EQ(ReadFile(f.root / c.written), "tool");
+            EXPECT_EQ(run.names, std::vector<std::string>{"tool.exe"});  // the folder entry is skipped
+        } else {
+            ASSERT_EQ(run.boxes.size(), 1u);
+            EXPECT_EQ(run.boxes[0].rfind("Can't create output file: ", 0), 0u);
+            EXPECT_EQ(run.boxes[0].substr(run.boxes[0].size() - 13), "\\bin\\tool.exe");
+        }
+    }
+    // An empty destDir: relative to the current folder.
+    char previous[4096];
+    ASSERT_TRUE(getcwd(previous, sizeof previous));
+    ASSERT_EQ(chdir(f.dest.c_str()), 0);
+    RunRecord relative = RunEngine(Options(archive, ""));
+    EXPECT_EQ(chdir(previous), 0);
+    EXPECT_EQ(relative.result, 0);
+    EXPECT_EQ(ReadFile(f.dest + "/tool.exe"), "tool");
 }
 }  // namespace
