@@ -28,6 +28,14 @@ static void ClearFolder(const std::string &folder)
     closedir(dir);
 }
 
+static void RemoveScratch()
+{
+    ClearFolder(scratch + "/out");
+    rmdir((scratch + "/out").c_str());
+    ClearFolder(scratch);
+    rmdir(scratch.c_str());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
     if (scratch.empty()) {
@@ -35,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
         if (!mkdtemp(folder))
             abort();
         scratch = folder;
+        atexit(RemoveScratch);
     }
     if (size < 1)
         return 0;
