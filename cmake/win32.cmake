@@ -35,3 +35,4 @@ target_link_options(setup PRIVATE -Wl,-u,_WinMain@16 $<$<CONFIG:Release>:-s>)
 
 add_subdirectory(tools)
 add_subdirectory(tests)
+add_subdirectory(bench)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the tests of both trees as they are built: the Win32 tests under Wine on a private Xvfb
-# display, then the native engine tests. Extra arguments go to both ctest runs (e.g. -R Meter).
+# display, then the native engine tests (clang and g++ builds). Extra arguments go to every ctest
+# run (e.g. -R Meter).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/xvfb.sh
@@ -11,7 +12,9 @@ bash scripts/wine-prefix.sh
 jobs=$(nproc)
 status=0
 ctest --test-dir build/win32 -j "$jobs" --output-on-failure --timeout "${TK_TEST_TIMEOUT:-60}" "$@" || status=1
-if [ -d build/native ]; then
-  ctest --test-dir build/native -j "$jobs" --output-on-failure "$@" || status=1
-fi
+for tree in build/native build/native-gcc; do
+  if [ -d "$tree" ]; then
+    ctest --test-dir "$tree" -j "$jobs" --output-on-failure "$@" || status=1
+  fi
+done
 exit $status

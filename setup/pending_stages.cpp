@@ -15,7 +15,6 @@
 #include "setup/startup_checks.h"
 #include "setup/suggest.h"
 #include "shellext/shellext.h"
-#include "unzip/unzip.h"
 
 int RunStartupChecks() { return 1; }
 
@@ -45,7 +44,6 @@ int AcceptInstallDir(HWND dialog)
 void PrepareShellExtension(HWND dialog) { EndDialog(dialog, IDOK); }
 int RemoveShellRegistration() { return 1; }
 
-int ExtractArchive(UnzipOptions *) { return 1; }
 
 int ProcessCompanionFiles(HWND, int) { return 1; }
 

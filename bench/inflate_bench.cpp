@@ -1,0 +1,275 @@
+/* Benchmark of the Deflate decoder and CRC-32 against zlib (and libdeflate where it is built):
+   each file named on the command line is compressed in memory as one raw Deflate stream at
+   zlib's level 6 and decoded by each decoder; the figures are MB/s of decoded output, best of
+   three passes. Built natively and for Win32 (run under Wine). */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+#ifdef TK_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
+#include "unzip/crc32.h"
+#include "unzip/inflate.h"
+#include "unzip/unzip_state.h"
+
+UnzipState unzipState;
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+/* The engine's reader and output, in memory: 28,672-byte reads, output gathered in a buffer of
+   that size the way the engine's output does (without CRC or writing). */
+const unsigned char *source;
+size_t sourceLeft;
+unsigned char inputBuffer[UNZIP_BUFFER_SIZE];
+unsigned char outputBuffer[UNZIP_BUFFER_SIZE];
+uint32_t outCount;
+size_t produced;
+
+}  // namespace
+
+uint32_t FillInput(void)
+{
+    uint32_t n = sourceLeft < UNZIP_READ_SIZE ? (uint32_t)sourceLeft : UNZIP_READ_SIZE;
+    memcpy(inputBuffer, source, n);
+    source += n;
+    sourceLeft -= n;
+    unzipState.inPtr = inputBuffer;
+    unzipState.inCount = (int32_t)n;
+    return n;
+}
+
+void FlushWindow(uint32_t count)
+{
+    const unsigned char *w = unzipState.slideWindow;
+    while (count > 0) {
+        uint32_t n = UNZIP_READ_SIZE - outCount;
+        if (n > count)
+            n = count;
+        memcpy(outputBuffer + outCount, w, n);
+        w += n;
+        count -= n;
+        outCount += n;
+        produced += n;
+        if (outCount == UNZIP_READ_SIZE)
+            outCount = 0;
+    }
+}
+
+namespace {
+
+struct Stream {
+    Bytes data;
+    Bytes deflated;
+};
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+Bytes ReadFile(const char *path)
+{
+    Bytes b;
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return b;
+    unsigned char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        b.insert(b.end(), buf, buf + n);
+    fclose(f);
+    return b;
+}
+
+Bytes Deflate(const Bytes &data)
+{
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&z, (uLong)data.size()) + 16);
+    z.next_in = const_cast<unsigned char *>(data.data());
+    z.avail_in = (uInt)data.size();
+    z.next_out = out.data();
+    z.avail_out = (uInt)out.size();
+    deflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+unsigned char *window;
+
+size_t OursOnce(const std::vector<Stream> &streams)
+{
+    size_t total = 0;
+    for (const Stream &s : streams) {
+        source = s.deflated.data();
+        sourceLeft = s.deflated.size();
+        unzipState.inCount = 0;
+        unzipState.slideWindow = window;
+        produced = 0;
+        outCount = 0;
+        if (Inflate() != 0 || produced != s.data.size()) {
+            fprintf(stderr, "our Inflate failed\n");
+            exit(1);
+        }
+        total += produced;
+    }
+    return total;
+}
+
+/* zlib the way an extractor uses it: 28,672-byte input pieces, 32 KiB of output at a time. */
+size_t ZlibOnce(const std::vector<Stream> &streams)
+{
+    static unsigned char out[32768];
+    size_t total = 0;
+    for (const Stream &s : streams) {
+        z_stream z;
+        memset(&z, 0, sizeof z);
+        inflateInit2(&z, -15);
+        const unsigned char *in = s.deflated.data();
+        size_t left = s.deflated.size();
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            if (z.avail_in == 0) {
+                size_t n = left < UNZIP_READ_SIZE ? left : UNZIP_READ_SIZE;
+                z.next_in = const_cast<unsigned char *>(in);
+                z.avail_in = (uInt)n;
+                in += n;
+                left -= n;
+            }
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            rc = inflate(&z, Z_NO_FLUSH);
+            total += sizeof out - z.avail_out;
+        }
+        inflateEnd(&z);
+        if (rc != Z_STREAM_END) {
+            fprintf(stderr, "zlib inflate failed\n");
+            exit(1);
+        }
+    }
+    return total;
+}
+
+#ifdef TK_HAVE_LIBDEFLATE
+/* libdeflate needs the whole stream and the whole output in memory. */
+size_t LibdeflateOnce(const std::vector<Stream> &streams, Bytes *out)
+{
+    static libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+    size_t total = 0;
+    for (const Stream &s : streams) {
+        size_t n = 0;
+        if (libdeflate_deflate_decompress(d, s.deflated.data(), s.deflated.size(), out->data(),
+                                          s.data.size(), &n) != LIBDEFLATE_SUCCESS) {
+            fprintf(stderr, "libdeflate failed\n");
+            exit(1);
+        }
+        total += n;
+    }
+    return total;
+}
+#endif
+
+template <typename F>
+double BestRate(size_t bytes, F f)
+{
+    double best = 1e30;
+    for (int pass = 0; pass < 3; pass++) {
+        double t0 = Now();
+        f();
+        double t = Now() - t0;
+        if (t < best)
+            best = t;
+    }
+    return bytes / best / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        fprintf(stderr, "usage: inflate_bench LABEL FILE|@LIST...\n");
+        return 2;
+    }
+    const char *label = argv[1];
+    std::vector<Stream> streams;
+    size_t bytes = 0, deflatedBytes = 0, largest = 0;
+    std::vector<std::string> names;
+    for (int i = 2; i < argc; i++) {
+        if (argv[i][0] != '@') {
+            names.push_back(argv[i]);
+            continue;
+        }
+        /* @LIST: one file name a line. */
+        FILE *list = fopen(argv[i] + 1, "r");
+        char line[4096];
+        while (list && fgets(line, sizeof line, list)) {
+            line[strcspn(line, "\r\n")] = 0;
+            if (line[0])
+                names.push_back(line);
+        }
+        if (list)
+            fclose(list);
+    }
+    for (const std::string &name : names) {
+        Stream s;
+        s.data = ReadFile(name.c_str());
+        if (s.data.empty())
+            continue;
+        s.deflated = Deflate(s.data);
+        bytes += s.data.size();
+        deflatedBytes += s.deflated.size();
+        if (s.data.size() > largest)
+            largest = s.data.size();
+        streams.push_back(std::move(s));
+    }
+    window = (unsigned char *)calloc(1, UNZIP_WINDOW_BLOCK);
+
+    double ours = BestRate(bytes, [&] { OursOnce(streams); });
+    double zlib = BestRate(bytes, [&] { ZlibOnce(streams); });
+    printf("%-8s %s  %zu streams, %.1f MB -> %.1f MB deflated\n", label, sizeof(void *) == 4 ? "32-bit" : "64-bit",
+           streams.size(), bytes / 1e6, deflatedBytes / 1e6);
+    printf("  inflate MB/s: ours %.0f, zlib %s %.0f (%.2fx)", ours, zlibVersion(), zlib, ours / zlib);
+#ifdef TK_HAVE_LIBDEFLATE
+    Bytes out(largest);
+    double ld = BestRate(bytes, [&] { LibdeflateOnce(streams, &out); });
+    printf(", libdeflate %.0f (ours %.2fx of it)", ld, ours / ld);
+#endif
+    printf("\n");
+
+    /* CRC-32 over the decoded data in the engine's 28,672-byte pieces. */
+    uint32_t a = 0, b = 0;
+    double crcOurs = BestRate(bytes, [&] {
+        for (const Stream &s : streams)
+            for (size_t p = 0; p < s.data.size(); p += UNZIP_READ_SIZE) {
+                size_t n = s.data.size() - p < UNZIP_READ_SIZE ? s.data.size() - p : UNZIP_READ_SIZE;
+                a = UpdateCrc(a, s.data.data() + p, n);
+            }
+    });
+    double crcZlib = BestRate(bytes, [&] {
+        for (const Stream &s : streams)
+            for (size_t p = 0; p < s.data.size(); p += UNZIP_READ_SIZE) {
+                size_t n = s.data.size() - p < UNZIP_READ_SIZE ? s.data.size() - p : UNZIP_READ_SIZE;
+                b = (uint32_t)crc32(b, s.data.data() + p, (uInt)n);
+            }
+    });
+    double crcByte = BestRate(bytes, [&] {
+        for (const Stream &s : streams)
+            for (unsigned char c : s.data)
+                a = crcTable[(a ^ c) & 0xFF] ^ (a >> 8);
+    });
+    printf("  crc32 MB/s: ours %.0f, zlib %.0f (%.2fx), byte table %.0f   [%08x %08x]\n", crcOurs, crcZlib,
+           crcOurs / crcZlib, crcByte, (unsigned)a, (unsigned)b);
+    return 0;
+}

@@ -1,0 +1,126 @@
+/* The stand-ins for the engine's reader and output that the decoder tests and the fuzz target use. */
+#include "tests/inflate/inflate_harness.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <zlib.h>
+
+#include "unzip/inflate.h"
+#include "unzip/unzip_state.h"
+
+UnzipState unzipState;
+
+namespace {
+
+const Bytes *source;
+size_t sourcePos;
+size_t chunkSize;
+Bytes *chunkBlock;   /* the current chunk, exactly its size */
+InflateRun *run;
+int ended;
+Bytes window;
+
+}  // namespace
+
+uint32_t FillInput(void)
+{
+    delete chunkBlock;
+    chunkBlock = 0;
+    if (ended)
+        run->fillsAfterEnd++;
+    size_t n = source->size() - sourcePos;
+    if (n > chunkSize)
+        n = chunkSize;
+    if (n == 0) {
+        ended = 1;
+        unzipState.inCount = 0;
+        unzipState.inPtr = 0;
+        return 0;
+    }
+    chunkBlock = new Bytes(source->begin() + (ptrdiff_t)sourcePos,
+                           source->begin() + (ptrdiff_t)(sourcePos + n));
+    sourcePos += n;
+    run->bytesDelivered += n;
+    unzipState.inPtr = chunkBlock->data();
+    unzipState.inCount = (int32_t)n;
+    return (uint32_t)n;
+}
+
+void FlushWindow(uint32_t count)
+{
+    run->flushCounts.push_back(count);
+    if (count > UNZIP_WINDOW_SIZE)
+        count = UNZIP_WINDOW_SIZE;  /* recorded above; the test fails on it */
+    run->output.insert(run->output.end(), unzipState.slideWindow, unzipState.slideWindow + count);
+}
+
+InflateRun RunInflate(const Bytes &stream, size_t chunk)
+{
+    InflateRun r;
+    source = &stream;
+    sourcePos = 0;
+    chunkSize = chunk;
+    run = &r;
+    ended = 0;
+    /* The engine's window block: 32,776 zero-filled bytes, of which 32,768 are used. */
+    window.assign(UNZIP_WINDOW_BLOCK, 0);
+    unzipState.slideWindow = window.data();
+    unzipState.inCount = 0;
+    unzipState.inPtr = 0;
+    r.result = Inflate();
+    delete chunkBlock;
+    chunkBlock = 0;
+    run = 0;
+    return r;
+}
+
+bool ZlibInflate(const Bytes &stream, Bytes *out)
+{
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    if (inflateInit2(&z, -15) != Z_OK)
+        return false;
+    out->clear();
+    unsigned char buf[65536];
+    z.next_in = const_cast<unsigned char *>(stream.data());
+    z.avail_in = (uInt)stream.size();
+    int rc;
+    do {
+        z.next_out = buf;
+        z.avail_out = sizeof buf;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out->insert(out->end(), buf, buf + (sizeof buf - z.avail_out));
+    } while (rc == Z_OK && (z.avail_in > 0 || z.avail_out == 0));
+    inflateEnd(&z);
+    return rc == Z_STREAM_END;
+}
+
+Bytes ZlibDeflate(const Bytes &data, int level, int strategy)
+{
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy);
+    Bytes out(deflateBound(&z, (uLong)data.size()) + 16);
+    z.next_in = const_cast<unsigned char *>(data.data());
+    z.avail_in = (uInt)data.size();
+    z.next_out = out.data();
+    z.avail_out = (uInt)out.size();
+    deflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::string Describe(const Bytes &b, size_t max)
+{
+    std::string s;
+    char hex[4];
+    for (size_t i = 0; i < b.size() && i < max; i++) {
+        snprintf(hex, sizeof hex, "%02x", b[i]);
+        s += hex;
+    }
+    if (b.size() > max)
+        s += "...";
+    return s + " (" + std::to_string(b.size()) + " bytes)";
+}

@@ -1,0 +1,662 @@
+/* The Deflate decoder against hand-built streams (every block type and every error), streams of
+   zlib and libdeflate, window wrap-round and data that ends early. zlib's inflate is the oracle. */
+#include <stdio.h>
+#include <string.h>
+
+#include <random>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+#ifdef TK_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
+#include "tests/inflate/bit_writer.h"
+#include "tests/inflate/inflate_harness.h"
+
+namespace {
+
+const size_t kChunkSizes[] = {1, 2, 3, 7, 16, 17, 64, 4093, 28672};
+
+Bytes Text(const char *s) { return Bytes(s, s + strlen(s)); }
+
+/* Runs stream in every chunk size and checks the common rules: the result, the output when the
+   stream is valid, no FillInput after the end, whole-window flushes, and zlib's verdict. */
+void ExpectDecode(const Bytes &stream, int expected, const Bytes *output)
+{
+    Bytes zout;
+    bool zok = ZlibInflate(stream, &zout);
+    EXPECT_EQ(expected == 0, zok) << "zlib's verdict differs from the expected one";
+    for (size_t chunk : kChunkSizes) {
+        SCOPED_TRACE("chunk size " + std::to_string(chunk));
+        InflateRun r = RunInflate(stream, chunk);
+        EXPECT_EQ(expected, r.result);
+        EXPECT_EQ(0, r.fillsAfterEnd);
+        EXPECT_TRUE(r.FlushesWhole());
+        if (expected == 0 && output) {
+            EXPECT_EQ(*output, r.output) << "got " << Describe(r.output) << ", want " << Describe(*output);
+            EXPECT_EQ(zout, r.output);
+        }
+        if (chunk > 64)
+            break;  /* larger chunks than the stream behave as the last one */
+    }
+}
+
+/* A dynamic block header whose code-length code gives the lengths 0..15 four bits each (16 codes
+   of four bits: a complete code) and sends every length on its own. */
+void DynamicHeader(BitWriter &w, bool final, const std::vector<unsigned> &lit,
+                   const std::vector<unsigned> &dist)
+{
+    static const unsigned order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    w.Header(final, 2).Bits((unsigned)lit.size() - 257, 5).Bits((unsigned)dist.size() - 1, 5).Bits(15, 4);
+    for (unsigned i = 0; i < 19; i++)
+        w.Bits(order[i] < 16 ? 4 : 0, 3);
+    for (unsigned l : lit)
+        w.Code(l, 4);  /* canonical code of symbol l among 16 four-bit codes is l itself */
+    for (unsigned l : dist)
+        w.Code(l, 4);
+}
+
+/* A header with code-length-code lengths of the caller's choosing; the caller writes the rest. */
+void RawDynamicHeader(BitWriter &w, unsigned hlit, unsigned hdist, const std::vector<unsigned> &pre)
+{
+    static const unsigned order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    w.Header(true, 2).Bits(hlit, 5).Bits(hdist, 5).Bits(19 - 4, 4);
+    for (unsigned i = 0; i < 19; i++)
+        w.Bits(pre[order[i]], 3);
+}
+
+/* Literal/length lengths: 'a', 'b', end of block and length symbol 257 (length 3), two bits
+   each: a complete code. */
+std::vector<unsigned> SmallLitLens()
+{
+    std::vector<unsigned> lens(258, 0);
+    lens['a'] = 2;
+    lens['b'] = 2;
+    lens[256] = 2;
+    lens[257] = 2;
+    return lens;
+}
+
+struct Case {
+    const char *name;
+    const char *what;  /* what the stream exercises and the result it must give */
+    Bytes (*make)();
+    int result;
+    const char *output;  /* when result is 0 */
+};
+
+const Case kCases[] = {
+    {"stored_empty", "a final stored block of length 0 decodes to nothing",
+     [] { return BitWriter().Header(true, 0).Align().Bits(0, 16).Bits(0xFFFF, 16).Done(); }, 0, ""},
+    {"stored_two_blocks", "a non-final stored block then a final one: their bytes in order",
+     [] {
+         BitWriter w;
+         w.Header(false, 0).Align().Bits(2, 16).Bits(0xFFFD, 16).Byte('a').Byte('b');
+         w.Header(true, 0).Align().Bits(1, 16).Bits(0xFFFE, 16).Byte('c');
+         return w.Done();
+     },
+     0, "abc"},
+    {"stored_after_fixed", "a fixed block of 'x' with bits left in the buffer, then a stored block "
+                           "that starts at the next byte boundary",
+     [] {
+         BitWriter w;
+         w.Header(false, 1);
+         FixedSymbol(w, 'x');
+         FixedSymbol(w, 256);
+         w.Header(true, 0).Align().Bits(3, 16).Bits(0xFFFC, 16).Byte('y').Byte('z').Byte('!');
+         return w.Done();
+     },
+     0, "xyz!"},
+    {"stored_bad_complement", "a stored block whose NLEN is not the complement of LEN fails with 1",
+     [] { return BitWriter().Header(true, 0).Align().Bits(1, 16).Bits(0xFFFF, 16).Byte('a').Done(); },
+     1, nullptr},
+    {"stored_truncated", "a stored block of 5 bytes of which 3 are present fails with 2",
+     [] { return BitWriter().Header(true, 0).Align().Bits(5, 16).Bits(0xFFFA, 16).Byte('a').Byte('b').Byte('c').Done(); },
+     2, nullptr},
+    {"stored_header_truncated", "a stored block that ends inside LEN fails with 2",
+     [] { return BitWriter().Header(true, 0).Align().Byte(4).Done(); }, 2, nullptr},
+    {"block_type_3", "the reserved block type 3 fails with 1",
+     [] { return BitWriter().Header(true, 3).Bits(0, 13).Done(); }, 1, nullptr},
+    {"empty_input", "no data at all fails with 2", [] { return Bytes(); }, 2, nullptr},
+    {"no_final_block", "a non-final fixed block followed by the end of the data fails with 2",
+     [] {
+         BitWriter w;
+         w.Header(false, 1);
+         FixedSymbol(w, 'q');
+         FixedSymbol(w, 256);
+         return w.Done();
+     },
+     2, nullptr},
+    {"fixed_no_end", "a fixed block whose data ends before its end-of-block code fails with 2",
+     [] {
+         BitWriter w;
+         w.Header(true, 1);
+         for (char c : std::string("unfinished"))
+             FixedSymbol(w, (unsigned char)c);
+         return w.Done();
+     },
+     2, nullptr},
+    {"fixed_literals", "literals of all four fixed code lengths (7, 8, 9 bits) and end of block",
+     [] {
+         BitWriter w;
+         w.Header(true, 1);
+         for (unsigned c : {0x68u, 0x69u, 0x00u, 0x8Fu, 0x90u, 0xFFu})
+             FixedSymbol(w, c);
+         FixedSymbol(w, 256);
+         return w.Done();
+     },
+     0, "hi\x00\x8f\x90\xff"},
+    {"fixed_run", "distance 1 and lengths 258, 3 and 10 repeat the last byte (a run of 272 'r')",
+     [] {
+         BitWriter w;
+         w.Header(true, 1);
+         FixedSymbol(w, 'r');
+         FixedMatch(w, 258, 1);
+         FixedMatch(w, 3, 1);
+         FixedMatch(w, 10, 1);
+         FixedSymbol(w, 256);
+         return w.Done();
+     },
+     0, nullptr},
+    {"fixed_overlap", "distance 3 with length 12 copies its own output: abcabcabcabcabc",
+     [] {
+         BitWriter w;
+         w.Header(true, 1);
+         for (char c : std::string("abc"))
+             FixedSymbol(w, (unsigned char)c);
+         FixedMatch(w, 12, 3);
+         FixedSymbol(w, 256);
+         return w.Done();
+     },
+     0, "abcabcabcabcabc"},
+    {"fixed_too_far", "a distance of 2 after one byte of output reaches before the data: 2",
+     [] {
+         BitWriter w;
+         w.Header(true, 1);
+         FixedSymbol(w, 'a');
+         FixedMatch(w, 3, 2);
+         FixedSymbol(w, 256);
+         return w.Done();
+     },
+     2, nullptr},
+    {"fixed_symbol_286", "literal/length symbol 286 exists in the fixed code but is invalid: 2",
+     [] {
+         BitWriter w;
+         w.Header(true, 1);
+         FixedSymbol(w, 'a');
+         FixedSymbol(w, 286);
+         FixedSymbol(w, 256);
+         return w.Done();
+     },
+     2, nullptr},
+    {"fixed_distance_30", "distance symbol 30 exists in the fixed code but is invalid: 2",
+     [] {
+         BitWriter w;
+         w.Header(true, 1);
+         FixedSymbol(w, 'a');
+         FixedSymbol(w, 257);
+         w.Code(30, 5);
+         FixedSymbol(w, 256);
+         return w.Done();
+     },
+     2, nullptr},
+    {"dynamic_small", "a dynamic block with four 2-bit literal/length codes and one 1-bit distance "
+                      "code (the incomplete single code allowed): ab, a match of 3 at distance 1",
+     [] {
+         BitWriter w;
+         DynamicHeader(w, true, SmallLitLens(), {1});
+         std::vector<uint32_t> c = CanonicalCodes(SmallLitLens());
+         w.Code(c['a'], 2).Code(c['b'], 2).Code(c[257], 2).Code(0, 1).Code(c[256], 2);
+         return w.Done();
+     },
+     0, "abbbb"},
+    {"dynamic_repeats", "code lengths sent with repeat codes 18, 17 and 16, the run of code 16 crossing "
+                        "from the literal/length lengths into the distance lengths: ababa",
+     [] {
+         /* Code-length code: 0, 2 and 16 two bits, 17 and 18 three bits (complete). */
+         std::vector<unsigned> pre(19, 0);
+         pre[0] = pre[2] = pre[16] = 2;
+         pre[17] = pre[18] = 3;
+         std::vector<uint32_t> pc = CanonicalCodes(pre);
+         BitWriter w;
+         RawDynamicHeader(w, 1, 3, pre);           /* 258 literal/length and 4 distance lengths */
+         w.Code(pc[18], 3).Bits(97 - 11, 7);       /* lengths 0..96: zero */
+         w.Code(pc[2], 2).Code(pc[2], 2);          /* 'a' and 'b': two bits */
+         w.Code(pc[18], 3).Bits(138 - 11, 7);      /* 99..236: zero */
+         w.Code(pc[17], 3).Bits(10 - 3, 3);        /* 237..246: zero */
+         w.Code(pc[17], 3).Bits(9 - 3, 3);         /* 247..255: zero */
+         w.Code(pc[2], 2);                         /* 256: two bits */
+         w.Code(pc[16], 2).Bits(5 - 3, 2);         /* 257 and distances 0..3: two bits */
+         /* Literal/length codes 00 01 10 11 for 'a', 'b', 256, 257; distance codes 00..11 for
+            distances 1..4. */
+         w.Code(0, 2).Code(1, 2).Code(3, 2).Code(1, 2).Code(2, 2);
+         return w.Done();
+     },
+     0, "ababa"},
+    {"dynamic_too_many_lit", "HLIT of 30 (287 literal/length codes) fails with 1",
+     [] {
+         BitWriter w;
+         w.Header(true, 2).Bits(30, 5).Bits(0, 5).Bits(15, 4);
+         for (int i = 0; i < 19; i++)
+             w.Bits(4, 3);
+         return w.Done();
+     },
+     1, nullptr},
+    {"dynamic_too_many_dist", "HDIST of 30 (31 distance codes) fails with 1",
+     [] {
+         BitWriter w;
+         w.Header(true, 2).Bits(0, 5).Bits(30, 5).Bits(15, 4);
+         for (int i = 0; i < 19; i++)
+             w.Bits(4, 3);
+         return w.Done();
+     },
+     1, nullptr},
+    {"dynamic_precode_oversubscribed", "19 code-length codes of one bit are over-subscribed: 1",
+     [] {
+         BitWriter w;
+         RawDynamicHeader(w, 0, 0, std::vector<unsigned>(19, 1));
+         w.Bits(0, 32);
+         return w.Done();
+     },
+     1, nullptr},
+    {"dynamic_precode_incomplete", "three code-length codes of two bits leave the code incomplete: 1",
+     [] {
+         std::vector<unsigned> pre(19, 0);
+         pre[0] = pre[1] = pre[2] = 2;
+         BitWriter w;
+         RawDynamicHeader(w, 0, 0, pre);
+         w.Bits(0, 32);
+         return w.Done();
+     },
+     1, nullptr},
+    {"dynamic_repeat_first", "repeat code 16 as the very first length has nothing to repeat: 1",
+     [] {
+         BitWriter w;
+         std::vector<unsigned> pre(19, 0);
+         pre[0] = pre[16] = 1;
+         RawDynamicHeader(w, 0, 0, pre);
+         w.Code(1, 1).Bits(0, 2);  /* symbol 16 is the second one-bit code */
+         w.Bits(0, 32);
+         return w.Done();
+     },
+     1, nullptr},
+    {"dynamic_repeat_overrun", "a zero run (code 18, 138 zeros) beyond the 258 lengths announced: 1",
+     [] {
+         std::vector<unsigned> pre(19, 0);
+         pre[18] = 1;
+         pre[0] = 1;
+         BitWriter w;
+         RawDynamicHeader(w, 0, 0, pre);
+         w.Code(1, 1).Bits(127, 7).Code(1, 1).Bits(127, 7);  /* 276 > 258 */
+         w.Bits(0, 32);
+         return w.Done();
+     },
+     1, nullptr},
+    {"dynamic_no_end_of_block", "literal/length lengths without a code for 256 fail with 1",
+     [] {
+         std::vector<unsigned> lit(257, 0);
+         lit['a'] = 1;
+         lit['b'] = 1;
+         BitWriter w;
+         DynamicHeader(w, true, lit, {1});
+         w.Bits(0, 16);
+         return w.Done();
+     },
+     1, nullptr},
+    {"dynamic_lit_oversubscribed", "three literal/length codes of one bit are over-subscribed: 1",
+     [] {
+         std::vector<unsigned> lit(257, 0);
+         lit['a'] = lit['b'] = lit[256] = 1;
+         BitWriter w;
+         DynamicHeader(w, true, lit, {1});
+         w.Bits(0, 16);
+         return w.Done();
+     },
+     1, nullptr},
+    {"dynamic_lit_incomplete", "three literal/length codes of two bits are incomplete: 1",
+     [] {
+         std::vector<unsigned> lit(257, 0);
+         lit['a'] = lit['b'] = lit[256] = 2;
+         BitWriter w;
+         DynamicHeader(w, true, lit, {1});
+         w.Bits(0, 16);
+         return w.Done();
+     },
+     1, nullptr},
+    {"dynamic_dist_oversubscribed", "three distance codes of one bit are over-subscribed: 1",
+     [] {
+         BitWriter w;
+         DynamicHeader(w, true, SmallLitLens(), {1, 1, 1});
+         w.Bits(0, 16);
+         return w.Done();
+     },
+     1, nullptr},
+    {"dynamic_no_distances", "a block without distance codes decodes literals, but a match fails: 2",
+     [] {
+         BitWriter w;
+         DynamicHeader(w, true, SmallLitLens(), {0});
+         std::vector<uint32_t> c = CanonicalCodes(SmallLitLens());
+         w.Code(c['a'], 2).Code(c[257], 2).Bits(0, 8).Code(c[256], 2);
+         return w.Done();
+     },
+     2, nullptr},
+    {"dynamic_only_literals", "a block without distance codes and only literals decodes: ba",
+     [] {
+         BitWriter w;
+         DynamicHeader(w, true, SmallLitLens(), {0});
+         std::vector<uint32_t> c = CanonicalCodes(SmallLitLens());
+         w.Code(c['b'], 2).Code(c['a'], 2).Code(c[256], 2);
+         return w.Done();
+     },
+     0, "ba"},
+    {"dynamic_long_codes", "a literal/length code with 15-bit codes (through the subtables) for every "
+                           "byte 0x00..0x0f, each decoded once",
+     [] {
+         /* Lengths 1, 2, ..., 15 and 15 again: a complete code. */
+         std::vector<unsigned> lit(257, 0);
+         lit[256] = 1;
+         for (unsigned i = 0; i < 14; i++)
+             lit[i] = i + 2;    /* bytes 0..13: lengths 2..15 */
+         lit[14] = 15;          /* byte 14: the second 15-bit code */
+         BitWriter w;
+         DynamicHeader(w, true, lit, {1});
+         std::vector<uint32_t> c = CanonicalCodes(lit);
+         for (unsigned i = 0; i < 15; i++)
+             w.Code(c[i], lit[i]);
+         w.Code(c[256], 1);
+         return w.Done();
+     },
+     0, nullptr},
+};
+
+Bytes CaseOutput(const Case &c)
+{
+    if (!strcmp(c.name, "fixed_run"))
+        return Bytes(272, 'r');
+    if (!strcmp(c.name, "fixed_literals"))
+        return Bytes({'h', 'i', 0x00, 0x8F, 0x90, 0xFF});
+    if (!strcmp(c.name, "dynamic_long_codes")) {
+        Bytes b;
+        for (unsigned i = 0; i < 15; i++)
+            b.push_back((unsigned char)i);
+        return b;
+    }
+    return Text(c.output ? c.output : "");
+}
+
+TEST(InflateCorpus, HandBuiltStreams)
+{
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.what);
+        Bytes stream = c.make();
+        Bytes want = CaseOutput(c);
+        ExpectDecode(stream, c.result, &want);
+    }
+}
+
+/* Test data: text-like words, random bytes, and long repeats, seeded and printed. */
+Bytes MakeData(unsigned seed, size_t size, int kind)
+{
+    std::mt19937 rng(seed);
+    Bytes b;
+    b.reserve(size);
+    static const char *words[] = {"the ", "archive ", "entry ", "window ", "of ", "data ", "setup ",
+                                  "folder ", "\n", "deflate ", "a ", "is ", "block ", "Huffman "};
+    while (b.size() < size) {
+        switch (kind) {
+        case 0: {
+            const char *w = words[rng() % 14];
+            b.insert(b.end(), w, w + strlen(w));
+            break;
+        }
+        case 1:
+            b.push_back((unsigned char)rng());
+            break;
+        default: {
+            /* Runs, copies from far back, and noise: exercises every distance range. */
+            unsigned r = rng() % 4;
+            if (r == 0 || b.size() < 300) {
+                b.push_back((unsigned char)rng());
+            } else if (r == 1) {
+                b.insert(b.end(), rng() % 300, (unsigned char)rng());
+            } else {
+                size_t back = 1 + rng() % std::min<size_t>(b.size(), 40000);
+                size_t len = 3 + rng() % 300;
+                for (size_t i = 0; i < len; i++)
+                    b.push_back(b[b.size() - back]);
+            }
+        }
+        }
+    }
+    b.resize(size);
+    return b;
+}
+
+TEST(InflateZlib, EveryLevelAndStrategy)
+{
+    const unsigned seed = 20261218;
+    printf("seed %u\n", seed);
+    static const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+    static const char *strategyNames[] = {"default", "filtered", "huffman", "rle", "fixed"};
+    for (int kind = 0; kind < 3; kind++) {
+        Bytes data = MakeData(seed + kind, 150000 + 977 * kind, kind);
+        for (int s = 0; s < 5; s++)
+            for (int level = 0; level <= 9; level++) {
+                SCOPED_TRACE("data kind " + std::to_string(kind) + ", level " + std::to_string(level) +
+                             ", strategy " + strategyNames[s]);
+                Bytes stream = ZlibDeflate(data, level, strategies[s]);
+                for (size_t chunk : {(size_t)28672, (size_t)1000, (size_t)17}) {
+                    InflateRun r = RunInflate(stream, chunk);
+                    ASSERT_EQ(0, r.result) << "chunk " << chunk;
+                    ASSERT_TRUE(r.output == data) << "chunk " << chunk << ": got " << Describe(r.output);
+                    EXPECT_TRUE(r.FlushesWhole());
+                    EXPECT_EQ(stream.size(), r.bytesDelivered);
+                }
+            }
+    }
+}
+
+TEST(InflateZlib, ByteAtATimeInput)
+{
+    Bytes data = MakeData(7, 70000, 2);
+    Bytes stream = ZlibDeflate(data, 6, Z_DEFAULT_STRATEGY);
+    InflateRun r = RunInflate(stream, 1);
+    ASSERT_EQ(0, r.result);
+    EXPECT_TRUE(r.output == data);
+}
+
+/* Bytes after the final block are left unread: the decoder takes input only as far as it needs. */
+TEST(InflateZlib, StopsAtTheFinalBlock)
+{
+    Bytes data = MakeData(11, 40000, 0);
+    Bytes stream = ZlibDeflate(data, 9, Z_DEFAULT_STRATEGY);
+    size_t length = stream.size();
+    stream.insert(stream.end(), 5000, 0xA5);
+    for (size_t chunk : {(size_t)1, (size_t)3}) {
+        SCOPED_TRACE("chunk " + std::to_string(chunk));
+        InflateRun r = RunInflate(stream, chunk);
+        ASSERT_EQ(0, r.result);
+        EXPECT_TRUE(r.output == data);
+        EXPECT_LE(r.bytesDelivered, length + chunk - 1);
+    }
+    InflateRun r = RunInflate(stream, 28672);
+    ASSERT_EQ(0, r.result);
+    EXPECT_TRUE(r.output == data);
+}
+
+/* Data that ends before the final block, cut at every byte of a small stream and at random
+   places in a large one: a nonzero result, no FillInput after the end, and no byte output that
+   the full stream does not have at that place. */
+TEST(InflateTruncated, EveryCut)
+{
+    const unsigned seed = 99;
+    printf("seed %u\n", seed);
+    Bytes small = MakeData(seed, 3000, 2);
+    Bytes smallStream = ZlibDeflate(small, 6, Z_DEFAULT_STRATEGY);
+    Bytes large = MakeData(seed + 1, 300000, 2);
+    std::vector<std::pair<Bytes *, Bytes>> streams = {
+        {&small, smallStream},
+        {&small, ZlibDeflate(small, 0, Z_DEFAULT_STRATEGY)},
+        {&small, ZlibDeflate(small, 6, Z_FIXED)},
+        {&large, ZlibDeflate(large, 6, Z_DEFAULT_STRATEGY)}};
+    std::mt19937 rng(seed);
+    for (auto &s : streams) {
+        const Bytes &stream = s.second;
+        std::vector<size_t> cuts;
+        if (stream.size() < 5000)
+            for (size_t n = 0; n < stream.size(); n++)
+                cuts.push_back(n);
+        else
+            for (int i = 0; i < 60; i++)
+                cuts.push_back(rng() % stream.size());
+        for (size_t n : cuts) {
+            Bytes cut(stream.begin(), stream.begin() + (ptrdiff_t)n);
+            for (size_t chunk : {(size_t)1, (size_t)28672}) {
+                InflateRun r = RunInflate(cut, chunk);
+                ASSERT_NE(0, r.result) << "cut at " << n << " of " << stream.size() << ", chunk " << chunk;
+                ASSERT_EQ(0, r.fillsAfterEnd);
+                ASSERT_LE(r.output.size(), s.first->size());
+                ASSERT_TRUE(std::equal(r.output.begin(), r.output.end(), s.first->begin()))
+                    << "cut at " << n;
+            }
+        }
+    }
+}
+
+/* Random literals and matches in the fixed code, with distances up to 32,768 and lengths up to
+   258, so that sources and destinations cross the window's end; checked against the expansion
+   of the same operations and against zlib. */
+TEST(InflateWindow, WrapRound)
+{
+    const unsigned seed = 4242;
+    printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    BitWriter w;
+    Bytes want;
+    w.Header(true, 1);
+    while (want.size() < 200000) {
+        unsigned r = rng() % 8;
+        if (want.size() < 32768 || r < 3) {
+            unsigned char c = (unsigned char)rng();
+            FixedSymbol(w, c);
+            want.push_back(c);
+            continue;
+        }
+        unsigned len = r == 3 ? 258 : 3 + rng() % 256;
+        unsigned dist = r == 4 ? 32768 : r == 5 ? 32768 - rng() % 300 : 1 + rng() % 32768;
+        FixedMatch(w, len, dist);
+        for (unsigned i = 0; i < len; i++)
+            want.push_back(want[want.size() - dist]);
+    }
+    FixedSymbol(w, 256);
+    Bytes stream = w.Done();
+    ExpectDecode(stream, 0, &want);
+}
+
+/* A match that ends exactly at the window's end in the fast loop, then more symbols of the same
+   block (decoded by the careful path at the window's start), a stored block and a fixed one. */
+TEST(InflateWindow, MatchEndsAtTheWindowsEnd)
+{
+    for (unsigned lead : {32768u - 258u, 32768u - 259u, 32768u - 300u}) {
+        SCOPED_TRACE("literals before the match: " + std::to_string(lead));
+        std::mt19937 rng(lead);
+        BitWriter w;
+        Bytes want;
+        w.Header(false, 1);
+        for (unsigned i = 0; i < lead; i++) {
+            unsigned char c = (unsigned char)rng();
+            FixedSymbol(w, c);
+            want.push_back(c);
+        }
+        unsigned len = 32768 - lead > 258 ? 258 : 32768 - lead;
+        FixedMatch(w, len, 100);
+        for (unsigned i = 0; i < len; i++)
+            want.push_back(want[want.size() - 100]);
+        FixedSymbol(w, 'f');
+        FixedMatch(w, 5, 1);
+        /* Enough data behind the match that the fast loop, not the careful path, decodes it. */
+        for (unsigned i = 0; i < 64; i++) {
+            unsigned char c = (unsigned char)rng();
+            FixedSymbol(w, c);
+        }
+        FixedSymbol(w, 256);
+        w.Header(false, 0).Align().Bits(2, 16).Bits(0xFFFD, 16).Byte('s').Byte('t');
+        w.Header(true, 1);
+        FixedSymbol(w, 'e');
+        FixedSymbol(w, 256);
+        Bytes stream = w.Done();
+        for (unsigned char c : std::string("ffffff"))
+            want.push_back(c);
+        std::mt19937 again(lead);
+        for (unsigned i = 0; i < lead; i++)
+            again();
+        for (unsigned i = 0; i < 64; i++)
+            want.push_back((unsigned char)again());
+        for (unsigned char c : std::string("ste"))
+            want.push_back(c);
+        ExpectDecode(stream, 0, &want);
+    }
+}
+
+/* A stored block of 65,535 bytes crosses the window's end; so do several of them in a row. */
+TEST(InflateWindow, StoredAcrossTheEnd)
+{
+    Bytes data = MakeData(5, 200000, 1);
+    Bytes stream = ZlibDeflate(data, 0, Z_DEFAULT_STRATEGY);
+    ExpectDecode(stream, 0, &data);
+}
+
+#ifdef TK_HAVE_LIBDEFLATE
+/* libdeflate makes different choices (longer matches, other block splits): every level, each
+   stream checked against zlib's output as well. */
+TEST(InflateLibdeflate, EveryLevel)
+{
+    for (int kind = 0; kind < 3; kind++) {
+        Bytes data = MakeData(1000 + kind, 200000, kind);
+        for (int level = 0; level <= 12; level++) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + ", level " + std::to_string(level));
+            libdeflate_compressor *c = libdeflate_alloc_compressor(level);
+            ASSERT_TRUE(c);
+            Bytes stream(libdeflate_deflate_compress_bound(c, data.size()));
+            stream.resize(libdeflate_deflate_compress(c, data.data(), data.size(), stream.data(), stream.size()));
+            libdeflate_free_compressor(c);
+            Bytes zout;
+            ASSERT_TRUE(ZlibInflate(stream, &zout));
+            ASSERT_TRUE(zout == data);
+            for (size_t chunk : {(size_t)28672, (size_t)5}) {
+                InflateRun r = RunInflate(stream, chunk);
+                ASSERT_EQ(0, r.result);
+                ASSERT_TRUE(r.output == data);
+            }
+        }
+    }
+}
+#endif
+
+/* Random damage to valid streams: our verdict matches zlib's, and so does the output when both
+   accept. */
+TEST(InflateDamaged, AgreesWithZlib)
+{
+    const unsigned seed = 777;
+    printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    Bytes data = MakeData(seed, 20000, 0);
+    Bytes base = ZlibDeflate(data, 6, Z_DEFAULT_STRATEGY);
+    Bytes fixed = ZlibDeflate(data, 6, Z_FIXED);
+    for (int i = 0; i < 1500; i++) {
+        Bytes s = (i & 1) ? base : fixed;
+        int flips = 1 + (int)(rng() % 4);
+        for (int f = 0; f < flips; f++)
+            s[rng() % (i % 5 == 0 ? std::min<size_t>(s.size(), 40) : s.size())] ^= (unsigned char)(1u << (rng() % 8));
+        Bytes zout;
+        bool zok = ZlibInflate(s, &zout);
+        InflateRun r = RunInflate(s, (i % 3) ? 28672 : 7);
+        ASSERT_EQ(zok, r.result == 0) << "case " << i << ", result " << r.result;
+        if (zok) {
+            ASSERT_TRUE(zout == r.output) << "case " << i;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,707 @@
+/* Deflate decoder (RFC 1951): table-driven Huffman decoding into the 32 KiB sliding window. */
+#include "unzip/inflate.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "unzip/unzip_state.h"
+
+/*
+ * Layout.
+ *
+ * Bit buffer. Deflate packs its fields from the least significant bit of each byte (RFC 1951
+ * section 3.1.1), so the buffer holds the next bits of the stream in its low bits: `bitCount`
+ * real bits, taken from inPtr. It is a machine word (32 bits in the Win32 build, 64 natively):
+ * the wider register lets one refill cover a whole length/distance pair, which is most of the
+ * speed of the native build. Bits above `bitCount` are either zero or already the bits of the
+ * byte at inPtr (a whole-word refill loads one partial byte ahead without counting it); ORing
+ * that byte in again later therefore changes nothing.
+ *
+ * Refills. While at least kFastInput bytes remain in the input buffer and the window has room for
+ * a longest match, the fast loop refills with one unaligned word load and decodes without
+ * checking for the end of input. Otherwise the careful path takes single bytes, calling
+ * FillInput only when a field really needs more bits than the buffer holds, so it never reads
+ * beyond the end of the stream's data and detects data that ends before the final block.
+ *
+ * Code tables. Each Huffman code is decoded with a main table indexed by its first `mainBits`
+ * bits (11 for literal/length codes, 8 for distance codes, 7 for the code-length code, which
+ * never needs more) and, for longer codes, a subtable indexed by the next (maximum length -
+ * mainBits) bits. Entry layout, 32 bits:
+ *
+ *   bits 0..4    length of the code in bits: what the decoder consumes for this entry
+ *   bit  7       kInvalid: no code starts with these bits
+ *   bits 8..12   extra bits that follow the code (length and distance codes),
+ *                or the index width of the subtable (kLink)
+ *   bit  13      kLink: a subtable holds the codes longer than mainBits with this prefix
+ *   bit  14      kEndOfBlock: literal/length symbol 256
+ *   bit  15      kLiteral: literal/length symbol 0..255
+ *   bits 16..31  the literal byte, the base length or distance, the code-length symbol,
+ *                or the offset of the subtable (kLink)
+ *
+ * The tables are allocated per block and freed when the block ends.
+ *
+ * Results: 0 after the final block; 1 for an invalid block header (block type 3, a stored
+ * length that does not match its complement, too many codes, a bad set of code lengths); 2 for
+ * invalid compressed data (an invalid code, a distance beyond the data decoded so far, data that
+ * ends before the final block); 3 when memory for a code table runs out.
+ */
+
+namespace {
+
+typedef size_t BitBuf;
+
+const unsigned kBitBufBits = 8 * sizeof(BitBuf);
+const uint32_t kFastInput = 16;      /* input bytes the fast loop may read in one step */
+const uint32_t kMaxMatch = 258;
+const unsigned kMaxCodeBits = 15;
+
+const uint32_t kInvalid = 0x80;
+const uint32_t kLink = 0x2000;
+const uint32_t kEndOfBlock = 0x4000;
+const uint32_t kLiteral = 0x8000;
+
+const unsigned kLitLenBits = 11;
+const unsigned kDistBits = 8;
+const unsigned kPrecodeBits = 7;
+
+const int kBadHeader = 1;
+const int kBadData = 2;
+const int kNoMemory = 3;
+
+enum CodeKind { kPrecode, kLitLen, kDist };
+
+/* RFC 1951 section 3.2.5: base values and extra bits of length symbols 257..285 and of distance
+   symbols 0..29. */
+const uint16_t lengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+const uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const uint16_t distBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
+                               33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+                               1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const uint8_t distExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                               6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+/* Order of the code-length code lengths in a dynamic block header (RFC 1951 section 3.2.7). */
+const uint8_t precodeOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+/* Decoder state of the current entry. */
+BitBuf bitBuffer;
+unsigned bitCount;
+uint32_t windowPos;
+int windowFull;  /* the window has been flushed at least once: every distance is in reach */
+
+struct CodeTable {
+    uint32_t *entries;
+    unsigned mainBits;
+};
+
+/* ---- Careful input path ---- */
+
+/* Adds the next input byte to the bit buffer; 0 when the entry's data is used up. */
+int PullByte(void)
+{
+    if (unzipState.inCount <= 0) {
+        if (FillInput() == 0) {
+            unzipState.inCount = 0;
+            return 0;
+        }
+    }
+    bitBuffer |= (BitBuf)*unzipState.inPtr++ << bitCount;
+    unzipState.inCount--;
+    bitCount += 8;
+    return 1;
+}
+
+/* Makes sure that n bits (at most 24) are in the buffer. */
+int NeedBits(unsigned n)
+{
+    while (bitCount < n)
+        if (!PullByte())
+            return 0;
+    return 1;
+}
+
+inline uint32_t TakeBits(unsigned n)
+{
+    uint32_t v = (uint32_t)(bitBuffer & (((BitBuf)1 << n) - 1));
+    bitBuffer >>= n;
+    bitCount -= n;
+    return v;
+}
+
+inline uint32_t LookUp(const CodeTable &t, BitBuf bits)
+{
+    uint32_t e = t.entries[bits & ((1u << t.mainBits) - 1)];
+    if (e & kLink)
+        e = t.entries[(e >> 16) + ((bits >> t.mainBits) & ((1u << ((e >> 8) & 31)) - 1))];
+    return e;
+}
+
+/* Decodes one symbol through the careful path: the entry, or 0 on an invalid code or on data
+   that ends inside the code. Input bytes already buffered are used first; FillInput is called
+   only when the code is longer than the bits at hand. */
+uint32_t DecodeCareful(const CodeTable &t)
+{
+    for (;;) {
+        while (bitCount < kMaxCodeBits && unzipState.inCount > 0) {
+            bitBuffer |= (BitBuf)*unzipState.inPtr++ << bitCount;
+            unzipState.inCount--;
+            bitCount += 8;
+        }
+        uint32_t e = LookUp(t, bitBuffer);
+        if (!(e & kInvalid) && (e & 31) <= bitCount) {
+            TakeBits(e & 31);
+            return e;
+        }
+        /* Either the code needs more bits than are buffered, or the bits beyond the buffered
+           ones (zero so far) decide; with a full code's worth of bits an invalid entry is final. */
+        if ((e & kInvalid) && bitCount >= kMaxCodeBits)
+            return 0;
+        if (!PullByte())
+            return 0;
+    }
+}
+
+/* ---- Code tables (RFC 1951 section 3.2.2) ---- */
+
+inline uint32_t SymbolEntry(CodeKind kind, unsigned sym, unsigned len)
+{
+    if (kind == kPrecode)
+        return (uint32_t)sym << 16 | len;
+    if (kind == kDist) {
+        if (sym >= 30)
+            return kInvalid | len;
+        return (uint32_t)distBase[sym] << 16 | (uint32_t)distExtra[sym] << 8 | len;
+    }
+    if (sym < 256)
+        return (uint32_t)sym << 16 | kLiteral | len;
+    if (sym == 256)
+        return kEndOfBlock | len;
+    if (sym >= 286)
+        return kInvalid | len;
+    return (uint32_t)lengthBase[sym - 257] << 16 | (uint32_t)lengthExtra[sym - 257] << 8 | len;
+}
+
+inline uint32_t ReverseBits(uint32_t code, unsigned len)
+{
+    uint32_t r = 0;
+    for (unsigned i = 0; i < len; i++) {
+        r = r << 1 | (code & 1);
+        code >>= 1;
+    }
+    return r;
+}
+
+/* Builds the decoding table of a code given by its code lengths (0: symbol unused) into a new
+   heap block. Returns 0, kBadHeader for an over-subscribed or (but for a single code of one bit)
+   incomplete set of lengths, or kNoMemory. An empty set gives a table of invalid entries, so
+   that only the use of such a code fails. */
+int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned mainBits, CodeTable *t)
+{
+    unsigned count[kMaxCodeBits + 1] = {0};
+    for (unsigned s = 0; s < n; s++)
+        count[lens[s]]++;
+    count[0] = 0;
+
+    unsigned maxLen = kMaxCodeBits;
+    while (maxLen > 0 && count[maxLen] == 0)
+        maxLen--;
+
+    int left = 1;
+    for (unsigned len = 1; len <= kMaxCodeBits; len++) {
+        left <<= 1;
+        left -= (int)count[len];
+        if (left < 0)
+            return kBadHeader;
+    }
+    if (maxLen > 0 && left > 0 && (kind == kPrecode || maxLen != 1))
+        return kBadHeader;
+
+    /* Canonical codes (RFC 1951 section 3.2.2, step 2): the first code of each length. */
+    uint32_t next[kMaxCodeBits + 1];
+    next[0] = 0;
+    next[1] = 0;
+    for (unsigned len = 2; len <= kMaxCodeBits; len++)
+        next[len] = (next[len - 1] + count[len - 1]) << 1;
+
+    /* Symbols in canonical order (by length, then value) with their codes. */
+    unsigned offset[kMaxCodeBits + 2];
+    offset[1] = 0;
+    for (unsigned len = 1; len <= kMaxCodeBits; len++)
+        offset[len + 1] = offset[len] + count[len];
+    uint16_t sorted[320];
+    for (unsigned s = 0; s < n; s++)
+        if (lens[s])
+            sorted[offset[lens[s]]++] = (uint16_t)s;
+
+    /* Size: the main table plus one subtable per distinct prefix of the codes longer than
+       mainBits. Canonical codes grow with (length, symbol), so equal prefixes are adjacent. */
+    unsigned subBits = maxLen > mainBits ? maxLen - mainBits : 0;
+    unsigned links = 0;
+    {
+        uint32_t c[kMaxCodeBits + 1];
+        memcpy(c, next, sizeof c);
+        uint32_t lastPrefix = 0xFFFFFFFFu;
+        for (unsigned len = 1; len <= kMaxCodeBits; len++)
+            for (unsigned i = 0; i < count[len]; i++) {
+                uint32_t cw = c[len]++;
+                if (len > mainBits) {
+                    uint32_t prefix = cw >> (len - mainBits);
+                    if (prefix != lastPrefix) {
+                        links++;
+                        lastPrefix = prefix;
+                    }
+                }
+            }
+    }
+    size_t size = ((size_t)1 << mainBits) + ((size_t)links << subBits);
+    uint32_t *e = (uint32_t *)malloc(size * sizeof(uint32_t));
+    if (!e)
+        return kNoMemory;
+    for (size_t i = 0; i < size; i++)
+        e[i] = kInvalid;
+
+    uint32_t mainSize = 1u << mainBits;
+    uint32_t nextSub = mainSize;
+    uint32_t lastPrefix = 0xFFFFFFFFu;
+    uint32_t subStart = 0;
+    unsigned k = 0;
+    for (unsigned len = 1; len <= kMaxCodeBits; len++) {
+        for (unsigned i = 0; i < count[len]; i++, k++) {
+            unsigned sym = sorted[k];
+            uint32_t cw = next[len]++;
+            uint32_t rev = ReverseBits(cw, len);
+            uint32_t entry = SymbolEntry(kind, sym, len);
+            if (len <= mainBits) {
+                for (uint32_t j = rev; j < mainSize; j += 1u << len)
+                    e[j] = entry;
+            } else {
+                uint32_t prefix = cw >> (len - mainBits);
+                if (prefix != lastPrefix) {
+                    lastPrefix = prefix;
+                    subStart = nextSub;
+                    nextSub += 1u << subBits;
+                    e[rev & (mainSize - 1)] = subStart << 16 | kLink | subBits << 8 | mainBits;
+                }
+                uint32_t subSize = 1u << subBits;
+                for (uint32_t j = rev >> mainBits; j < subSize; j += 1u << (len - mainBits))
+                    e[subStart + j] = entry;
+            }
+        }
+    }
+    t->entries = e;
+    t->mainBits = mainBits;
+    return 0;
+}
+
+void FreeTable(CodeTable *t)
+{
+    free(t->entries);
+    t->entries = 0;
+}
+
+/* ---- Output ---- */
+
+inline void AdvanceWindow(void)
+{
+    if (windowPos == UNZIP_WINDOW_SIZE) {
+        FlushWindow(UNZIP_WINDOW_SIZE);
+        windowPos = 0;
+        windowFull = 1;
+    }
+}
+
+/* Copies a match through the careful path: byte by byte, wrapping at the window's end. */
+void CopyCareful(uint32_t len, uint32_t dist)
+{
+    unsigned char *w = unzipState.slideWindow;
+    uint32_t from = (windowPos - dist) & (UNZIP_WINDOW_SIZE - 1);
+    while (len--) {
+        w[windowPos++] = w[from];
+        from = (from + 1) & (UNZIP_WINDOW_SIZE - 1);
+        AdvanceWindow();
+    }
+}
+
+inline BitBuf LoadWord(const unsigned char *p)
+{
+    BitBuf v;
+    memcpy(&v, p, sizeof v);  /* x86 and the Win32 target are little-endian */
+    return v;
+}
+
+inline void Copy8(unsigned char *d, const unsigned char *s)
+{
+    uint64_t v;
+    memcpy(&v, s, 8);
+    memcpy(d, &v, 8);
+}
+
+inline void Copy4(unsigned char *d, const unsigned char *s)
+{
+    uint32_t v;
+    memcpy(&v, s, 4);
+    memcpy(d, &v, 4);
+}
+
+/* Copies a match inside the window, source and destination both before its end. Writes exactly
+   len bytes: the bytes behind the match still hold the previous lap's data, which later
+   distances may reach. */
+inline void CopyMatch(unsigned char *d, uint32_t len, uint32_t dist)
+{
+    const unsigned char *s = d - dist;
+    unsigned char *end = d + len;
+    if (dist >= 8) {
+        if (len >= 8) {
+            do {
+                Copy8(d, s);
+                d += 8;
+                s += 8;
+            } while (d + 8 <= end);
+            if (d < end)
+                Copy8(end - 8, end - 8 - dist);
+        } else if (len >= 4) {
+            Copy4(d, s);
+            Copy4(end - 4, end - 4 - dist);
+        } else {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+        }
+    } else if (dist == 1) {
+        memset(d, s[0], len);
+    } else {
+        while (d < end)
+            *d++ = *s++;
+    }
+}
+
+/* ---- Huffman blocks ---- */
+
+/* The fast loop: decodes while the input buffer holds kFastInput bytes and the window has room
+   for a longest match. Returns -1 to hand over to the careful path, 0 at the end of the block,
+   or an error. */
+int DecodeFast(const CodeTable &lit, const CodeTable &dst)
+{
+    if (unzipState.inCount < (int32_t)kFastInput)
+        return -1;
+    unsigned char *in = unzipState.inPtr;
+    unsigned char *inLimit = in + unzipState.inCount - kFastInput;
+    unsigned char *w = unzipState.slideWindow;
+    uint32_t pos = windowPos;
+    BitBuf bb = bitBuffer;
+    unsigned nb = bitCount;
+    const uint32_t *lt = lit.entries;
+    const uint32_t *dt = dst.entries;
+    const BitBuf litMask = ((BitBuf)1 << kLitLenBits) - 1;
+    const BitBuf distMask = ((BitBuf)1 << kDistBits) - 1;
+    int result = -1;
+
+/* Tops the buffer up to at least kBitBufBits - 7 bits with one word load. */
+#define REFILL()                                              \
+    do {                                                      \
+        bb |= LoadWord(in) << nb;                             \
+        in += (kBitBufBits - 1 - nb) >> 3;                    \
+        nb |= kBitBufBits - 8;                                \
+    } while (0)
+
+    while (in <= inLimit && pos <= UNZIP_WINDOW_SIZE - kMaxMatch) {
+        if (nb < kMaxCodeBits + 5)
+            REFILL();
+        uint32_t e = lt[bb & litMask];
+        if (e & kLink)
+            e = lt[(e >> 16) + ((bb >> kLitLenBits) & ((1u << ((e >> 8) & 31)) - 1))];
+        bb >>= e & 31;
+        nb -= e & 31;
+        if (e & kLiteral) {
+            w[pos++] = (unsigned char)(e >> 16);
+            continue;
+        }
+        if (e & (kEndOfBlock | kInvalid)) {
+            result = (e & kEndOfBlock) ? 0 : kBadData;
+            break;
+        }
+        unsigned extra = (e >> 8) & 31;
+        uint32_t len = (e >> 16) + (uint32_t)(bb & (((BitBuf)1 << extra) - 1));
+        bb >>= extra;
+        nb -= extra;
+
+        /* A distance code and its extra bits take up to 28 bits: one refill covers them in a
+           64-bit buffer, two may be needed in a 32-bit one. */
+        if (nb < (kBitBufBits >= 64 ? kMaxCodeBits + 13 : kMaxCodeBits))
+            REFILL();
+        e = dt[bb & distMask];
+        if (e & kLink)
+            e = dt[(e >> 16) + ((bb >> kDistBits) & ((1u << ((e >> 8) & 31)) - 1))];
+        bb >>= e & 31;
+        nb -= e & 31;
+        if (e & kInvalid) {
+            result = kBadData;
+            break;
+        }
+        extra = (e >> 8) & 31;
+        if (nb < extra)
+            REFILL();
+        uint32_t dist = (e >> 16) + (uint32_t)(bb & (((BitBuf)1 << extra) - 1));
+        bb >>= extra;
+        nb -= extra;
+
+        if (dist <= pos) {
+            CopyMatch(w + pos, len, dist);
+            pos += len;
+        } else {
+            if (!windowFull) {
+                result = kBadData;
+                break;
+            }
+            windowPos = pos;
+            CopyCareful(len, dist);  /* the source wraps round the window's end */
+            pos = windowPos;
+        }
+    }
+#undef REFILL
+
+    /* Give back whole bytes that were loaded but not consumed, so that the careful path and
+       FillInput see the true position. Only the bits of the byte at inPtr may stay above. */
+    unzipState.inCount -= (int32_t)(in - unzipState.inPtr);
+    unzipState.inPtr = in;
+    bitBuffer = bb;
+    bitCount = nb;
+    windowPos = pos;
+    if (result <= 0)
+        AdvanceWindow();  /* a match may have ended exactly at the window's end */
+    return result;
+}
+
+/* Decodes one symbol (a literal or a whole match) through the careful path. Returns -1 to go on,
+   0 at the end of the block, or an error. */
+int DecodeCarefulStep(const CodeTable &lit, const CodeTable &dst)
+{
+    uint32_t e = DecodeCareful(lit);
+    if (!e || (e & kInvalid))
+        return kBadData;
+    if (e & kLiteral) {
+        unzipState.slideWindow[windowPos++] = (unsigned char)(e >> 16);
+        AdvanceWindow();
+        return -1;
+    }
+    if (e & kEndOfBlock)
+        return 0;
+    unsigned extra = (e >> 8) & 31;
+    if (!NeedBits(extra))
+        return kBadData;
+    uint32_t len = (e >> 16) + TakeBits(extra);
+    e = DecodeCareful(dst);
+    if (!e || (e & kInvalid))
+        return kBadData;
+    extra = (e >> 8) & 31;
+    if (!NeedBits(extra))
+        return kBadData;
+    uint32_t dist = (e >> 16) + TakeBits(extra);
+    if (dist > windowPos && !windowFull)
+        return kBadData;
+    CopyCareful(len, dist);
+    return -1;
+}
+
+int DecodeHuffman(const CodeTable &lit, const CodeTable &dst)
+{
+    for (;;) {
+        int r = DecodeFast(lit, dst);
+        if (r >= 0)
+            return r;
+        r = DecodeCarefulStep(lit, dst);
+        if (r >= 0)
+            return r;
+    }
+}
+
+/* RFC 1951 section 3.2.6. */
+int DecodeFixedBlock(void)
+{
+    uint8_t lens[288 + 32];
+    memset(lens, 8, 144);
+    memset(lens + 144, 9, 112);
+    memset(lens + 256, 7, 24);
+    memset(lens + 280, 8, 8);
+    memset(lens + 288, 5, 32);
+    CodeTable lit = {0, 0};
+    CodeTable dst = {0, 0};
+    int r = BuildTable(lens, 288, kLitLen, kLitLenBits, &lit);
+    if (r == 0)
+        r = BuildTable(lens + 288, 32, kDist, kDistBits, &dst);
+    if (r == 0)
+        r = DecodeHuffman(lit, dst);
+    FreeTable(&lit);
+    FreeTable(&dst);
+    return r;
+}
+
+/* RFC 1951 section 3.2.7. */
+int DecodeDynamicBlock(void)
+{
+    if (!NeedBits(14))
+        return kBadData;
+    unsigned nlen = TakeBits(5) + 257;
+    unsigned ndist = TakeBits(5) + 1;
+    unsigned ncode = TakeBits(4) + 4;
+    if (nlen > 286 || ndist > 30)
+        return kBadHeader;
+
+    uint8_t lens[286 + 30];
+    uint8_t codeLens[19] = {0};
+    for (unsigned i = 0; i < ncode; i++) {
+        if (!NeedBits(3))
+            return kBadData;
+        codeLens[precodeOrder[i]] = (uint8_t)TakeBits(3);
+    }
+    CodeTable pre = {0, 0};
+    int r = BuildTable(codeLens, 19, kPrecode, kPrecodeBits, &pre);
+    if (r == kNoMemory)
+        goto out;
+    if (r)
+        return r;
+
+    /* Code lengths of both codes form one sequence: repeats may cross from one to the other. */
+    for (unsigned i = 0; i < nlen + ndist;) {
+        uint32_t e = DecodeCareful(pre);
+        if (!e || (e & kInvalid)) {
+            r = kBadData;
+            goto out;
+        }
+        unsigned sym = e >> 16;
+        if (sym < 16) {
+            lens[i++] = (uint8_t)sym;
+            continue;
+        }
+        unsigned value = 0, repeat;
+        if (sym == 16) {
+            if (i == 0) {
+                r = kBadHeader;
+                goto out;
+            }
+            value = lens[i - 1];
+            if (!NeedBits(2)) {
+                r = kBadData;
+                goto out;
+            }
+            repeat = 3 + TakeBits(2);
+        } else if (sym == 17) {
+            if (!NeedBits(3)) {
+                r = kBadData;
+                goto out;
+            }
+            repeat = 3 + TakeBits(3);
+        } else {
+            if (!NeedBits(7)) {
+                r = kBadData;
+                goto out;
+            }
+            repeat = 11 + TakeBits(7);
+        }
+        if (i + repeat > nlen + ndist) {
+            r = kBadHeader;
+            goto out;
+        }
+        memset(lens + i, (int)value, repeat);
+        i += repeat;
+    }
+    FreeTable(&pre);
+
+    /* A block without an end-of-block code can never end. */
+    if (lens[256] == 0)
+        return kBadHeader;
+    {
+        CodeTable lit = {0, 0};
+        CodeTable dst = {0, 0};
+        r = BuildTable(lens, nlen, kLitLen, kLitLenBits, &lit);
+        if (r == 0)
+            r = BuildTable(lens + nlen, ndist, kDist, kDistBits, &dst);
+        if (r == 0)
+            r = DecodeHuffman(lit, dst);
+        FreeTable(&lit);
+        FreeTable(&dst);
+    }
+out:
+    FreeTable(&pre);
+    return r;
+}
+
+/* RFC 1951 section 3.2.4. */
+int DecodeStoredBlock(void)
+{
+    /* Skip to the byte boundary, then take LEN and NLEN from the buffer's whole bytes and the
+       input. */
+    TakeBits(bitCount & 7);
+    if (!NeedBits(16))
+        return kBadData;
+    uint32_t len = TakeBits(16);
+    if (!NeedBits(16))
+        return kBadData;
+    uint32_t nlen = TakeBits(16);
+    if (len != (~nlen & 0xFFFF))
+        return kBadHeader;
+
+    unsigned char *w = unzipState.slideWindow;
+    while (len > 0 && bitCount >= 8) {
+        w[windowPos++] = (unsigned char)TakeBits(8);
+        len--;
+        AdvanceWindow();
+    }
+    /* The buffer is empty now; bits above it were a copy of the byte at inPtr. */
+    bitBuffer = 0;
+    bitCount = 0;
+    while (len > 0) {
+        if (unzipState.inCount <= 0 && FillInput() == 0) {
+            unzipState.inCount = 0;
+            return kBadData;
+        }
+        uint32_t n = len;
+        if (n > (uint32_t)unzipState.inCount)
+            n = (uint32_t)unzipState.inCount;
+        if (n > UNZIP_WINDOW_SIZE - windowPos)
+            n = UNZIP_WINDOW_SIZE - windowPos;
+        memcpy(w + windowPos, unzipState.inPtr, n);
+        unzipState.inPtr += n;
+        unzipState.inCount -= (int32_t)n;
+        windowPos += n;
+        len -= n;
+        AdvanceWindow();
+    }
+    return 0;
+}
+
+}  // namespace
+
+int Inflate(void)
+{
+    bitBuffer = 0;
+    bitCount = 0;
+    windowPos = 0;
+    windowFull = 0;
+    int last;
+    do {
+        if (!NeedBits(3))
+            return kBadData;
+        last = (int)TakeBits(1);
+        uint32_t type = TakeBits(2);
+        int r;
+        if (type == 0)
+            r = DecodeStoredBlock();
+        else if (type == 1)
+            r = DecodeFixedBlock();
+        else if (type == 2)
+            r = DecodeDynamicBlock();
+        else
+            r = kBadHeader;
+        if (r) {
+            if (r == kNoMemory)
+                fputs("\n*** inflate out of memory *** ", stderr);
+            return r;
+        }
+    } while (!last);
+    FlushWindow(windowPos);
+    return 0;
+}
