@@ -40,7 +40,7 @@ void AcceptFolder(SetupProcess &setup, const std::string &folder)
 
 void ExpectClosing1006(SetupProcess &setup)
 {
-    SeenWindow box = setup.NextWindow();
+    SeenWindow box = setup.NextMessageBox();
     ASSERT_TRUE(box.isMessageBox) << "no closing message";
     EXPECT_EQ(box.text, message1006);
     EXPECT_EQ(box.caption, "Tarvik Setup");
@@ -80,7 +80,7 @@ TEST(SetupRun, ExtractsTheArchiveFlatIntoTheChosenFolder)
     EXPECT_EQ(setup.WaitExit(), 0);
     EXPECT_EQ(ReadFileBytes(target + "\\tarvik32.ex_"), "MZ main program stand-in\n");
     EXPECT_EQ(ReadFileBytes(target + "\\help.txt"), "Help text for Tarvik.\n");
-    EXPECT_EQ(ReadFileBytes(target + "\\readme.txt").size(), 5892u);
+    EXPECT_EQ(ReadFileBytes(target + "\\readme.txt").size(), 6092u);  // 200 numbered lines
     DWORD attributes = GetFileAttributesA((target + "\\empty.txt").c_str());
     EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "empty entries become empty files";
     EXPECT_EQ(GetFileAttributesA((target + "\\docs").c_str()), INVALID_FILE_ATTRIBUTES) << "no sub-folders";
@@ -99,7 +99,7 @@ TEST(SetupRun, AMissingArchiveIsReportedByTheExtractorThen1006)
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.folder.Path()));
     AcceptFolder(setup, medium.folder / "target");
-    SeenWindow box = setup.NextWindow();
+    SeenWindow box = setup.NextMessageBox();
     ASSERT_TRUE(box.isMessageBox);
     EXPECT_EQ(box.text.rfind("Can't open input file: ", 0), 0u) << box.text;
     EXPECT_NE(box.text.find("setup.tk"), std::string::npos) << box.text;
@@ -117,7 +117,7 @@ TEST(SetupRun, ADamagedEntryIsReportedThen1006)
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.folder.Path()));
     AcceptFolder(setup, target);
-    SeenWindow box = setup.NextWindow();
+    SeenWindow box = setup.NextMessageBox();
     ASSERT_TRUE(box.isMessageBox);
     EXPECT_EQ(box.text, "ZIP damaged: file " + target + "\\tarvik32.ex_: Bad CRC ada78020 (should be ab867dbb)");
     EXPECT_EQ(box.caption, "Error");

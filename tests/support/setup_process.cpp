@@ -108,6 +108,19 @@ SeenWindow SetupProcess::NextWindow(DWORD timeoutMs)
     return seen;
 }
 
+SeenWindow SetupProcess::NextMessageBox(DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        DWORD spent = GetTickCount() - start;
+        if (spent >= timeoutMs)
+            return SeenWindow();
+        SeenWindow seen = NextWindow(timeoutMs - spent);
+        if (!seen.window || seen.isMessageBox)
+            return seen;
+    }
+}
+
 void SetupProcess::Press(HWND window, int id)
 {
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));

@@ -29,6 +29,8 @@ public:
     // Waits for the next top-level dialog or message box of the process that has not been returned
     // before; a window with window == nullptr when none came in time or the process ended.
     SeenWindow NextWindow(DWORD timeoutMs = 20000);
+    // The next message box, passing over dialogs that appear before it.
+    SeenWindow NextMessageBox(DWORD timeoutMs = 20000);
     // Presses a button of one of its windows as a click does.
     void Press(HWND window, int id);
     // Waits for the process to end; its exit code, or -1 when it did not end in time.
