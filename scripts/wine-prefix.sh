@@ -29,6 +29,9 @@ s TARVI81R
 t R
 u XTARVIKR
 LABELS
+# Xvfb has no window manager: windows that Wine leaves to one wait 2 s for it each time they are
+# hidden, so Wine manages them itself.
+$run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 # The mount manager learns the drives when the prefix's server starts: restart it.
 WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
 WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
