@@ -30,7 +30,8 @@ bool IsSystemMessageBox(HWND window)
     char className[16];
     if (!GetClassNameA(window, className, sizeof className) || lstrcmpA(className, "#32770") != 0)
         return false;
-    void *proc = reinterpret_cast<void *>(GetWindowLongPtrA(window, DWLP_DLGPROC));
+    // The W form: the A form may hand back a thunk for a Unicode dialog procedure.
+    void *proc = reinterpret_cast<void *>(GetWindowLongPtrW(window, DWLP_DLGPROC));
     return proc && AddressInModule(proc, "user32.dll");
 }
 
@@ -104,6 +105,26 @@ void MessageBoxRecorder::Clear()
     seen.clear();
 }
 
+// A box can be activated before its dialog procedure has filled it in (a task-modal box is), so
+// it is read and answered from a timer of the box's own modal loop once it is visible.
+void CALLBACK MessageBoxRecorder::ReadTimer(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    MessageBoxRecorder &self = Instance();
+    for (size_t i = 0; i < self.waiting.size();) {
+        HWND window = self.waiting[i];
+        if (!IsWindow(window)) {
+            self.waiting.erase(self.waiting.begin() + i);
+        } else if (IsWindowVisible(window)) {
+            self.waiting.erase(self.waiting.begin() + i);
+            self.OnActivate(window);
+        } else {
+            ++i;
+        }
+    }
+    if (self.waiting.empty())
+        KillTimer(nullptr, timer);
+}
+
 LRESULT CALLBACK MessageBoxRecorder::CbtHook(int code, WPARAM wParam, LPARAM lParam)
 {
     MessageBoxRecorder &self = Instance();
@@ -112,7 +133,8 @@ LRESULT CALLBACK MessageBoxRecorder::CbtHook(int code, WPARAM wParam, LPARAM lPa
         if (IsSystemMessageBox(window)
             && std::find(self.seen.begin(), self.seen.end(), window) == self.seen.end()) {
             self.seen.push_back(window);
-            self.OnActivate(window);
+            self.waiting.push_back(window);
+            SetTimer(nullptr, 0, 10, ReadTimer);
         }
     } else if (code == HCBT_DESTROYWND) {
         HWND window = reinterpret_cast<HWND>(wParam);

@@ -44,12 +44,14 @@ public:
 
 private:
     static LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam);
+    static void CALLBACK ReadTimer(HWND, UINT, UINT_PTR timer, DWORD);
     void OnActivate(HWND box);
 
     HHOOK hook = nullptr;
     std::deque<std::function<int(const RecordedBox &, HWND)>> script;
     std::vector<RecordedBox> boxes;
     std::vector<HWND> seen;
+    std::vector<HWND> waiting;  // activated, not yet read
 };
 
 inline MessageBoxRecorder &Boxes() { return MessageBoxRecorder::Instance(); }
