@@ -370,8 +370,33 @@ inline void CopyMatch(unsigned char *d, uint32_t len, uint32_t dist)
             d[1] = s[1];
             d[2] = s[2];
         }
-    } else if (dist == 1) {
-        memset(d, s[0], len);
+    } else if (dist == 1 && len >= 8) {
+        /* A run of one byte. */
+        uint64_t v = 0x0101010101010101ull * s[0];
+        do {
+            memcpy(d, &v, 8);
+            d += 8;
+        } while (d + 8 <= end);
+        memcpy(end - 8, &v, 8);
+    } else {
+        while (d < end)
+            *d++ = *s++;
+    }
+}
+
+/* Copies n bytes to d from s, which lies ahead of d in the window: each piece is read before
+   any write reaches it. Inline, because the runtime's memmove is a call into a DLL in the Win32
+   build, which dominates copies this short. */
+inline void CopyAhead(unsigned char *d, const unsigned char *s, uint32_t n)
+{
+    unsigned char *end = d + n;
+    if (s - d >= 8 && n >= 8) {
+        do {
+            Copy8(d, s);
+            d += 8;
+            s += 8;
+        } while (d + 8 <= end);
+        Copy8(end - 8, s + (end - d) - 8);
     } else {
         while (d < end)
             *d++ = *s++;
@@ -478,12 +503,12 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
             }
             /* The source starts in the previous lap, behind the destination in the window:
                first the bytes up to the window's end (read before this copy overwrites any
-               of them, so memmove's semantics are the match's), then the rest from the
+               of them, so a forward copy gives the match's bytes), then the rest from the
                window's start, an ordinary copy at the same distance. */
             uint32_t first = dist - pos;
             if (first > len)
                 first = len;
-            memmove(w + pos, w + pos + UNZIP_WINDOW_SIZE - dist, first);
+            CopyAhead(w + pos, w + pos + UNZIP_WINDOW_SIZE - dist, first);
             if (len > first)
                 CopyMatch(w + pos + first, len - first, dist);
             pos += len;
