@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Win32 tests under Wine on a private Xvfb display,
-# then the native engine tests. Extra arguments go to both ctest runs (for example -R Meter).
+# then the native engine tests (clang and g++ builds). Extra arguments go to both ctest runs (for example -R Meter).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -18,4 +18,5 @@ jobs=$(nproc)
 status=0
 ctest --test-dir build/win32 -j "$jobs" --output-on-failure "$@" || status=1
 ctest --test-dir build/native -j "$jobs" --output-on-failure "$@" || status=1
+ctest --test-dir build/native-gcc -j "$jobs" --output-on-failure "$@" || status=1
 exit $status

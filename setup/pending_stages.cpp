@@ -12,7 +12,6 @@
 #include "setup/startup_checks.h"
 #include "setup/suggest.h"
 #include "shellext/shellext.h"
-#include "unzip/unzip.h"
 
 int RunStartupChecks() { return 1; }
 
@@ -31,8 +30,6 @@ int RemoveShellRegistration() { return 1; }
 
 INT_PTR CALLBACK ProgressDlgProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 int PumpMessages() { return setupState.cancelRequested; }
-
-int ExtractArchive(UnzipOptions *) { return 1; }
 
 int ProcessCompanionFiles(HWND, int) { return 1; }
 

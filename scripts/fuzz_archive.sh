@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# A longer fuzzing run of the engine over whole archives (the test command runs 20 s of it).
+#   scripts/fuzz_archive.sh [SECONDS] [extra libFuzzer options]     default 600 s, on all cores
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+shift || true
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build/native -j "$(nproc)" --target fuzz_archive
+corpus=build/fuzz/archive-corpus
+mkdir -p "$corpus" build/fuzz/artifacts
+python3 tests/unzip/make_archives.py build/fuzz/archives >/dev/null
+cp -n build/fuzz/archives/seeds/* "$corpus"/
+build/native/unzip/fuzz_archive "$corpus" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+  -rss_limit_mb=2048 -jobs="$(nproc)" -workers="$(nproc)" -artifact_prefix=build/fuzz/artifacts/ "$@"

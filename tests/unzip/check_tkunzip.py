@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Runs tkunzip over the archives of make_archives.py and checks it against unzip's extraction,
+its output lines, its result and its command-line errors.
+
+    check_tkunzip.py ARCHIVES TKUNZIP            the native program, every archive
+    check_tkunzip.py --wine RUNNER ARCHIVES TKUNZIP.EXE
+                                                 the Win32 program under RUNNER (wine-run.sh),
+                                                 a few archives, paths given as Z:\\...
+"""
+import filecmp
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+WINE_ARCHIVES = ["zip_l6", "zip_stream", "zip_enc", "7z_mx9", "py_stream"]
+
+
+def main():
+    args = sys.argv[1:]
+    runner = []
+    wine = False
+    if args[0] == "--wine":
+        wine = True
+        runner = [args[1]]
+        args = args[2:]
+    root, program = args
+    failures = []
+
+    def host(path):
+        return "Z:" + path.replace("/", "\\") if wine else path
+
+    def tkunzip(*options):
+        done = subprocess.run(runner + [program] + list(options), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=60)
+        lines = done.stdout.decode("latin-1").replace("\r\n", "\n").splitlines()
+        return done.returncode, lines
+
+    def check(condition, what):
+        if not condition:
+            failures.append(what)
+            print("FAIL:", what)
+
+    names = sorted(n[:-4] for n in os.listdir(os.path.join(root, "archives")))
+    if wine:
+        names = [n for n in names if n in WINE_ARCHIVES]
+    scratch = tempfile.mkdtemp(prefix="tkunzip", dir=root)
+    try:
+        for name in names:
+            archive = os.path.join(root, "archives", name + ".zip")
+            expected = os.path.join(root, "expected", name)
+            out = os.path.join(scratch, name)
+            # The engine makes no folders for kept paths: make them as unzip did.
+            for folder, subfolders, _ in os.walk(expected):
+                for sub in subfolders:
+                    os.makedirs(os.path.join(out, os.path.relpath(os.path.join(folder, sub), expected)), exist_ok=True)
+            os.makedirs(out, exist_ok=True)
+            options = ["-k", "-c", "-d", host(out)]
+            if "_enc" in name:
+                options += ["-P", "secret"]
+            status, lines = tkunzip(*(options + [host(archive)]))
+            check(status == 0 and lines[-1:] == ["result: 0"], "%s: status %d, output %r" % (name, status, lines[-3:]))
+            files = []
+            for folder, _, found in os.walk(expected):
+                files += [os.path.relpath(os.path.join(folder, f), expected) for f in found]
+            for f in sorted(files):
+                check(os.path.exists(os.path.join(out, f)) and
+                      filecmp.cmp(os.path.join(out, f), os.path.join(expected, f), shallow=False),
+                      "%s: %s differs from unzip's" % (name, f))
+            shown = sorted(line[len("name: "):] for line in lines if line.startswith("name: "))
+            check(shown == sorted(os.path.basename(f) for f in files), "%s: names shown %r" % (name, shown))
+
+        archive = host(os.path.join(root, "archives", "zip_l6.zip"))
+        # A test run with a selection: one name, nothing written.
+        status, lines = tkunzip("-s", "docs/readme.txt", archive)
+        check(status == 0 and "name: readme.txt" in lines, "test run: %r" % lines)
+        status, lines = tkunzip("-e", "-d", host(scratch), "-s", "DOCS/README.TXT", "-s", "empty.txt", archive)
+        check(lines == ["name: readme.txt", "result: 0"], "selection with -e: %r" % lines)
+        # A failure: one message line, then the result; the exit status is the result.
+        status, lines = tkunzip(host(os.path.join(root, "missing")))
+        check(status == 2 and lines == ["message: Can't open input file: %s.ZIP" % host(os.path.join(root, "missing")),
+                                        "result: 2"], "missing archive: %d %r" % (status, lines))
+        status, lines = tkunzip("-P", "wrong", host(os.path.join(root, "archives", "zip_enc.zip")))
+        check(status == 2 and lines[-2:] == ["message: INCORRECT PASSWORD", "result: 2"], "wrong password: %r" % lines)
+        status, lines = tkunzip("-o", "100", archive)
+        check(status in (0, 2) and lines[-1] in ("result: 0", "result: 2"), "offset: %r" % lines)
+        for bad in ([], ["-x", archive], ["-d"], ["-o", "12z", archive], [archive, archive], ["-s", "n" * 300, archive]):
+            status, lines = tkunzip(*bad)
+            check(status == 64 and lines == [], "command line %r: status %d, %r" % (bad[:2], status, lines))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    if failures:
+        sys.exit("%d checks failed" % len(failures))
+    print("all checks passed over %d archives" % len(names))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Makes the engine's test archives with real producers (Info-ZIP zip, Python's zipfile, 7-Zip)
+and, beside each, what Info-ZIP unzip extracts from it.
+
+    make_archives.py OUT [DEFAULT_PASSWORD]
+
+OUT/archives/NAME.zip   the archive; names containing "_enc" use the password "secret",
+                        names containing "_default" the default password given
+OUT/expected/NAME/      unzip's extraction of it
+OUT/times/NAME.txt      one line per file entry: the stored name, then the DOS date and time
+                        fields (year month day hour minute second)
+OUT/seeds/              small archives for the fuzzer, each with a leading option byte
+"""
+import io
+import os
+import random
+import shutil
+import subprocess
+import sys
+import zipfile
+
+PASSWORD = "secret"
+
+
+def make_sources(root):
+    rng = random.Random(20261218)
+    files = {
+        "empty.txt": b"",
+        "hello.txt": b"Hello, world\n",
+        "random.bin": bytes(rng.getrandbits(8) for _ in range(40000)),
+        "stored100k.bin": bytes(rng.getrandbits(8) for _ in range(100000)),
+        "docs/readme.txt": b"Read me first.\r\n" * 40,
+        "docs/deep/notes.txt": b"notes " * 1000,
+    }
+    words = [b"alpha", b"beta", b"gamma", b"delta", b"epsilon", b"zeta", b"eta", b"theta"]
+    text = bytearray()
+    while len(text) < 150000:
+        text += rng.choice(words) + (b"\n" if rng.random() < 0.1 else b" ")
+    files["text.txt"] = bytes(text)
+    for name, data in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        # Even seconds in the past: DOS times keep two-second steps.
+        os.utime(path, (1700000000, 1700000000 + 2 * len(name)))
+    return sorted(files)
+
+
+def run(args, cwd, **kwargs):
+    subprocess.run(args, cwd=cwd, check=True, stdout=kwargs.pop("stdout", subprocess.DEVNULL), **kwargs)
+
+
+class Unseekable(io.RawIOBase):
+    """A write-only stream, so that zipfile writes data descriptors as a pipe would need."""
+
+    def __init__(self, f):
+        self.f = f
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        return self.f.write(b)
+
+
+def python_archive(path, src, names, compression, level=None, stream=False, comment=None):
+    with open(path, "wb") as raw:
+        target = Unseekable(raw) if stream else raw
+        with zipfile.ZipFile(target, "w", compression=compression, compresslevel=level) as z:
+            z.writestr(zipfile.ZipInfo("docs/", (2023, 11, 14, 22, 13, 20)), b"")
+            for name in names:
+                z.write(os.path.join(src, name), name)
+            if comment:
+                z.comment = comment
+
+
+def main():
+    out = os.path.abspath(sys.argv[1])
+    default_password = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
+    shutil.rmtree(out, ignore_errors=True)
+    src = os.path.join(out, "src")
+    archives = os.path.join(out, "archives")
+    for d in (src, archives):
+        os.makedirs(d)
+    names = make_sources(src)
+    top = ["docs", "empty.txt", "hello.txt", "random.bin", "stored100k.bin", "text.txt"]
+
+    def zip_to(name, options, stdin=None):
+        run(["zip", "-q", "-r"] + options + [os.path.join(archives, name + ".zip")] + top, src, input=stdin)
+
+    def zip_streamed(name, options):
+        with open(os.path.join(archives, name + ".zip"), "wb") as f:
+            zipper = subprocess.Popen(["zip", "-q", "-r"] + options + ["-"] + top, cwd=src, stdout=subprocess.PIPE)
+            shutil.copyfileobj(zipper.stdout, f)  # through a pipe: zip cannot seek back
+            if zipper.wait():
+                raise SystemExit("zip failed")
+
+    for level in range(10):
+        zip_to("zip_l%d" % level, ["-%d" % level])
+    zip_streamed("zip_stream", [])
+    zip_to("zip_enc", ["-P", PASSWORD])
+    zip_streamed("zip_enc_stream", ["-P", PASSWORD])
+    zip_to("zip_comment", ["-z"], stdin=b"An archive comment\nof two lines\n")
+    if default_password:
+        zip_to("zip_default", ["-P", default_password])
+    python_archive(os.path.join(archives, "py_stored.zip"), src, names, zipfile.ZIP_STORED)
+    python_archive(os.path.join(archives, "py_deflated.zip"), src, names, zipfile.ZIP_DEFLATED, 9,
+                   comment=b"made by zipfile")
+    python_archive(os.path.join(archives, "py_stream.zip"), src, names, zipfile.ZIP_DEFLATED, 6, stream=True)
+    run(["7z", "a", "-tzip", "-mx=9", "-mm=Deflate", os.path.join(archives, "7z_mx9.zip")] + top, src)
+    run(["7z", "a", "-tzip", "-mx=5", "-mem=ZipCrypto", "-p" + PASSWORD, os.path.join(archives, "7z_enc.zip")] + top, src)
+
+    for archive in sorted(os.listdir(archives)):
+        name = archive[:-4]
+        path = os.path.join(archives, archive)
+        target = os.path.join(out, "expected", name)
+        os.makedirs(target)
+        password = PASSWORD if "_enc" in name else default_password if "_default" in name else None
+        run(["unzip", "-qq", "-o"] + (["-P", password] if password else []) + [path, "-d", target], out)
+        os.makedirs(os.path.join(out, "times"), exist_ok=True)
+        with open(os.path.join(out, "times", name + ".txt"), "w") as f:
+            for info in zipfile.ZipFile(path).infolist():
+                if not info.filename.endswith("/"):
+                    f.write("%s %d %d %d %d %d %d\n" % ((info.filename,) + tuple(info.date_time)))
+
+    # Fuzz seeds: the small archives, each behind an option byte (see fuzz_archive.cpp).
+    seeds = os.path.join(out, "seeds")
+    os.makedirs(seeds)
+    small = os.path.join(out, "small")
+    os.makedirs(small)
+    with open(os.path.join(small, "a.txt"), "wb") as f:
+        f.write(b"small text " * 20)
+    with open(os.path.join(small, "b.bin"), "wb") as f:
+        f.write(bytes(range(256)))
+    for i, options in enumerate([["-0"], ["-9"], ["-6", "-P", PASSWORD]]):
+        path = os.path.join(out, "seed%d.zip" % i)
+        run(["zip", "-q"] + options + [path, "a.txt", "b.bin"], small)
+        data = open(path, "rb").read()
+        for flags in (0x01, 0x1F, 0x00):
+            with open(os.path.join(seeds, "seed%d_%02x" % (i, flags)), "wb") as f:
+                f.write(bytes([flags]) + data)
+        os.remove(path)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,271 @@
+// The run around the walk: archive names, options, progress and cancel, passwords, file times.
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/unzip_native/engine_fixture.h"
+
+namespace {
+struct Fixture {
+    ScratchDir root;
+    std::string dest = root / "out";
+    Fixture() { mkdir(dest.c_str(), 0700); }
+};
+
+TEST(Run, ArchiveNameGetsZipWhenItHasNoDot)
+{
+    Fixture f;
+    std::string zip = BuildZip({StoredEntry("a.txt", "A")});
+    WriteFile(f.root / "data.ZIP", zip);
+    RunRecord run = RunEngine(Options(f.root / "data", f.dest.c_str()));
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(ReadFile(f.dest + "/a.txt"), "A");
+
+    // A dot anywhere, a folder's included, suppresses the suffix.
+    mkdir((f.root / "set.1").c_str(), 0700);
+    WriteFile(f.root / "set.1/data", zip);
+    EXPECT_EQ(RunEngine(Options(f.root / "set.1/data", f.dest.c_str())).result, 0);
+
+    RunRecord missing = RunEngine(Options(f.root / "missing", f.dest.c_str()));
+    ExpectCleanOutcome(missing);
+    ASSERT_EQ(missing.boxes.size(), 1u);
+    EXPECT_EQ(missing.boxes[0], "Can't open input file: " + f.root / "missing.ZIP");
+
+    // The read error names the path as the caller gave it, without the suffix.
+    WriteFile(f.root / "cut.ZIP", zip.substr(0, 20));
+    RunRecord cut = RunEngine(Options(f.root / "cut", f.dest.c_str()));
+    ASSERT_EQ(cut.boxes.size(), 1u);
+    EXPECT_EQ(cut.boxes[0], "Error reading " + f.root / "cut" + ".  Possible cause: bad disk");
+
+    // A path that does not fit the name buffer is refused.
+    std::string tooLong = f.root.Path() + "/" + std::string(300, 'p') + ".zip";
+    RunRecord longPath = RunEngine(Options(tooLong, f.dest.c_str()));
+    ExpectCleanOutcome(longPath);
+    ASSERT_EQ(longPath.boxes.size(), 1u);
+    EXPECT_EQ(longPath.boxes[0].rfind("Can't open input file: ", 0), 0u);
+}
+
+TEST(Run, NestedCallIsRefusedAndRunsCanFollow)
+{
+    Fixture f;
+    std::string archive = f.root / "n.zip";
+    WriteFile(archive, BuildZip({StoredEntry("a.txt", "A")}));
+    int nested = -1;
+    UnzipOptions other = Options(archive, nullptr);
+    other.result = 1234;
+    RunRecord run = RunEngine(Options(archive, f.dest.c_str()), nullptr,
+                              [&](unsigned) { nested = ExtractArchive(&other); });
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(nested, 0);
+    EXPECT_EQ(other.result, 1234);
+    RunRecord again = RunEngine(Options(archive, f.dest.c_str()));
+    EXPECT_EQ(again.returned, 1);
+    EXPECT_EQ(again.result, 0);
+}
+
+// A 100,000-byte stored entry is read in four pieces; a report before the data and after each.
+TEST(Run, ProgressOfAStoredEntry)
+{
+    Fixture f;
+    std::string archive = f.root / "p.zip";
+    std::string data(100000, 'd');
+    WriteFile(archive, BuildZip({StoredEntry("big.bin", data), StoredEntry("empty.txt", "")}));
+    for (const char *dest : {f.dest.c_str(), static_cast<const char *>(nullptr)}) {
+        SCOPED_TRACE(dest ? "extracting" : "test run");
+        RunRecord run = RunEngine(Options(archive, dest));
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.names, (std::vector<std::string>{"big.bin", "empty.txt"}));
+        // 0 (forced), 28672, 57344, 86016, 100000 bytes; then the empty entry's forced report.
+        EXPECT_EQ(run.progress, (std::vector<unsigned>{0, 2, 5, 8, 9, 9}));
+        EXPECT_EQ(run.pumps, 6);
+    }
+    EXPECT_EQ(ReadFile(f.dest + "/big.bin"), data);
+    EXPECT_TRUE(Exists(f.dest + "/empty.txt"));
+}
+
+TEST(Run, CancelDeletesTheEntryInProgress)
+{
+    Fixture f;
+    std::string archive = f.root / "c.zip";
+    WriteFile(archive, BuildZip({StoredEntry("first.txt", "1"), StoredEntry("second.bin", std::string(90000, 's'))}));
+    // The dialog's reply to UM_PROGRESS after the first full read of the second entry.
+    RunRecord replied = RunEngine(Options(archive, f.dest.c_str()), nullptr, [](unsigned units) {
+        if (units >= 2)
+            hostRecord.progressReply = 1;
+    });
+    EXPECT_EQ(replied.result, 99);
+    EXPECT_TRUE(replied.boxes.empty());
+    EXPECT_EQ(replied.openFiles, 0);
+    EXPECT_EQ(ListFiles(f.dest), std::vector<std::string>{"first.txt"});
+    // The queue drain finds the cancel: at the second entry's forced report.
+    RunRecord drained = RunEngine(Options(archive, f.dest.c_str()), [](const std::string &name) {
+        if (name == "second.bin")
+            hostRecord.pumpResult = 1;
+    });
+    EXPECT_EQ(drained.result, 99);
+    EXPECT_EQ(ListFiles(f.dest), std::vector<std::string>{"first.txt"});
+}
+
+TEST(Run, EmptyEntriesSelectionAndOffset)
+{
+    Fixture f;
+    std::string archive = f.root / "s.zip";
+    ZipEntry backslashed = StoredEntry("docs\\readme.txt", "read me");
+    WriteFile(archive, BuildZip({StoredEntry("docs/", ""), StoredEntry("empty.txt", ""), backslashed,
+                                 StoredEntry("other.txt", "other")}));
+    UnzipOptions options = Options(archive, f.dest.c_str());
+    options.skipEmpty = 1;
+    RunRecord skipped = RunEngine(options);
+    EXPECT_EQ(skipped.names, (std::vector<std::string>{"readme.txt", "other.txt"}));
+    EXPECT_EQ(ListFiles(f.dest), (std::vector<std::string>{"other.txt", "readme.txt"}));
+
+    RemoveTree(f.dest);
+    mkdir(f.dest.c_str(), 0700);
+    SelectionNode second = {nullptr, "nothing"};
+    SelectionNode first = {&second, "Docs/ReadMe.txt"};
+    options = Options(archive, f.dest.c_str());
+    options.selection = &first;
+    RunRecord selected = RunEngine(options);
+    EXPECT_EQ(selected.result, 0);
+    EXPECT_EQ(ListFiles(f.dest), std::vector<std::string>{"readme.txt"});
+    // A test run applies no selection.
+    options.destDir = nullptr;
+    EXPECT_EQ(RunEngine(options).names.size(), 3u);
+
+    // startOffset: the walk begins at the second of two archives laid end to end.
+    std::string front = BuildZip({StoredEntry("front.txt", "F")});
+    WriteFile(archive, front + BuildZip({StoredEntry("back.txt", "B")}));
+    options = Options(archive, f.dest.c_str());
+    EXPECT_EQ(RunEngine(options).names, std::vector<std::string>{"front.txt"});
+    options.startOffset = static_cast<int32_t>(front.size());
+    EXPECT_EQ(RunEngine(options).names, std::vector<std::string>{"back.txt"});
+    options.startOffset = 0x7FFFFFF0;
+    RunRecord beyond = RunEngine(options);
+    ExpectCleanOutcome(beyond);
+    EXPECT_EQ(beyond.result, 2);
+}
+
+ZipEntry EncryptedEntry(const std::string &name, const std::string &content, const std::string &password,
+                        bool descriptor = false)
+{
+    ZipEntry e = StoredEntry(name, content);
+    e.flags = descriptor ? 9 : 1;
+    if (descriptor)
+        e.crc = 0;  // the check byte then comes from the time
+    unsigned char check = descriptor ? static_cast<unsigned char>(e.dosTime >> 8)
+                                     : static_cast<unsigned char>(StoredEntry(name, content).crc >> 24);
+    e.payload = Encrypt(content, password, check);
+    e.compressedSize = static_cast<uint32_t>(e.payload.size());
+    if (descriptor) {
+        uint32_t crc = StoredEntry(name, content).crc;
+        e.descriptor = std::string("PK\7\10", 4);
+        for (uint32_t v : {crc, e.compressedSize, e.uncompressedSize})
+            for (int i = 0; i < 4; ++i)
+                e.descriptor += static_cast<char>(v >> (8 * i));
+    }
+    return e;
+}
+
+TEST(Run, Passwords)
+{
+    struct Case {
+        const char *what;
+        std::string archivePassword;
+        const char *given;  // null: the default password
+        bool descriptor;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"plain password", "letmein", "letmein", false, true},
+        {"empty password given", "", "", false, true},
+        {"characters above 127", "p\xE4\xDF\xFFw", "p\xE4\xDF\xFFw", false, true},
+        {"check byte from the time", "tick", "tick", true, true},
+        {"wrong password", "letmein", "letmeout", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        std::string archive = f.root / "e.zip";
+        std::string content = "secret content, twice over: secret content";
+        ZipEntry deflated = DeflatedEntry("two.txt", content + content);
+        std::string deflatedPlain = deflated.payload;
+        deflated.flags = 1;
+        deflated.payload = Encrypt(deflatedPlain, c.archivePassword, static_cast<unsigned char>(deflated.crc >> 24));
+        deflated.compressedSize = static_cast<uint32_t>(deflated.payload.size());
+        WriteFile(archive, BuildZip({StoredEntry("plain.txt", "open"),
+                                     EncryptedEntry("one.txt", content, c.archivePassword, c.descriptor), deflated}));
+        UnzipOptions options = Options(archive, f.dest.c_str());
+        options.hasPassword = 1;
+        options.password = c.given;
+        options.reportBadCrc = 1;
+        RunRecord run = RunEngine(options);
+        ExpectCleanOutcome(run);
+        if (c.ok) {
+            EXPECT_EQ(run.result, 0);
+            EXPECT_EQ(ReadFile(f.dest + "/one.txt"), content);
+            EXPECT_EQ(ReadFile(f.dest + "/two.txt"), content + content);
+        } else {
+            ASSERT_EQ(run.boxes.size(), 1u);
+            EXPECT_EQ(run.boxes[0], "INCORRECT PASSWORD");
+            EXPECT_EQ(ListFiles(f.dest), std::vector<std::string>{"plain.txt"});
+        }
+    }
+}
+
+// Without a password of the caller's, the configured default is in force, or none at all.
+TEST(Run, DefaultPassword)
+{
+    Fixture f;
+    std::string archive = f.root / "d.zip";
+#ifdef TK_DEFAULT_PASSWORD_BYTES
+    static const unsigned char bytes[] = {TK_DEFAULT_PASSWORD_BYTES 0};
+    std::string password(reinterpret_cast<const char *>(bytes));
+#else
+    std::string password = "anything";
+#endif
+    WriteFile(archive, BuildZip({EncryptedEntry("x.txt", "by default", password)}));
+    RunRecord run = RunEngine(Options(archive, f.dest.c_str()));
+    ExpectCleanOutcome(run);
+#ifdef TK_DEFAULT_PASSWORD_BYTES
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(ReadFile(f.dest + "/x.txt"), "by default");
+#else
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0], "NO PASSWORD");
+#endif
+    // A password given to an earlier run is not kept for the next.
+    UnzipOptions given = Options(archive, f.dest.c_str());
+    given.hasPassword = 1;
+    given.password = "other";
+    RunEngine(given);
+    RunRecord after = RunEngine(Options(archive, f.dest.c_str()));
+    EXPECT_EQ(after.result, run.result);
+}
+
+// The DOS time is local time: 12:00:00 on 1 June 2002, two hours ahead of UTC, is 10:00:00 UTC.
+TEST(Run, FileTimeIsLocalDosTime)
+{
+    const char *saved = getenv("TZ");
+    std::string savedTz = saved ? saved : "";
+    setenv("TZ", "Etc/GMT-2", 1);
+    tzset();
+    Fixture f;
+    std::string archive = f.root / "t.zip";
+    WriteFile(archive, BuildZip({StoredEntry("noon.txt", "x"), StoredEntry("zero.txt", "")}));
+    RunRecord run = RunEngine(Options(archive, f.dest.c_str()));
+    EXPECT_EQ(run.result, 0);
+    for (const char *name : {"noon.txt", "zero.txt"}) {
+        struct stat info;
+        ASSERT_EQ(stat((f.dest + "/" + name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mtime, 1022925600) << name;  // 2002-06-01 10:00:00 UTC
+    }
+    if (saved)
+        setenv("TZ", savedTz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+}  // namespace

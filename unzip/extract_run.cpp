@@ -1,0 +1,172 @@
+/* The extraction run: entry point, buffers, opening the archive, the error model and clean-up. */
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "unzip/engine.h"
+#include "unzip/platform.h"
+#include "unzip/unzip_state.h"
+
+UnzipState unzipState;
+
+/* Copies archivePath into archiveName, with ".ZIP" when no dot appears anywhere in it.
+   Returns 0 when the result does not fit. */
+static int CopyArchiveName(const char *path)
+{
+    size_t length = strlen(path);
+    int hasDot = strchr(path, '.') != NULL;
+    size_t needed = length + (hasDot ? 0 : 4);
+    size_t copied = length < UNZIP_PATH_CHARS - 1 ? length : UNZIP_PATH_CHARS - 1;
+    memcpy(unzipState.archiveName, path, copied);
+    unzipState.archiveName[copied] = '\0';
+    if (needed > UNZIP_PATH_CHARS - 1)
+        return 0;
+    if (!hasDot)
+        memcpy(unzipState.archiveName + length, ".ZIP", 5);
+    return 1;
+}
+
+int ExtractArchive(UnzipOptions *options)
+{
+    UnzipState &s = unzipState;
+    if (s.busy)
+        return 0;
+    s.busy = 1;
+    s.archiveFile = PLATFORM_NO_FILE;
+    s.outputFile = PLATFORM_NO_FILE;
+    s.options = options;
+    s.testOnly = options->destDir == NULL;
+    s.inputBuffer = NULL;
+    s.outputBuffer = NULL;
+    s.slideWindow = NULL;
+    s.passwordCopy = NULL;
+    /* A password given to one run is not kept for the next: each run starts from the default. */
+    s.currentPassword = DefaultPassword();
+    memset(&s.localHeader, 0, sizeof s.localHeader);  /* no data descriptor before the first entry */
+    int nameFits = CopyArchiveName(options->archivePath);
+    s.progressTotal = 0;
+    s.progressReported = 0;
+
+    int code = setjmp(s.abortPoint);
+    if (code == 0) {
+        if (!nameFits) {
+            /* A path longer than the name buffer is refused rather than opened under a cut name. */
+            PlatformAnsiToOem(s.archiveName);
+            FailRun(1031, s.archiveName);
+        }
+        s.slideWindow = PlatformAllocWindow(UNZIP_WINDOW_BLOCK);
+        if (s.slideWindow) {
+            s.inputBuffer = (unsigned char *)malloc(UNZIP_BUFFER_SIZE);
+            s.outputBuffer = (unsigned char *)malloc(UNZIP_BUFFER_SIZE);
+        }
+        if (!s.slideWindow || !s.inputBuffer || !s.outputBuffer)
+            FailRun(1035);
+        RunExtraction();
+    } else {
+        options->result = code;
+    }
+
+    /* Clean-up: reached exactly once, after success or through AbortRun. */
+    if (s.archiveFile != PLATFORM_NO_FILE) {
+        PlatformClose(s.archiveFile);
+        s.archiveFile = PLATFORM_NO_FILE;
+    }
+    if (s.outputFile != PLATFORM_NO_FILE) {
+        /* The half-written entry goes; it was created under outputName. */
+        PlatformClose(s.outputFile);
+        s.outputFile = PLATFORM_NO_FILE;
+        PlatformDelete(s.outputName);
+    }
+    if (s.slideWindow) {
+        PlatformFreeWindow(s.slideWindow);
+        s.slideWindow = NULL;
+    }
+    free(s.inputBuffer);
+    s.inputBuffer = NULL;
+    free(s.outputBuffer);
+    s.outputBuffer = NULL;
+    if (s.passwordCopy) {
+        memset(s.passwordCopy, 0, strlen(s.passwordCopy));
+        free(s.passwordCopy);
+        s.passwordCopy = NULL;
+    }
+    s.currentPassword = NULL;
+    memset(s.keys, 0, sizeof s.keys);
+    s.options = NULL;
+    s.busy = 0;
+    return 1;
+}
+
+void RunExtraction(void)
+{
+    UnzipState &s = unzipState;
+    if (s.options->hasPassword) {
+        size_t size = strlen(s.options->password) + 1;
+        s.passwordCopy = (char *)malloc(size);
+        if (!s.passwordCopy)
+            FailRun(1035);
+        memcpy(s.passwordCopy, s.options->password, size);
+        s.currentPassword = s.passwordCopy;
+    }
+    OpenArchive();
+    WalkArchive();
+    PlatformClose(s.archiveFile);
+    s.archiveFile = PLATFORM_NO_FILE;
+}
+
+void OpenArchive(void)
+{
+    UnzipState &s = unzipState;
+    s.archiveFile = PlatformOpenRead(s.archiveName);
+    if (s.archiveFile == PLATFORM_NO_FILE) {
+        PlatformAnsiToOem(s.archiveName);
+        FailRun(1031, s.archiveName);
+    }
+    /* A bad offset shows up as a failed read or an invalid header in the walk. */
+    PlatformSeekStart(s.archiveFile, s.options->startOffset);
+}
+
+void AbortRun(int code)
+{
+    longjmp(unzipState.abortPoint, code);
+}
+
+void FailRun(unsigned messageId, ...)
+{
+    UnzipState &s = unzipState;
+    va_list args;
+    va_start(args, messageId);
+    /* A message longer than messageText is cut at its end. */
+    vsnprintf(s.messageText, sizeof s.messageText, PlatformLoadMessage(messageId), args);
+    va_end(args);
+    ShowUnzipError(s.messageText);
+    AbortRun(2);
+}
+
+void FailRead(void)
+{
+    FailRun(1037, unzipState.options->archivePath);
+}
+
+void ShowUnzipError(const char *text)
+{
+    PlatformShowError(unzipState.options->ownerWindow, text);
+}
+
+void ReadArchive(void *buffer, uint32_t count)
+{
+    if (PlatformRead(unzipState.archiveFile, buffer, count) != (int32_t)count)
+        FailRead();
+}
+
+void SkipArchive(uint32_t count)
+{
+    /* Sizes are unsigned: a skip always goes forward, so a damaged size cannot loop the walk. */
+    while (count > 0x7FFFFFFFu) {
+        PlatformSeekCurrent(unzipState.archiveFile, 0x7FFFFFFF);
+        count -= 0x7FFFFFFFu;
+    }
+    if (count)
+        PlatformSeekCurrent(unzipState.archiveFile, (int32_t)count);
+}

@@ -1,0 +1,74 @@
+// libFuzzer target over whole archives: the input is the archive file, its first byte picks the
+// options. Every outcome must be success or one shown message with result 2, with no file of
+// the engine left open and nothing half-written left behind.
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "unzip/platform_host.h"
+#include "unzip/unzip.h"
+
+static std::string scratch;
+
+static void ClearScratch()
+{
+    DIR *dir = opendir(scratch.c_str());
+    if (!dir)
+        return;
+    while (dirent *entry = readdir(dir)) {
+        if (strcmp(entry->d_name, ".") && strcmp(entry->d_name, ".."))
+            remove((scratch + "/" + entry->d_name).c_str());
+    }
+    closedir(dir);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
+{
+    if (scratch.empty()) {
+        char folder[] = "/tmp/tkfuzzXXXXXX";
+        if (!mkdtemp(folder))
+            abort();
+        scratch = folder;
+    }
+    if (size < 1)
+        return 0;
+    unsigned flags = data[0];
+    std::string archive = scratch + "/in.zip";
+    FILE *file = fopen(archive.c_str(), "wb");
+    if (!file)
+        abort();
+    fwrite(data + 1, 1, size - 1, file);
+    fclose(file);
+
+    std::string out = scratch + "/out";
+    mkdir(out.c_str(), 0700);
+    UnzipOptions options;
+    memset(&options, 0, sizeof options);
+    options.archivePath = archive.c_str();
+    options.destDir = (flags & 1) ? nullptr : out.c_str();
+    options.keepPaths = (flags >> 1) & 1;
+    options.skipEmpty = (flags >> 2) & 1;
+    options.reportBadCrc = (flags >> 3) & 1;
+    options.hasPassword = (flags >> 4) & 1;
+    options.password = "secret";
+    ResetHostRecord();
+    if (ExtractArchive(&options) != 1)
+        abort();
+    bool clean = (options.result == 0 && hostRecord.boxes == 0)
+                 || (options.result == 2 && hostRecord.boxes == 1);
+    if (!clean || hostRecord.openFiles != 0) {
+        fprintf(stderr, "result %d, %d boxes, %d open files\n", (int)options.result, hostRecord.boxes,
+                hostRecord.openFiles);
+        abort();
+    }
+    std::string saved = scratch;
+    scratch = out;
+    ClearScratch();
+    scratch = saved;
+    return 0;
+}

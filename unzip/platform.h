@@ -1,0 +1,56 @@
+/* The extraction engine's few platform calls: archive and output files, character-set conversion,
+   the error box, the two messages to the owner window and the queue drain, the file time, and the
+   message texts. platform_win32.cpp implements them with the Win32 API for SETUP.EXE and the
+   Win32 tkunzip; platform_host.cpp with POSIX calls for the native build, recording boxes and
+   messages instead of showing them. This header includes no Windows header. */
+#ifndef TK_UNZIP_PLATFORM_H
+#define TK_UNZIP_PLATFORM_H
+
+#include <stdint.h>
+
+#include "unzip/unzip.h"
+
+/* An open file (HFILE under Win32, a descriptor natively); PLATFORM_NO_FILE when none. */
+typedef int PlatformFile;
+#define PLATFORM_NO_FILE (-1)
+
+/* Opens for reading, denying others write access (_lopen with OF_READ | OF_SHARE_DENY_WRITE). */
+PlatformFile PlatformOpenRead(const char *path);
+/* Creates or truncates a file with normal attributes (_lcreat). */
+PlatformFile PlatformCreate(const char *path);
+/* Reads up to count bytes; returns the count read, or -1 on error (_lread). */
+int32_t PlatformRead(PlatformFile file, void *buffer, uint32_t count);
+/* Writes count bytes; returns the count written, or -1 on error (_lwrite). */
+int32_t PlatformWrite(PlatformFile file, const void *buffer, uint32_t count);
+/* Seeks from the current position; returns the new position, or -1 on failure (_llseek). */
+int32_t PlatformSeekCurrent(PlatformFile file, int32_t offset);
+/* Seeks from the start of the file; returns the new position, or -1 on failure. */
+int32_t PlatformSeekStart(PlatformFile file, int32_t offset);
+void PlatformClose(PlatformFile file);
+/* Deletes a file (the runtime's remove). */
+void PlatformDelete(const char *path);
+/* Sets the last-write time from a DOS date and time taken as local time; failures are ignored. */
+void PlatformSetFileTime(PlatformFile file, uint16_t dosDate, uint16_t dosTime);
+
+/* In-place conversions between the ANSI and OEM character sets (CharToOemA, OemToCharA). */
+void PlatformAnsiToOem(char *text);
+void PlatformOemToAnsi(char *text);
+/* Compares two texts without regard to case (lstrcmpiA); 0 when equal. */
+int PlatformCompareNoCase(const char *a, const char *b);
+
+/* The text of a string resource, continuation fragments joined. */
+const char *PlatformLoadMessage(unsigned id);
+/* An error box owned by owner: the text, the system's default caption, MB_ICONERROR, OK. */
+void PlatformShowError(UnzipWindow owner, const char *text);
+/* Sends UM_SHOWNAME with the name. */
+void PlatformShowName(UnzipWindow owner, const char *name);
+/* Sends UM_PROGRESS with the position in 10,240-byte units; returns the reply (nonzero: cancel). */
+int PlatformSendProgress(UnzipWindow owner, uint16_t units);
+/* Drains the thread's message queue; returns nonzero when the user has confirmed a cancel. */
+int PlatformPumpMessages(void);
+
+/* The Deflate window block: zero-filled, held for one run (GlobalAlloc, movable, then locked). */
+unsigned char *PlatformAllocWindow(uint32_t size);
+void PlatformFreeWindow(unsigned char *window);
+
+#endif

@@ -1,0 +1,120 @@
+/* The engine's platform calls for the Win32 build: the _l* file family, the OEM/ANSI conversions,
+   the error box, the progress dialog's two messages and the program's queue drain. */
+#include "unzip/platform.h"
+
+#include <windows.h>
+
+#include <stdio.h>
+
+#include "common/messages.h"
+#include "common/window_messages.h"
+#include "progress/progress_dlg.h"
+
+PlatformFile PlatformOpenRead(const char *path)
+{
+    HFILE file = _lopen(path, OF_READ | OF_SHARE_DENY_WRITE);
+    return file == HFILE_ERROR ? PLATFORM_NO_FILE : file;
+}
+
+PlatformFile PlatformCreate(const char *path)
+{
+    HFILE file = _lcreat(path, 0);
+    return file == HFILE_ERROR ? PLATFORM_NO_FILE : file;
+}
+
+int32_t PlatformRead(PlatformFile file, void *buffer, uint32_t count)
+{
+    return (int32_t)_lread(file, buffer, count);
+}
+
+int32_t PlatformWrite(PlatformFile file, const void *buffer, uint32_t count)
+{
+    return (int32_t)_lwrite(file, static_cast<LPCCH>(buffer), count);
+}
+
+int32_t PlatformSeekCurrent(PlatformFile file, int32_t offset)
+{
+    return _llseek(file, offset, FILE_CURRENT);
+}
+
+int32_t PlatformSeekStart(PlatformFile file, int32_t offset)
+{
+    return _llseek(file, offset, FILE_BEGIN);
+}
+
+void PlatformClose(PlatformFile file)
+{
+    _lclose(file);
+}
+
+void PlatformDelete(const char *path)
+{
+    remove(path);
+}
+
+void PlatformSetFileTime(PlatformFile file, uint16_t dosDate, uint16_t dosTime)
+{
+    FILETIME local, utc;
+    DosDateTimeToFileTime(dosDate, dosTime, &local);
+    LocalFileTimeToFileTime(&local, &utc);
+    // An HFILE of the _l* family is the file's handle.
+    SetFileTime(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)), NULL, NULL, &utc);
+}
+
+void PlatformAnsiToOem(char *text)
+{
+    CharToOemA(text, text);
+}
+
+void PlatformOemToAnsi(char *text)
+{
+    OemToCharA(text, text);
+}
+
+int PlatformCompareNoCase(const char *a, const char *b)
+{
+    return lstrcmpiA(a, b);
+}
+
+const char *PlatformLoadMessage(unsigned id)
+{
+    return LoadMessage(id);
+}
+
+void PlatformShowError(UnzipWindow owner, const char *text)
+{
+    MessageBoxA(static_cast<HWND>(owner), text, NULL, MB_ICONERROR | MB_OK);
+}
+
+void PlatformShowName(UnzipWindow owner, const char *name)
+{
+    SendMessageA(static_cast<HWND>(owner), UM_SHOWNAME, 0, reinterpret_cast<LPARAM>(name));
+}
+
+int PlatformSendProgress(UnzipWindow owner, uint16_t units)
+{
+    return SendMessageA(static_cast<HWND>(owner), UM_PROGRESS, units, 0) != 0;
+}
+
+int PlatformPumpMessages(void)
+{
+    return PumpMessages();
+}
+
+unsigned char *PlatformAllocWindow(uint32_t size)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    if (!block)
+        return NULL;
+    unsigned char *window = static_cast<unsigned char *>(GlobalLock(block));
+    if (!window)
+        GlobalFree(block);
+    return window;
+}
+
+void PlatformFreeWindow(unsigned char *window)
+{
+    HGLOBAL block = GlobalHandle(window);
+    GlobalUnlock(block);
+    GlobalFree(block);
+}
