@@ -76,7 +76,7 @@ def take(paths, budget, limit_each=8 << 20):
         used += size
         if used >= budget:
             return
-take(files(["/usr/include", "/usr/share/doc", "/usr/share/perl", "/usr/src"], is_text), 45 << 20)
+take(files(["/usr/include", "/usr/share/doc", "/usr/share/perl", "/usr/src"], is_text), 50 << 20, 256 << 10)
 take(files(["/usr/bin", "/usr/lib/x86_64-linux-gnu", "/usr/libexec"], lambda p: not is_text(p) and not p.endswith((".gz", ".png", ".jar"))), 45 << 20)
 take(files(["/usr/share", "/usr/lib"], lambda p: p.endswith((".gz", ".png", ".jar", ".xz"))), 25 << 20)
 

@@ -705,9 +705,11 @@ int DecodeStoredBlock(void)
         len--;
         AdvanceWindow();
     }
-    /* The buffer is empty now; bits above it were a copy of the byte at inPtr. */
-    bitBuffer = 0;
-    bitCount = 0;
+    /* A block shorter than the buffered bytes leaves the rest for the next block. Otherwise
+       the buffer is empty now, and the bits above it, a copy of the byte at inPtr, go: the
+       rest is copied from the input directly. */
+    if (len > 0)
+        bitBuffer = 0;
     while (len > 0) {
         if (unzipState.inCount <= 0 && FillInput() == 0) {
             unzipState.inCount = 0;

@@ -599,6 +599,39 @@ TEST(InflateWindow, MatchEndsAtTheWindowsEnd)
     }
 }
 
+/* Short stored blocks right after a Huffman block that the fast loop ended, so that LEN, NLEN,
+   the stored bytes and the next block's first bits all come from the bit buffer. */
+TEST(InflateStored, ShortBlocksFromTheBitBuffer)
+{
+    std::mt19937 rng(8);
+    for (unsigned storedLen : {0u, 1u, 2u, 3u, 5u}) {
+        SCOPED_TRACE("stored length " + std::to_string(storedLen));
+        BitWriter w;
+        Bytes want;
+        for (int block = 0; block < 3; block++) {
+            w.Header(false, 1);
+            for (int i = 0; i < 200; i++) {
+                unsigned char c = (unsigned char)rng();
+                FixedSymbol(w, c);
+                want.push_back(c);
+            }
+            FixedSymbol(w, 256);
+            w.Header(false, 0).Align().Bits(storedLen, 16).Bits(~storedLen & 0xFFFF, 16);
+            for (unsigned i = 0; i < storedLen; i++) {
+                w.Byte((unsigned char)('A' + i));
+                want.push_back((unsigned char)('A' + i));
+            }
+        }
+        w.Header(true, 1);
+        for (int i = 0; i < 200; i++) {
+            FixedSymbol(w, 'z');
+            want.push_back('z');
+        }
+        FixedSymbol(w, 256);
+        ExpectDecode(w.Done(), 0, &want);
+    }
+}
+
 /* A stored block of 65,535 bytes crosses the window's end; so do several of them in a row. */
 TEST(InflateWindow, StoredAcrossTheEnd)
 {
