@@ -52,7 +52,7 @@ namespace {
 typedef size_t BitBuf;
 
 const unsigned kBitBufBits = 8 * sizeof(BitBuf);
-const uint32_t kFastInput = 16;      /* input bytes the fast loop may read in one step */
+const uint32_t kFastInput = 32;      /* input bytes the fast loop may read in one step */
 const uint32_t kMaxMatch = 258;
 const unsigned kMaxCodeBits = 15;
 
@@ -448,10 +448,18 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
         nb -= (n);  \
     } while (0)
 
-    while (in <= inLimit && pos <= posLimit) {
-        uint32_t e;
+    uint32_t e = 0;
+    if (wide) {
+        /* The next literal/length entry is looked up before a match is copied, so that the
+           table load overlaps the copy; the loop starts with that entry in hand. */
         REFILL();
         LOOKUP(lt, kLitLenBits);
+    }
+    while (in <= inLimit && pos <= posLimit) {
+        if (!wide) {
+            REFILL();
+            LOOKUP(lt, kLitLenBits);
+        }
         if (e & kLiteral) {
             CONSUME(e & 31);
             w[pos++] = (unsigned char)(e >> 16);
@@ -465,6 +473,8 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
                 if (e & kLiteral) {
                     CONSUME(e & 31);
                     w[pos++] = (unsigned char)(e >> 16);
+                    REFILL();
+                    LOOKUP(lt, kLitLenBits);
                     continue;
                 }
             }
@@ -492,6 +502,10 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
             REFILL();
         uint32_t dist = (e >> 16) + (uint32_t)(bb & (((BitBuf)1 << extra) - 1));
         CONSUME(extra);
+        if (wide) {
+            REFILL();
+            LOOKUP(lt, kLitLenBits);
+        }
 
         if (dist <= pos) {
             CopyMatch(w + pos, len, dist);
