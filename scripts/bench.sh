@@ -11,10 +11,13 @@ data=$root/build/bench-data
 out=/dev/shm/tk-bench-$$
 trap 'rm -rf "$out"; [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true' EXIT
 
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/native -j "$(nproc)" >/dev/null
-cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/win32 -j "$(nproc)" >/dev/null
+# Trees of their own: optimised, without sanitizers in the programs measured, without trace output.
+native=build/bench-native
+win32=build/bench-win32
+cmake -S . -B $native -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
+cmake --build $native -j "$(nproc)" --target inflate_bench tkunzip >/dev/null
+cmake -S . -B $win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release -DTK_TRACE=OFF >/dev/null
+cmake --build $win32 -j "$(nproc)" --target inflate_bench tkunzip write_files >/dev/null
 
 if [ ! -f "$data/done" ]; then
   echo "Making the benchmark data in $data (once)" >&2
@@ -76,7 +79,7 @@ def take(paths, budget, limit_each=8 << 20):
         used += size
         if used >= budget:
             return
-take(files(["/usr/include", "/usr/share/doc", "/usr/share/perl", "/usr/src"], is_text), 45 << 20)
+take(files(["/usr/include", "/usr/share/doc", "/usr/share/perl", "/usr/src"], is_text), 50 << 20, 256 << 10)
 take(files(["/usr/bin", "/usr/lib/x86_64-linux-gnu", "/usr/libexec"], lambda p: not is_text(p) and not p.endswith((".gz", ".png", ".jar"))), 45 << 20)
 take(files(["/usr/share", "/usr/lib"], lambda p: p.endswith((".gz", ".png", ".jar", ".xz"))), 25 << 20)
 
@@ -98,20 +101,20 @@ PY
 fi
 
 . scripts/xvfb.sh
-prefix=$root/build/win32/wineprefix
+prefix=$root/$win32/wineprefix
 start_xvfb
-[ -f "$prefix/system.reg" ] || build/win32/wine-run.sh wineboot -i >/dev/null 2>&1
-wine=build/win32/wine-run.sh
+[ -f "$prefix/system.reg" ] || $win32/wine-run.sh wineboot -i >/dev/null 2>&1
+wine=$win32/wine-run.sh
 
 entries=$(wc -l < "$data/mixed.list")
 mixed_mb=$(du -sm --apparent-size "$data/mixed" | cut -f1)
 echo "== Data: mixed archive $entries entries, $mixed_mb MB ($(du -m "$data/mixed.zip" | cut -f1) MB zipped); single entry 100 MiB of text"
 echo
 echo "== Inflate and CRC-32 (best of 3; MB/s of decoded data)"
-build/native/bench/inflate_bench single "$data/text.bin"
-build/native/bench/inflate_bench mixed "@$data/mixed.paths"
-$wine build/win32/bin/inflate_bench.exe single "$data/text.bin" 2>/dev/null
-$wine build/win32/bin/inflate_bench.exe mixed "@$data/mixed.paths" 2>/dev/null
+$native/bench/inflate_bench single "$data/text.bin"
+$native/bench/inflate_bench mixed "@$data/mixed.paths"
+$wine $win32/bin/inflate_bench.exe single "$data/text.bin" 2>/dev/null
+$wine $win32/bin/inflate_bench.exe mixed "@$data/mixed.paths" 2>/dev/null
 
 # Wall time in seconds and peak resident memory of one command, best of two runs.
 measure() {
@@ -125,8 +128,8 @@ measure() {
   echo "$best ${mem}KB"
 }
 
-tk_native=$(ls build/native/tkunzip build/native/bin/tkunzip build/native/unzip/tkunzip 2>/dev/null | head -1 || true)
-tk_win32=$(ls build/win32/bin/tkunzip.exe 2>/dev/null | head -1 || true)
+tk_native=$(ls $native/unzip/tkunzip 2>/dev/null | head -1 || true)
+tk_win32=$(ls $win32/bin/tkunzip.exe 2>/dev/null | head -1 || true)
 echo
 echo "== Whole-archive extraction to tmpfs (seconds wall, peak RSS)"
 for a in mixed single; do
@@ -139,6 +142,7 @@ for a in mixed single; do
   else
     t="n/a"; te="n/a"
   fi
+  [ "$a" = single ] && native_single=$t
   printf '%-7s tkunzip %s | unzip -o -qq -j %s | bsdtar %s | tkunzip encrypted %s\n' "$a" "$t" "$u" "$b" "$te"
   if [ "$t" != "n/a" ]; then
     awk -v t="${t%% *}" -v u="${u%% *}" -v e="${te%% *}" \
@@ -149,7 +153,7 @@ done
 echo
 echo "== Win32 under Wine (seconds wall)"
 for a in mixed single; do
-  w=$(measure $wine build/win32/bin/write_files.exe "$data/$a.pack" "$out")
+  w=$(measure $wine $win32/bin/write_files.exe "$data/$a.pack" "$out")
   if [ -n "$tk_win32" ]; then
     t=$(measure $wine "$tk_win32" -d "$out" "$data/$a.zip")
   else
@@ -158,5 +162,8 @@ for a in mixed single; do
   printf '%-7s tkunzip.exe %s | writing the same files %s\n' "$a" "$t" "$w"
   if [ "$t" != "n/a" ]; then
     awk -v t="${t%% *}" -v w="${w%% *}" 'BEGIN{printf "        tkunzip.exe/writing %.2f\n", t/w}'
+    if [ "$a" = single ] && [ "${native_single:-n/a}" != "n/a" ]; then
+      awk -v t="${t%% *}" -v n="${native_single%% *}" 'BEGIN{printf "        tkunzip.exe under Wine/native tkunzip %.2f\n", t/n}'
+    fi
   fi
 done

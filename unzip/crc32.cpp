@@ -1,6 +1,10 @@
 /* CRC-32 of the ZIP format: the byte-at-a-time reference table and a sliced update over it. */
 #include "unzip/crc32.h"
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 /* Entry n is the CRC register after shifting the byte n through eight steps of the reflected
    polynomial 0xEDB88320 (ISO 3309, ITU-T V.42). Defined constexpr so that the sliced tables below
    can be derived from it at compile time. */
@@ -83,7 +87,7 @@ inline uint32_t Load32Le(const unsigned char *p)
 
 }  // namespace
 
-uint32_t UpdateCrc(uint32_t crc, const unsigned char *data, size_t count)
+uint32_t UpdateCrcSliced(uint32_t crc, const unsigned char *data, size_t count)
 {
     const uint32_t (*t)[256] = sliceTable.t;
     while (count >= (size_t)kSlices) {
@@ -102,3 +106,81 @@ uint32_t UpdateCrc(uint32_t crc, const unsigned char *data, size_t count)
         crc = crcTable[(crc ^ *data++) & 0xFF] ^ (crc >> 8);
     return crc;
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+/*
+ * Carry-less multiply path (PCLMULQDQ), taken when the processor has it. The register is folded
+ * into the first 16 data bytes, and a 128-bit remainder X is carried forward: multiplying a
+ * 64-bit half of X by x^k mod P (the polynomial, bit-reflected like the data) moves it k bits
+ * further into the message, so X and the next block XOR into a new remainder with the same CRC.
+ * Four remainders run side by side (folding by 512 bits) to hide the multiplier's latency, then
+ * fold into one (by 128 bits). The last remainder's 16 bytes, and any tail, go through the
+ * sliced tables from a zero register, which reduces them exactly.
+ *
+ * Fold constants: bit-reflected x^k mod P shifted left by one (the reflected product of two 64-bit
+ * values is one bit short), for k = 512 + 32 and 512 - 32 (by 512) and 128 + 32 and 128 - 32
+ * (by 128); the low half of X (the earlier bytes) takes the larger power.
+ */
+namespace {
+
+__attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i x, __m128i k, __m128i next)
+{
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)),
+                         next);
+}
+
+__attribute__((target("pclmul,sse2"))) uint32_t UpdateCrcClmul(uint32_t crc, const unsigned char *data,
+                                                                  size_t count)
+{
+    const __m128i fold512 = _mm_set_epi32(0x00000001, (int)0xc6e41596u, 0x00000001, (int)0x54442bd4u);
+    const __m128i fold128 = _mm_set_epi32(0x00000000, (int)0xccaa009eu, 0x00000001, (int)0x751997d0u);
+    const __m128i *p = (const __m128i *)data;
+    __m128i x0 = _mm_xor_si128(_mm_loadu_si128(p), _mm_cvtsi32_si128((int)crc));
+    __m128i x1 = _mm_loadu_si128(p + 1);
+    __m128i x2 = _mm_loadu_si128(p + 2);
+    __m128i x3 = _mm_loadu_si128(p + 3);
+    p += 4;
+    count -= 64;
+    while (count >= 64) {
+        x0 = Fold(x0, fold512, _mm_loadu_si128(p));
+        x1 = Fold(x1, fold512, _mm_loadu_si128(p + 1));
+        x2 = Fold(x2, fold512, _mm_loadu_si128(p + 2));
+        x3 = Fold(x3, fold512, _mm_loadu_si128(p + 3));
+        p += 4;
+        count -= 64;
+    }
+    x0 = Fold(x0, fold128, x1);
+    x0 = Fold(x0, fold128, x2);
+    x0 = Fold(x0, fold128, x3);
+    while (count >= 16) {
+        x0 = Fold(x0, fold128, _mm_loadu_si128(p));
+        p++;
+        count -= 16;
+    }
+    unsigned char rest[16];
+    _mm_storeu_si128((__m128i *)rest, x0);
+    crc = UpdateCrcSliced(0, rest, 16);
+    return UpdateCrcSliced(crc, (const unsigned char *)p, count);
+}
+
+/* 1 when the processor has PCLMULQDQ, 0 when not, -1 before the first check. */
+int haveClmul = -1;
+
+}  // namespace
+
+uint32_t UpdateCrc(uint32_t crc, const unsigned char *data, size_t count)
+{
+    if (haveClmul < 0) {
+        __builtin_cpu_init();
+        haveClmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    }
+    if (haveClmul && count >= 128)
+        return UpdateCrcClmul(crc, data, count);
+    return UpdateCrcSliced(crc, data, count);
+}
+#else
+uint32_t UpdateCrc(uint32_t crc, const unsigned char *data, size_t count)
+{
+    return UpdateCrcSliced(crc, data, count);
+}
+#endif

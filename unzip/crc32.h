@@ -12,4 +12,8 @@ extern const uint32_t crcTable[256];
    complements the final value. */
 uint32_t UpdateCrc(uint32_t crc, const unsigned char *data, size_t count);
 
+/* The same through tables only (16 bytes per step): the path of processors without a carry-less
+   multiply, which UpdateCrc takes there and for short pieces. */
+uint32_t UpdateCrcSliced(uint32_t crc, const unsigned char *data, size_t count);
+
 #endif

@@ -28,6 +28,18 @@ if(TK_LIBDEFLATE)
 endif()
 gtest_discover_tests(inflate_tests PROPERTIES TIMEOUT 120)
 
+# Allocation failures of the code tables, through a wrapped malloc (a seam of this executable only).
+add_executable(inflate_oom_tests
+  ${CMAKE_SOURCE_DIR}/tests/inflate/inflate_oom_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/inflate/inflate_harness.cpp
+  ${CMAKE_SOURCE_DIR}/unzip/inflate.cpp
+  ${CMAKE_SOURCE_DIR}/unzip/crc32.cpp)
+target_include_directories(inflate_oom_tests PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(inflate_oom_tests PRIVATE ${TK_WARNINGS} ${TK_SANITIZE})
+target_link_options(inflate_oom_tests PRIVATE ${TK_SANITIZE} -Wl,--wrap=malloc)
+target_link_libraries(inflate_oom_tests PRIVATE gtest gtest_main ZLIB::ZLIB)
+gtest_discover_tests(inflate_oom_tests PROPERTIES TIMEOUT 60)
+
 # The fuzz target needs clang's libFuzzer whatever compiler builds the rest, so it is compiled by
 # a command of its own. ctest runs it for 20 seconds from its seed corpus; scripts/fuzz.sh runs
 # it for longer.

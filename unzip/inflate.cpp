@@ -52,7 +52,7 @@ namespace {
 typedef size_t BitBuf;
 
 const unsigned kBitBufBits = 8 * sizeof(BitBuf);
-const uint32_t kFastInput = 16;      /* input bytes the fast loop may read in one step */
+const uint32_t kFastInput = 32;      /* input bytes the fast loop may read in one step */
 const uint32_t kMaxMatch = 258;
 const unsigned kMaxCodeBits = 15;
 
@@ -370,8 +370,33 @@ inline void CopyMatch(unsigned char *d, uint32_t len, uint32_t dist)
             d[1] = s[1];
             d[2] = s[2];
         }
-    } else if (dist == 1) {
-        memset(d, s[0], len);
+    } else if (dist == 1 && len >= 8) {
+        /* A run of one byte. */
+        uint64_t v = 0x0101010101010101ull * s[0];
+        do {
+            memcpy(d, &v, 8);
+            d += 8;
+        } while (d + 8 <= end);
+        memcpy(end - 8, &v, 8);
+    } else {
+        while (d < end)
+            *d++ = *s++;
+    }
+}
+
+/* Copies n bytes to d from s, which lies ahead of d in the window: each piece is read before
+   any write reaches it. Inline, because the runtime's memmove is a call into a DLL in the Win32
+   build, which dominates copies this short. */
+inline void CopyAhead(unsigned char *d, const unsigned char *s, uint32_t n)
+{
+    unsigned char *end = d + n;
+    if (s - d >= 8 && n >= 8) {
+        do {
+            Copy8(d, s);
+            d += 8;
+            s += 8;
+        } while (d + 8 <= end);
+        Copy8(end - 8, s + (end - d) - 8);
     } else {
         while (d < end)
             *d++ = *s++;
@@ -381,8 +406,13 @@ inline void CopyMatch(unsigned char *d, uint32_t len, uint32_t dist)
 /* ---- Huffman blocks ---- */
 
 /* The fast loop: decodes while the input buffer holds kFastInput bytes and the window has room
-   for a longest match. Returns -1 to hand over to the careful path, 0 at the end of the block,
-   or an error. */
+   for a longest match after the literals of one step. Returns -1 to hand over to the careful
+   path, 0 at the end of the block, or an error.
+
+   Bits per step: a refill leaves at least kBitBufBits - 7 bits (57 or 25). In a 64-bit buffer
+   that covers three literals (15 bits each), or two literals and a length code with its extra
+   bits (15 + 5), before the one refill that the distance needs; a 32-bit buffer refills before
+   every code. */
 int DecodeFast(const CodeTable &lit, const CodeTable &dst)
 {
     if (unzipState.inCount < (int32_t)kFastInput)
@@ -395,8 +425,8 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
     unsigned nb = bitCount;
     const uint32_t *lt = lit.entries;
     const uint32_t *dt = dst.entries;
-    const BitBuf litMask = ((BitBuf)1 << kLitLenBits) - 1;
-    const BitBuf distMask = ((BitBuf)1 << kDistBits) - 1;
+    const bool wide = kBitBufBits >= 64;
+    const uint32_t posLimit = UNZIP_WINDOW_SIZE - kMaxMatch - (wide ? 2 : 0);
     int result = -1;
 
 /* Tops the buffer up to at least kBitBufBits - 7 bits with one word load. */
@@ -406,47 +436,76 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
         in += (kBitBufBits - 1 - nb) >> 3;                    \
         nb |= kBitBufBits - 8;                                \
     } while (0)
+#define LOOKUP(t, mainBits)                                                                  \
+    do {                                                                                      \
+        e = t[bb & ((1u << mainBits) - 1)];                                                   \
+        if (e & kLink)                                                                        \
+            e = t[(e >> 16) + ((bb >> mainBits) & ((1u << ((e >> 8) & 31)) - 1))];            \
+    } while (0)
+#define CONSUME(n)  \
+    do {            \
+        bb >>= (n); \
+        nb -= (n);  \
+    } while (0)
 
-    while (in <= inLimit && pos <= UNZIP_WINDOW_SIZE - kMaxMatch) {
-        if (nb < kMaxCodeBits + 5)
+    uint32_t e = 0;
+    if (wide) {
+        /* The next literal/length entry is looked up before a match is copied, so that the
+           table load overlaps the copy; the loop starts with that entry in hand. */
+        REFILL();
+        LOOKUP(lt, kLitLenBits);
+    }
+    while (in <= inLimit && pos <= posLimit) {
+        if (!wide) {
             REFILL();
-        uint32_t e = lt[bb & litMask];
-        if (e & kLink)
-            e = lt[(e >> 16) + ((bb >> kLitLenBits) & ((1u << ((e >> 8) & 31)) - 1))];
-        bb >>= e & 31;
-        nb -= e & 31;
-        if (e & kLiteral) {
-            w[pos++] = (unsigned char)(e >> 16);
-            continue;
+            LOOKUP(lt, kLitLenBits);
         }
+        if (e & kLiteral) {
+            CONSUME(e & 31);
+            w[pos++] = (unsigned char)(e >> 16);
+            if (!wide)
+                continue;
+            LOOKUP(lt, kLitLenBits);
+            if (e & kLiteral) {
+                CONSUME(e & 31);
+                w[pos++] = (unsigned char)(e >> 16);
+                LOOKUP(lt, kLitLenBits);
+                if (e & kLiteral) {
+                    CONSUME(e & 31);
+                    w[pos++] = (unsigned char)(e >> 16);
+                    REFILL();
+                    LOOKUP(lt, kLitLenBits);
+                    continue;
+                }
+            }
+        }
+        CONSUME(e & 31);
         if (e & (kEndOfBlock | kInvalid)) {
             result = (e & kEndOfBlock) ? 0 : kBadData;
             break;
         }
         unsigned extra = (e >> 8) & 31;
         uint32_t len = (e >> 16) + (uint32_t)(bb & (((BitBuf)1 << extra) - 1));
-        bb >>= extra;
-        nb -= extra;
+        CONSUME(extra);
 
-        /* A distance code and its extra bits take up to 28 bits: one refill covers them in a
-           64-bit buffer, two may be needed in a 32-bit one. */
-        if (nb < (kBitBufBits >= 64 ? kMaxCodeBits + 13 : kMaxCodeBits))
+        /* A distance code and its extra bits take up to 28 bits. */
+        if (nb < (wide ? kMaxCodeBits + 13 : kMaxCodeBits))
             REFILL();
-        e = dt[bb & distMask];
-        if (e & kLink)
-            e = dt[(e >> 16) + ((bb >> kDistBits) & ((1u << ((e >> 8) & 31)) - 1))];
-        bb >>= e & 31;
-        nb -= e & 31;
+        LOOKUP(dt, kDistBits);
+        CONSUME(e & 31);
         if (e & kInvalid) {
             result = kBadData;
             break;
         }
         extra = (e >> 8) & 31;
-        if (nb < extra)
+        if (!wide && nb < extra)
             REFILL();
         uint32_t dist = (e >> 16) + (uint32_t)(bb & (((BitBuf)1 << extra) - 1));
-        bb >>= extra;
-        nb -= extra;
+        CONSUME(extra);
+        if (wide) {
+            REFILL();
+            LOOKUP(lt, kLitLenBits);
+        }
 
         if (dist <= pos) {
             CopyMatch(w + pos, len, dist);
@@ -456,15 +515,25 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
                 result = kBadData;
                 break;
             }
-            windowPos = pos;
-            CopyCareful(len, dist);  /* the source wraps round the window's end */
-            pos = windowPos;
+            /* The source starts in the previous lap, behind the destination in the window:
+               first the bytes up to the window's end (read before this copy overwrites any
+               of them, so a forward copy gives the match's bytes), then the rest from the
+               window's start, an ordinary copy at the same distance. */
+            uint32_t first = dist - pos;
+            if (first > len)
+                first = len;
+            CopyAhead(w + pos, w + pos + UNZIP_WINDOW_SIZE - dist, first);
+            if (len > first)
+                CopyMatch(w + pos + first, len - first, dist);
+            pos += len;
         }
     }
 #undef REFILL
+#undef LOOKUP
+#undef CONSUME
 
-    /* Give back whole bytes that were loaded but not consumed, so that the careful path and
-       FillInput see the true position. Only the bits of the byte at inPtr may stay above. */
+    /* Whole bytes loaded but not consumed stay in the buffer; inPtr is the first byte not in it
+       (at most its first bits are, from the last word load). */
     unzipState.inCount -= (int32_t)(in - unzipState.inPtr);
     unzipState.inPtr = in;
     bitBuffer = bb;
@@ -650,9 +719,11 @@ int DecodeStoredBlock(void)
         len--;
         AdvanceWindow();
     }
-    /* The buffer is empty now; bits above it were a copy of the byte at inPtr. */
-    bitBuffer = 0;
-    bitCount = 0;
+    /* A block shorter than the buffered bytes leaves the rest for the next block. Otherwise
+       the buffer is empty now, and the bits above it, a copy of the byte at inPtr, go: the
+       rest is copied from the input directly. */
+    if (len > 0)
+        bitBuffer = 0;
     while (len > 0) {
         if (unzipState.inCount <= 0 && FillInput() == 0) {
             unzipState.inCount = 0;

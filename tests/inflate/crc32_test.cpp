@@ -59,6 +59,7 @@ TEST(Crc32, RandomLengthsAndAlignments)
         const unsigned char *p = buf.data() + offset;
         uint32_t got = UpdateCrc(start, p, len);
         ASSERT_EQ(ReferenceCrc(start, p, len), got) << "offset " << offset << ", length " << len;
+        ASSERT_EQ(got, UpdateCrcSliced(start, p, len)) << "offset " << offset << ", length " << len;
         /* zlib's crc32 pre- and post-conditions the register. */
         ASSERT_EQ((uint32_t)crc32(~start & 0xFFFFFFFFu, p, (uInt)len), ~got)
             << "offset " << offset << ", length " << len;

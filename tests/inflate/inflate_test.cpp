@@ -37,8 +37,8 @@ void ExpectDecode(const Bytes &stream, int expected, const Bytes *output)
             EXPECT_EQ(*output, r.output) << "got " << Describe(r.output) << ", want " << Describe(*output);
             EXPECT_EQ(zout, r.output);
         }
-        if (chunk > 64)
-            break;  /* larger chunks than the stream behave as the last one */
+        if (chunk > 64 && stream.size() < chunk)
+            break;  /* every larger chunk holds the whole stream, as this one did */
     }
 }
 
@@ -137,7 +137,8 @@ const Case kCases[] = {
          return w.Done();
      },
      2, nullptr},
-    {"fixed_literals", "literals of all four fixed code lengths (7, 8, 9 bits) and end of block",
+    {"fixed_literals", "literals of both fixed literal code lengths (8 and 9 bits) and the 7-bit end "
+                       "of block",
      [] {
          BitWriter w;
          w.Header(true, 1);
@@ -350,8 +351,8 @@ const Case kCases[] = {
          return w.Done();
      },
      0, "ba"},
-    {"dynamic_long_codes", "a literal/length code with 15-bit codes (through the subtables) for every "
-                           "byte 0x00..0x0f, each decoded once",
+    {"dynamic_long_codes", "a literal/length code with lengths 1 to 15 (the longer ones through the "
+                           "subtables): the bytes 0x00..0x0e, each decoded once",
      [] {
          /* Lengths 1, 2, ..., 15 and 15 again: a complete code. */
          std::vector<unsigned> lit(257, 0);
@@ -596,6 +597,39 @@ TEST(InflateWindow, MatchEndsAtTheWindowsEnd)
         for (unsigned char c : std::string("ste"))
             want.push_back(c);
         ExpectDecode(stream, 0, &want);
+    }
+}
+
+/* Short stored blocks right after a Huffman block that the fast loop ended, so that LEN, NLEN,
+   the stored bytes and the next block's first bits all come from the bit buffer. */
+TEST(InflateStored, ShortBlocksFromTheBitBuffer)
+{
+    std::mt19937 rng(8);
+    for (unsigned storedLen : {0u, 1u, 2u, 3u, 5u}) {
+        SCOPED_TRACE("stored length " + std::to_string(storedLen));
+        BitWriter w;
+        Bytes want;
+        for (int block = 0; block < 3; block++) {
+            w.Header(false, 1);
+            for (int i = 0; i < 200; i++) {
+                unsigned char c = (unsigned char)rng();
+                FixedSymbol(w, c);
+                want.push_back(c);
+            }
+            FixedSymbol(w, 256);
+            w.Header(false, 0).Align().Bits(storedLen, 16).Bits(~storedLen & 0xFFFF, 16);
+            for (unsigned i = 0; i < storedLen; i++) {
+                w.Byte((unsigned char)('A' + i));
+                want.push_back((unsigned char)('A' + i));
+            }
+        }
+        w.Header(true, 1);
+        for (int i = 0; i < 200; i++) {
+            FixedSymbol(w, 'z');
+            want.push_back('z');
+        }
+        FixedSymbol(w, 256);
+        ExpectDecode(w.Done(), 0, &want);
     }
 }
 
