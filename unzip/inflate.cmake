@@ -41,7 +41,7 @@ target_link_libraries(inflate_oom_tests PRIVATE gtest gtest_main ZLIB::ZLIB)
 gtest_discover_tests(inflate_oom_tests PROPERTIES TIMEOUT 60)
 
 # The fuzz target needs clang's libFuzzer whatever compiler builds the rest, so it is compiled by
-# a command of its own. ctest runs it for 20 seconds from its seed corpus; scripts/fuzz.sh runs
+# a command of its own. ctest runs it for 20 seconds from its seed corpus; scripts/fuzz_inflate.sh runs
 # it for longer.
 find_program(TK_CLANGXX NAMES clang++ clang++-14)
 if(TK_CLANGXX)
@@ -60,7 +60,7 @@ if(TK_CLANGXX)
     COMMENT "Building the raw-Deflate fuzz target")
   add_custom_target(inflate_fuzz_target ALL DEPENDS ${CMAKE_BINARY_DIR}/inflate_fuzz)
   add_test(NAME inflate_fuzz_20s
-           COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh ${CMAKE_BINARY_DIR}/inflate_fuzz 20)
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz_inflate.sh ${CMAKE_BINARY_DIR}/inflate_fuzz 20)
   set_tests_properties(inflate_fuzz_20s PROPERTIES TIMEOUT 120)
 endif()
 

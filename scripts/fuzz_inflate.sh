@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the raw-Deflate fuzz target for a number of seconds (default 600) from a seed corpus of
 # zlib streams that it makes on first use under build/native/fuzz-corpus.
-#   bash scripts/fuzz.sh [fuzzer [seconds]]
+#   bash scripts/fuzz_inflate.sh [fuzzer [seconds]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 fuzzer=${1:-$root/build/native/inflate_fuzz}
