@@ -128,6 +128,18 @@ measure() {
   echo "$best ${mem}KB"
 }
 
+# The same for a command whose exit status does not matter (time notes a failing status on a line
+# of its own before the figures).
+measure_status() {
+  local best="" t m
+  for _ in 1 2 3; do
+    /usr/bin/time -f "%e %M" -o "$out.time" "$@" >/dev/null 2>&1 || true
+    read -r t m < <(tail -n 1 "$out.time")
+    if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
+  done
+  echo "$best"
+}
+
 tk_native=$(ls $native/unzip/tkunzip 2>/dev/null | head -1 || true)
 tk_win32=$(ls $win32/bin/tkunzip.exe 2>/dev/null | head -1 || true)
 echo
@@ -152,6 +164,12 @@ done
 
 echo
 echo "== Win32 under Wine (seconds wall)"
+# What starting a Win32 program under Wine costs by itself: tkunzip.exe with a bad command line.
+start=n/a
+if [ -n "$tk_win32" ]; then
+  start=$(measure_status $wine "$tk_win32")
+  printf 'Wine start of tkunzip.exe (usage only) %s\n' "$start"
+fi
 for a in mixed single; do
   w=$(measure $wine $win32/bin/write_files.exe "$data/$a.pack" "$out")
   if [ -n "$tk_win32" ]; then
@@ -163,7 +181,8 @@ for a in mixed single; do
   if [ "$t" != "n/a" ]; then
     awk -v t="${t%% *}" -v w="${w%% *}" 'BEGIN{printf "        tkunzip.exe/writing %.2f\n", t/w}'
     if [ "$a" = single ] && [ "${native_single:-n/a}" != "n/a" ]; then
-      awk -v t="${t%% *}" -v n="${native_single%% *}" 'BEGIN{printf "        tkunzip.exe under Wine/native tkunzip %.2f\n", t/n}'
+      awk -v t="${t%% *}" -v n="${native_single%% *}" -v s="${start%% *}" \
+        'BEGIN{printf "        tkunzip.exe under Wine/native tkunzip %.2f, without the Wine start %.2f\n", t/n, (t-s)/n}'
     fi
   fi
 done
