@@ -46,20 +46,26 @@ protected:
             DispatchMessageA(&message);
     }
 
-    // The meter's client area as it stands in its window, one COLORREF per pixel.
-    std::vector<COLORREF> Pixels()
+    // A top-down 32-bit bitmap of the client area's size, its pixels at *bits.
+    HBITMAP CreateClientBitmap(HDC memory, void **bits)
     {
-        GdiFlush();
-        HDC windowDc = GetDC(meter);
-        HDC memory = CreateCompatibleDC(windowDc);
         BITMAPINFO info = {};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
         info.bmiHeader.biWidth = clientWidth;
         info.bmiHeader.biHeight = -clientHeight;
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
+        return CreateDIBSection(memory, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+    }
+
+    // The meter's client area as it stands in its window, one COLORREF per pixel.
+    std::vector<COLORREF> Pixels()
+    {
+        GdiFlush();
+        HDC windowDc = GetDC(meter);
+        HDC memory = CreateCompatibleDC(windowDc);
         void *bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HBITMAP bitmap = CreateClientBitmap(memory, &bits);
         HGDIOBJ old = SelectObject(memory, bitmap);
         BitBlt(memory, 0, 0, clientWidth, clientHeight, windowDc, 0, 0, SRCCOPY);
         GdiFlush();
@@ -81,14 +87,8 @@ protected:
         HDC windowDc = GetDC(meter);
         HFONT font = static_cast<HFONT>(GetCurrentObject(windowDc, OBJ_FONT));
         HDC memory = CreateCompatibleDC(windowDc);
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = clientWidth;
-        info.bmiHeader.biHeight = -clientHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
         void *bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HBITMAP bitmap = CreateClientBitmap(memory, &bits);
         HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
         HGDIOBJ oldFont = SelectObject(memory, font);
         RECT all = {0, 0, clientWidth, clientHeight};
