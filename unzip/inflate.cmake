@@ -40,11 +40,11 @@ target_link_options(inflate_oom_tests PRIVATE ${TK_SANITIZE} -Wl,--wrap=malloc)
 target_link_libraries(inflate_oom_tests PRIVATE gtest gtest_main ZLIB::ZLIB)
 gtest_discover_tests(inflate_oom_tests PROPERTIES TIMEOUT 60)
 
-# The fuzz target needs clang's libFuzzer whatever compiler builds the rest, so it is compiled by
-# a command of its own. ctest runs it for 20 seconds from its seed corpus; scripts/fuzz_inflate.sh runs
-# it for longer.
+# The fuzz target is compiled by a command of its own, with its own sanitizer and libFuzzer flags,
+# in the clang tree only (the g++ tree is there to compile the engine with another compiler).
+# ctest runs it for 20 seconds from its seed corpus; scripts/fuzz_inflate.sh runs it for longer.
 find_program(TK_CLANGXX NAMES clang++ clang++-14)
-if(TK_CLANGXX)
+if(TK_CLANGXX AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(fuzz_sources
     ${CMAKE_SOURCE_DIR}/tests/inflate/inflate_fuzz.cpp
     ${CMAKE_SOURCE_DIR}/tests/inflate/inflate_harness.cpp
