@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prepares the build's Wine prefix once, before tests start in parallel and would race to create it:
 # a 32-bit prefix; drive M: on a folder of the build that tests use as an installation medium; and
-# drives N: to U: with the volume labels of the label tests. Wine reads a label from the file
+# drives N: to V: with the volume labels of the label tests. Wine reads a label from the file
 # .windows-label at the drive's root and keeps it for the life of the prefix's server, so the
 # labels are put in place here, before any test asks.
 set -euo pipefail
@@ -28,6 +28,7 @@ r TARVIK8r
 s TARVI81R
 t R
 u XTARVIKR
+v TARVIKコ
 LABELS
 # Xvfb has no window manager: windows that Wine leaves to one wait 2 s for it each time they are
 # hidden, so Wine manages them itself.

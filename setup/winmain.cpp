@@ -50,8 +50,8 @@ int VolumeLabelMatches()
     if (!GetVolumeInformationA(root, label, sizeof label, &serial, &maxComponent, &flags,
                                fileSystem, sizeof fileSystem))
         return 0;
-    int length = lstrlenA(label);
-    if (length == 0 || label[length - 1] != 'R')
+    // The last character, not byte: a double-byte character's trail byte may have the value of "R".
+    if (label[0] == '\0' || *LastChar(label) != 'R')
         return 0;
     char head[7];
     lstrcpynA(head, label, sizeof head);  // the first six characters, or all of a shorter label
@@ -94,6 +94,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     // 7: source folder and the setup program's own time stamp.
     Trace("Determining source directory");
     GetModuleFileNameA(instance, setupState.sourceDir, TK_PATH_CHARS);
+    setupState.sourceDir[TK_PATH_CHARS - 1] = '\0';  // older systems leave a cut path unterminated
     FileExists(setupState.sourceDir, &setupState.findData);
     setupState.setupFileTime = setupState.findData.ftLastWriteTime;
     if (char *separator = FindLastSeparator(setupState.sourceDir))

@@ -45,3 +45,19 @@ TEST(DoubleByteScanners, EnsureTrailingSlashAppendsAfterADoubleByteCharacter)
     EnsureTrailingSlash(buffer);
     EXPECT_EQ(std::string(buffer), std::string("C:\\") + so + "\\");
 }
+
+// Drive V: of the test prefix is labelled TARVIK followed by katakana "ko" (0x83 0x52 in code page
+// 932, see scripts/wine-prefix.sh): its last byte has the value of "R", its last character is not R.
+#include "setup/run.h"
+#include "setup/setup_state.h"
+
+TEST(DoubleByteScanners, AVolumeLabelEndingInATrailByteOfRDoesNotMatch)
+{
+    ASSERT_EQ(GetACP(), 932u);
+    char label[64] = "";
+    ASSERT_TRUE(GetVolumeInformationA("V:\\", label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0))
+        << "drive V: is missing; scripts/wine-prefix.sh maps it";
+    ASSERT_STREQ(label, "TARVIK\x83\x52");
+    lstrcpyA(setupState.sourceDir, "V:\\kit\\");
+    EXPECT_EQ(VolumeLabelMatches(), 0);
+}
