@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "unzip/engine.h"
+#include "unzip/inflate.h"
 #include "unzip/platform.h"
 #include "unzip/unzip_state.h"
 
@@ -77,6 +78,7 @@ int ExtractArchive(UnzipOptions *options)
         s.outputFile = PLATFORM_NO_FILE;
         PlatformDelete(s.outputName);
     }
+    InflateFreeTables();
     if (s.slideWindow) {
         PlatformFreeWindow(s.slideWindow);
         s.slideWindow = NULL;

@@ -97,6 +97,11 @@ struct CodeTable {
     unsigned mainBits;
 };
 
+/* The current block's code tables. They live at module level so that a run that leaves in the
+   middle of a block (a cancel, a failed read or write, reached from inside FillInput or
+   FlushWindow) still has them freed, by InflateFreeTables in the run's clean-up. */
+CodeTable litTable, distTable, preTable;
+
 /* ---- Careful input path ---- */
 
 /* Adds the next input byte to the bit buffer; 0 when the entry's data is used up. */
@@ -366,9 +371,10 @@ inline void CopyMatch(unsigned char *d, uint32_t len, uint32_t dist)
             Copy4(d, s);
             Copy4(end - 4, end - 4 - dist);
         } else {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
+            /* 1 to 3 bytes: a whole match has at least 3, the tail of a wrapped one may have
+               fewer, and a byte more would overwrite the previous lap. */
+            while (d < end)
+                *d++ = *s++;
         }
     } else if (dist == 1 && len >= 8) {
         /* A run of one byte. */
@@ -409,7 +415,7 @@ inline void CopyAhead(unsigned char *d, const unsigned char *s, uint32_t n)
    for a longest match after the literals of one step. Returns -1 to hand over to the careful
    path, 0 at the end of the block, or an error.
 
-   Bits per step: a refill leaves at least kBitBufBits - 7 bits (57 or 25). In a 64-bit buffer
+   Bits per step: a refill leaves at least kBitBufBits - 8 bits (56 or 24). In a 64-bit buffer
    that covers three literals (15 bits each), or two literals and a length code with its extra
    bits (15 + 5), before the one refill that the distance needs; a 32-bit buffer refills before
    every code. */
@@ -429,7 +435,7 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
     const uint32_t posLimit = UNZIP_WINDOW_SIZE - kMaxMatch - (wide ? 2 : 0);
     int result = -1;
 
-/* Tops the buffer up to at least kBitBufBits - 7 bits with one word load. */
+/* Tops the buffer up to at least kBitBufBits - 8 bits with one word load. */
 #define REFILL()                                              \
     do {                                                      \
         bb |= LoadWord(in) << nb;                             \
@@ -522,7 +528,7 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
             uint32_t first = dist - pos;
             if (first > len)
                 first = len;
-            CopyAhead(w + pos, w + pos + UNZIP_WINDOW_SIZE - dist, first);
+            CopyAhead(w + pos, w + (pos + UNZIP_WINDOW_SIZE - dist), first);
             if (len > first)
                 CopyMatch(w + pos + first, len - first, dist);
             pos += len;
@@ -596,15 +602,13 @@ int DecodeFixedBlock(void)
     memset(lens + 256, 7, 24);
     memset(lens + 280, 8, 8);
     memset(lens + 288, 5, 32);
-    CodeTable lit = {0, 0};
-    CodeTable dst = {0, 0};
-    int r = BuildTable(lens, 288, kLitLen, kLitLenBits, &lit);
+    int r = BuildTable(lens, 288, kLitLen, kLitLenBits, &litTable);
     if (r == 0)
-        r = BuildTable(lens + 288, 32, kDist, kDistBits, &dst);
+        r = BuildTable(lens + 288, 32, kDist, kDistBits, &distTable);
     if (r == 0)
-        r = DecodeHuffman(lit, dst);
-    FreeTable(&lit);
-    FreeTable(&dst);
+        r = DecodeHuffman(litTable, distTable);
+    FreeTable(&litTable);
+    FreeTable(&distTable);
     return r;
 }
 
@@ -626,8 +630,7 @@ int DecodeDynamicBlock(void)
             return kBadData;
         codeLens[precodeOrder[i]] = (uint8_t)TakeBits(3);
     }
-    CodeTable pre = {0, 0};
-    int r = BuildTable(codeLens, 19, kPrecode, kPrecodeBits, &pre);
+    int r = BuildTable(codeLens, 19, kPrecode, kPrecodeBits, &preTable);
     if (r == kNoMemory)
         goto out;
     if (r)
@@ -635,7 +638,7 @@ int DecodeDynamicBlock(void)
 
     /* Code lengths of both codes form one sequence: repeats may cross from one to the other. */
     for (unsigned i = 0; i < nlen + ndist;) {
-        uint32_t e = DecodeCareful(pre);
+        uint32_t e = DecodeCareful(preTable);
         if (!e || (e & kInvalid)) {
             r = kBadData;
             goto out;
@@ -677,24 +680,22 @@ int DecodeDynamicBlock(void)
         memset(lens + i, (int)value, repeat);
         i += repeat;
     }
-    FreeTable(&pre);
+    FreeTable(&preTable);
 
     /* A block without an end-of-block code can never end. */
     if (lens[256] == 0)
         return kBadHeader;
     {
-        CodeTable lit = {0, 0};
-        CodeTable dst = {0, 0};
-        r = BuildTable(lens, nlen, kLitLen, kLitLenBits, &lit);
+        r = BuildTable(lens, nlen, kLitLen, kLitLenBits, &litTable);
         if (r == 0)
-            r = BuildTable(lens + nlen, ndist, kDist, kDistBits, &dst);
+            r = BuildTable(lens + nlen, ndist, kDist, kDistBits, &distTable);
         if (r == 0)
-            r = DecodeHuffman(lit, dst);
-        FreeTable(&lit);
-        FreeTable(&dst);
+            r = DecodeHuffman(litTable, distTable);
+        FreeTable(&litTable);
+        FreeTable(&distTable);
     }
 out:
-    FreeTable(&pre);
+    FreeTable(&preTable);
     return r;
 }
 
@@ -775,4 +776,11 @@ int Inflate(void)
     } while (!last);
     FlushWindow(windowPos);
     return 0;
+}
+
+void InflateFreeTables(void)
+{
+    FreeTable(&litTable);
+    FreeTable(&distTable);
+    FreeTable(&preTable);
 }

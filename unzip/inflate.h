@@ -7,4 +7,8 @@
    window is dropped); 3 when memory for a code table runs out. */
 int Inflate(void);
 
+/* Frees the code tables of a block left unfinished, as when the run is abandoned from inside the
+   decoder's input or output; the run's clean-up calls it. Nothing to do after a finished block. */
+void InflateFreeTables(void);
+
 #endif

@@ -555,6 +555,41 @@ TEST(InflateWindow, WrapRound)
     ExpectDecode(stream, 0, &want);
 }
 
+/* Matches whose source starts in the previous lap and whose last one to nine bytes come from the
+   window's start: the copy must write exactly those bytes, for the bytes behind them still hold
+   the previous lap, which the next matches at distances 32,768 and 32,767 read. */
+TEST(InflateWindow, WrappedMatchTailsOfEveryLength)
+{
+    for (unsigned tail = 1; tail <= 9; tail++) {
+        SCOPED_TRACE("bytes from the window's start: " + std::to_string(tail));
+        std::mt19937 rng(tail);
+        BitWriter w;
+        Bytes want;
+        w.Header(true, 1);
+        for (unsigned i = 0; i < 32768 + 100; i++) {
+            unsigned char c = (unsigned char)rng();
+            FixedSymbol(w, c);
+            want.push_back(c);
+        }
+        /* 100 bytes into the second lap, a match of 10 at distance 110 - tail takes 10 - tail
+           bytes from the first lap and tail bytes from the second. */
+        const unsigned dist = 110 - tail;
+        for (unsigned len : {10u, 3u, 3u}) {
+            unsigned d = len == 10 ? dist : want.size() % 2 ? 32767 : 32768;
+            FixedMatch(w, len, d);
+            for (unsigned i = 0; i < len; i++)
+                want.push_back(want[want.size() - d]);
+        }
+        for (unsigned i = 0; i < 300; i++) {
+            unsigned char c = (unsigned char)rng();
+            FixedSymbol(w, c);
+            want.push_back(c);
+        }
+        FixedSymbol(w, 256);
+        ExpectDecode(w.Done(), 0, &want);
+    }
+}
+
 /* A match that ends exactly at the window's end in the fast loop, then more symbols of the same
    block (decoded by the careful path at the window's start), a stored block and a fixed one. */
 TEST(InflateWindow, MatchEndsAtTheWindowsEnd)

@@ -110,6 +110,38 @@ TEST(Run, CancelDeletesTheEntryInProgress)
     EXPECT_EQ(ListFiles(f.dest), std::vector<std::string>{"first.txt"});
 }
 
+// A deflated entry left in the middle of a block, by a cancel or by an archive that ends inside
+// the entry's data, leaves nothing allocated behind (LeakSanitizer checks at the end of the
+// process): the entry spans several reads, so the decoder holds its code tables when it goes.
+TEST(Run, AbandonedDeflatedEntryFreesItsCodeTables)
+{
+    Fixture f;
+    std::string text;
+    uint32_t x = 12345;
+    while (text.size() < 400000) {
+        x = x * 1103515245u + 12345u;
+        text += "abcdefghijklmnopqrstuvwxyz .,\n"[(x >> 16) % 30];
+    }
+    ZipEntry entry = DeflatedEntry("big.txt", text);
+    ASSERT_GT(entry.payload.size(), 3u * 28672u);
+    std::string archive = f.root / "d.zip";
+    std::string whole = BuildZip({entry});
+    WriteFile(archive, whole);
+    RunRecord cancelled = RunEngine(Options(archive, f.dest.c_str()), nullptr, [](unsigned units) {
+        if (units >= 3)
+            hostRecord.progressReply = 1;
+    });
+    EXPECT_EQ(cancelled.result, 99);
+    EXPECT_EQ(cancelled.openFiles, 0);
+
+    WriteFile(archive, whole.substr(0, 30 + 7 + 2 * 28672 + 100));
+    RunRecord cut = RunEngine(Options(archive, f.dest.c_str()));
+    EXPECT_EQ(cut.result, 2);
+    ASSERT_EQ(cut.boxes.size(), 1u);
+    EXPECT_EQ(cut.boxes[0].rfind("Error reading ", 0), 0u) << cut.boxes[0];
+    EXPECT_TRUE(ListFiles(f.dest).empty());
+}
+
 TEST(Run, EmptyEntriesSelectionAndOffset)
 {
     Fixture f;
