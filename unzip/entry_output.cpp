@@ -47,6 +47,8 @@ static void ReadDescriptor(void)
         uint32_t used = s.entryBytesRead - (uint32_t)s.inCount;
         lookahead = used < DECODER_LOOKAHEAD ? used : DECODER_LOOKAHEAD;
         PlatformSeekCurrent(s.archiveFile, -(int32_t)((uint32_t)s.inCount + lookahead));
+        /* The bytes given back are read again after the descriptor: count them once. */
+        s.progressTotal -= (uint32_t)s.inCount + lookahead;
     }
     unsigned char bytes[DESCRIPTOR_SIZE + DECODER_LOOKAHEAD];
     int32_t got = PlatformRead(s.archiveFile, bytes, DESCRIPTOR_SIZE + lookahead);

@@ -90,6 +90,11 @@ TEST_P(ProducerArchive, KeptPathsMatchUnzip)
     RunRecord run = RunEngine(options);
     ASSERT_EQ(run.result, 0) << (run.boxes.empty() ? "" : run.boxes[0]);
     ExpectCleanOutcome(run);
+    // Progress counts archive bytes read, each once: never more than the archive holds.
+    struct stat archiveInfo;
+    ASSERT_EQ(stat(options.archivePath, &archiveInfo), 0);
+    for (unsigned units : run.progress)
+        EXPECT_LE(units * 10240ull, static_cast<unsigned long long>(archiveInfo.st_size));
     std::vector<std::string> files = ListFiles(expected);
     EXPECT_EQ(ListFiles(dest.Path()), files);
     std::map<std::string, time_t> times = EntryTimes(name);
