@@ -37,24 +37,34 @@ static void CopyStored(void)
 }
 
 /* Reads the data descriptor after the entry's data and takes the CRC from it: the local header of
-   such an entry may carry 0 there. With sizeUnknown the archive stands somewhere in the last read,
-   up to DECODER_LOOKAHEAD bytes past the stream's end, and the descriptor's signature finds it. */
-static void ReadDescriptor(void)
+   such an entry may carry 0 there. With sizeUnknown the archive stands somewhere in the last read.
+   After a stream that decoded to its end, the bytes not used are known exactly (the rest of the
+   input buffer and the whole bytes left in the decoder's bit buffer), so the descriptor is found
+   where it begins, with or without its signature. After a damaged stream, the signature is looked
+   for in the DECODER_LOOKAHEAD bytes before the end of what was used. */
+static void ReadDescriptor(int streamComplete)
 {
     UnzipState &s = unzipState;
     uint32_t lookahead = 0;
     if (s.sizeUnknown) {
-        uint32_t used = s.entryBytesRead - (uint32_t)s.inCount;
-        lookahead = used < DECODER_LOOKAHEAD ? used : DECODER_LOOKAHEAD;
-        PlatformSeekCurrent(s.archiveFile, -(int32_t)((uint32_t)s.inCount + lookahead));
+        uint32_t back = (uint32_t)s.inCount;
+        if (streamComplete) {
+            back += InflateUnusedBytes();
+        } else {
+            uint32_t used = s.entryBytesRead - (uint32_t)s.inCount;
+            lookahead = used < DECODER_LOOKAHEAD ? used : DECODER_LOOKAHEAD;
+            back += lookahead;
+        }
+        PlatformSeekCurrent(s.archiveFile, -(int32_t)back);
         /* The bytes given back are read again after the descriptor: count them once. */
-        s.progressTotal -= (uint32_t)s.inCount + lookahead;
+        s.progressTotal -= back;
     }
     unsigned char bytes[DESCRIPTOR_SIZE + DECODER_LOOKAHEAD];
     int32_t got = PlatformRead(s.archiveFile, bytes, DESCRIPTOR_SIZE + lookahead);
     if (got < (int32_t)(DESCRIPTOR_SIZE + lookahead) && !s.sizeUnknown)
         FailRead();
     uint32_t start = 0;
+    uint32_t size = DESCRIPTOR_SIZE;
     int found = 0;
     for (uint32_t k = 0; k <= lookahead && (int32_t)(k + 8) <= got; ++k) {
         if (Get32(bytes + k) == DESCRIPTOR_SIGNATURE) {
@@ -63,14 +73,18 @@ static void ReadDescriptor(void)
             break;
         }
     }
-    if (found)
+    if (found) {
         s.expectedCrc = Get32(bytes + start + 4);
-    else if (!s.sizeUnknown)
+    } else if (!s.sizeUnknown || (streamComplete && got >= 12)) {
         s.expectedCrc = Get32(bytes);  /* the 12-byte form without a signature */
+        if (s.sizeUnknown)
+            size = 12;  /* its end is known: the next record follows at once */
+    }
     if (got < 0)
         got = 0;
-    /* Leave the archive after the 16 bytes a descriptor takes, as for a skipped entry. */
-    PlatformSeekCurrent(s.archiveFile, (int32_t)(start + DESCRIPTOR_SIZE) - got);
+    /* Leave the archive after the descriptor: 16 bytes as for a skipped entry, or the exact
+       12 of a signature-less one after a stream whose end is known. */
+    PlatformSeekCurrent(s.archiveFile, (int32_t)(start + size) - got);
     s.descriptorRead = 1;
 }
 
@@ -89,10 +103,11 @@ void ExtractEntry(void)
     if (method != 0 && method != 8)
         FailRun(1032);
     ShowEntryName();
+    int streamComplete = 1;
     if (method == 0)
         CopyStored();
     else
-        Inflate();  /* damage shows in the CRC comparison */
+        streamComplete = Inflate() == 0;  /* damage shows in the CRC comparison */
     if (s.outCount > 0)
         FlushOutput();
     if (!s.testOnly) {
@@ -104,7 +119,7 @@ void ExtractEntry(void)
     if (!s.sizeUnknown)
         SkipArchive(s.localHeader.compressedSize);
     if (s.hasDescriptor)
-        ReadDescriptor();
+        ReadDescriptor(streamComplete);
     s.crc = ~s.crc;
     if (s.crc != s.expectedCrc && s.options->reportBadCrc == 1)
         FailRun(1033, s.entryName, (unsigned long)s.crc, (unsigned long)s.expectedCrc);

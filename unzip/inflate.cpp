@@ -784,3 +784,8 @@ void InflateFreeTables(void)
     FreeTable(&distTable);
     FreeTable(&preTable);
 }
+
+uint32_t InflateUnusedBytes(void)
+{
+    return bitCount >> 3;
+}

@@ -142,6 +142,44 @@ TEST(Run, AbandonedDeflatedEntryFreesItsCodeTables)
     EXPECT_TRUE(ListFiles(f.dest).empty());
 }
 
+// Streamed deflated entries (sizes and CRC 0 in the local header) whose descriptors carry no
+// signature, the 12-byte form: each CRC is found where its stream ends, and the walk goes on.
+TEST(Run, StreamedEntriesWithSignaturelessDescriptors)
+{
+    Fixture f;
+    auto le32 = [](uint32_t v) {
+        std::string b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = (char)(v >> (8 * i));
+        return b;
+    };
+    std::vector<ZipEntry> entries;
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"one.txt", std::string(5000, 'a') + "one"},
+        {"two.txt", "two, short"},
+        {"three.txt", std::string(70000, 'x') + "three"},
+    };
+    for (const auto &file : files) {
+        ZipEntry e = DeflatedEntry(file.first, file.second);
+        e.descriptor = le32(e.crc) + le32(e.compressedSize) + le32(e.uncompressedSize);
+        e.flags |= 8;
+        e.crc = 0;
+        e.compressedSize = 0;
+        e.uncompressedSize = 0;
+        entries.push_back(e);
+    }
+    entries.push_back(StoredEntry("last.txt", "stored after them"));
+    std::string archive = f.root / "s.zip";
+    WriteFile(archive, BuildZip(entries));
+    UnzipOptions options = Options(archive, f.dest.c_str());
+    options.reportBadCrc = 1;
+    RunRecord run = RunEngine(options);
+    ASSERT_EQ(run.result, 0) << (run.boxes.empty() ? "" : run.boxes[0]);
+    for (const auto &file : files)
+        EXPECT_TRUE(ReadFile(f.dest + "/" + file.first) == file.second) << file.first;
+    EXPECT_EQ(ReadFile(f.dest + "/last.txt"), "stored after them");
+}
+
 TEST(Run, EmptyEntriesSelectionAndOffset)
 {
     Fixture f;
