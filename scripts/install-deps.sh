@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils imagemagick
   locales xdotool zip unzip p7zip-full libarchive-tools python3
-  googletest zlib1g-dev libdeflate-dev libz-mingw-w64-dev
+  googletest zlib1g-dev libdeflate-dev libz-mingw-w64-dev time
 )
 
 missing=()
