@@ -19,11 +19,24 @@ void Record(const char *line)
     traced.push_back(line);
 }
 
-// Cancels the install-folder dialog as soon as it shows, as a user's click on Cancel does.
+BOOL CALLBACK FindFolderDialog(HWND window, LPARAM found)
+{
+    char className[16];
+    if (IsWindowVisible(window) && GetClassNameA(window, className, sizeof className)
+        && lstrcmpA(className, "#32770") == 0 && !IsSystemMessageBox(window)) {
+        *reinterpret_cast<HWND *>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Cancels the install-folder dialog as soon as it shows, as a user's click on Cancel does. Only
+// this thread's windows are looked at: other tests may show dialogs of the same title meanwhile.
 void CALLBACK CancelFolderDialog(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    HWND dialog = FindWindowA("#32770", "Tarvik Setup");
-    if (dialog && !IsSystemMessageBox(dialog) && GetWindowThreadProcessId(dialog, nullptr) == GetCurrentThreadId()) {
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindFolderDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (dialog) {
         KillTimer(nullptr, timer);
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     }
