@@ -11,5 +11,7 @@ corpus=build/fuzz/archive-corpus
 mkdir -p "$corpus" build/fuzz/artifacts
 python3 tests/unzip/make_archives.py build/fuzz/archives >/dev/null
 cp -n build/fuzz/archives/seeds/* "$corpus"/
-build/native/unzip/fuzz_archive "$corpus" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
-  -rss_limit_mb=2048 -artifact_prefix=build/fuzz/artifacts/ "$@"
+# From build/fuzz, where libFuzzer also leaves the logs of -jobs runs (fuzz-N.log).
+cd build/fuzz
+../native/unzip/fuzz_archive archive-corpus -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+  -rss_limit_mb=2048 -artifact_prefix=artifacts/ "$@"
