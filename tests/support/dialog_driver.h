@@ -14,9 +14,6 @@
 INT_PTR RunModalDialog(int templateId, DLGPROC proc, const std::function<void(HWND)> &drive,
                        HWND owner = nullptr, LPARAM param = 0);
 
-// Dispatches the thread's messages until done() is true or the time runs out; returns done().
-bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs = 5000);
-
 // Text of a control of a dialog.
 std::string ItemText(HWND dialog, int id);
 // Types text into an edit control as WM_SETTEXT does, which notifies the dialog.

@@ -51,17 +51,6 @@ static BoxIcon IconOf(HWND box)
     return BoxIcon::None;
 }
 
-static BOOL CALLBACK FindDisabledSibling(HWND window, LPARAM data)
-{
-    auto *box = reinterpret_cast<HWND *>(data);
-    if (window != box[0] && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()
-        && IsWindowVisible(window) && !IsWindowEnabled(window)) {
-        box[1] = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 MessageBoxRecorder &MessageBoxRecorder::Instance()
 {
     static MessageBoxRecorder recorder;
@@ -156,14 +145,10 @@ void MessageBoxRecorder::OnActivate(HWND window)
             continue;
         int id = GetDlgCtrlID(child);
         box.buttons.push_back(id);
-        box.buttonTexts.push_back(WindowText(child));
         if ((GetWindowLongA(child, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON)
             box.defaultButton = id;
     }
     box.icon = IconOf(window);
-    HWND search[2] = {window, nullptr};
-    EnumWindows(FindDisabledSibling, reinterpret_cast<LPARAM>(search));
-    box.othersDisabled = search[1] != nullptr;
 
     int answer;
     if (script.empty()) {

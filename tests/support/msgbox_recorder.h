@@ -16,10 +16,8 @@ struct RecordedBox {
     std::string caption;
     std::string text;
     std::vector<int> buttons;            // control ids in creation order (IDOK, IDYES, ...)
-    std::vector<std::string> buttonTexts;
     int defaultButton = 0;               // id of the button with the default style
     BoxIcon icon = BoxIcon::None;
-    bool othersDisabled = false;         // another top-level window of the thread was disabled
 };
 
 // One recorder is installed for the whole test process (see test_main.cpp). A box that no
