@@ -4,16 +4,27 @@
 #include <stdarg.h>
 #include <string.h>
 
-#include "setup/setup_state.h"
-
+static HINSTANCE messageModule;
+static const char *messageCaption;
 static char resultBuffers[3][MESSAGE_BUFFER_CHARS];
 static int nextBuffer;
+
+void StartMessages(HINSTANCE module, const char *caption)
+{
+    messageModule = module;
+    messageCaption = caption;
+}
+
+int ShowBox(HWND owner, const char *text, const char *caption, UINT style)
+{
+    return MessageBoxA(owner, text, caption, style);
+}
 
 static void ShowInternalError(const char *format, UINT id)
 {
     char text[128];
     wsprintfA(text, format, (int)id);
-    MessageBoxA(NULL, text, NULL, MB_ICONERROR);
+    ShowBox(NULL, text, NULL, MB_ICONERROR);
 }
 
 const char *LoadMessage(UINT id)
@@ -25,7 +36,7 @@ const char *LoadMessage(UINT id)
     char fragment[FRAGMENT_BUFFER_CHARS];
     int length = 0;
     for (;;) {
-        int loaded = LoadStringA(setupState.instance, id, fragment, sizeof fragment);
+        int loaded = LoadStringA(messageModule, id, fragment, sizeof fragment);
         if (loaded <= 0) {
             ShowInternalError("Internal error: string resource not found: %d", id);
             return result;
@@ -49,11 +60,11 @@ int ShowMessage(HWND owner, UINT id, UINT style, ...)
 {
     char format[TEMPLATE_BUFFER_CHARS];
     char text[FORMATTED_BUFFER_CHARS];
-    if (LoadStringA(setupState.instance, id, format, sizeof format) <= 0)
+    if (LoadStringA(messageModule, id, format, sizeof format) <= 0)
         format[0] = '\0';  // every id the program passes exists; an unknown one shows an empty box
     va_list args;
     va_start(args, style);
     wvsprintfA(text, format, args);
     va_end(args);
-    return MessageBoxA(owner, text, setupState.caption, style);
+    return ShowBox(owner, text, messageCaption, style);
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "res/string_ids.h"
+
 // A joined result holds at most this many characters.
 #define MESSAGE_MAX_CHARS 512
 // Each of the three result buffers.
@@ -15,9 +17,16 @@
 // wvsprintfA writes at most 1024 characters, the terminator included.
 #define FORMATTED_BUFFER_CHARS 1024
 
+// Names the module whose string table the messages come from and the caption of ShowMessage's
+// boxes (kept by pointer; null gives the system's default caption). Called once, before any message.
+void StartMessages(HINSTANCE module, const char *caption);
+
 // The text of an id with its "!" fragments joined. The result stays valid for three more calls.
 const char *LoadMessage(UINT id);
-// Formats the text of an id with the values and shows it captioned with setupState.caption.
+// Formats the text of an id with the values and shows it under the caption given to StartMessages.
 int ShowMessage(HWND owner, UINT id, UINT style, ...);
+
+// Every message box of the program is shown here, so that one place sees each box and its answer.
+int ShowBox(HWND owner, const char *text, const char *caption, UINT style);
 
 #endif

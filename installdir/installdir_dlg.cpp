@@ -11,14 +11,10 @@
 #include "setup/setup_state.h"
 #include "setup/trace.h"
 
-// The result with which the dialog asks the run to show message 1006 and end.
-#define RESULT_NOT_INSTALLED 1006
 // The edit field holds at most this many characters, so that the folder fits a MAX_PATH buffer.
 #define DESTPATH_MAX_CHARS (TK_PATH_CHARS - 1)
 // BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS
 #define BROWSE_FLAGS 9
-// Title line of the folder browser: "Install to:".
-#define MSG_BROWSE_TITLE 1056
 
 typedef LPITEMIDLIST(WINAPI *BrowseForFolderProc)(LPBROWSEINFOA info);
 typedef HRESULT(WINAPI *GetMallocProc)(LPMALLOC *allocator);
@@ -124,7 +120,7 @@ INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
             break;
         case IDCANCEL:  // the Cancel button, Esc and the close box
             Trace("in IDCANCEL dialog");
-            EndDialog(dialog, RESULT_NOT_INSTALLED);
+            EndDialog(dialog, MSG_NOT_INSTALLED);
             break;
         case ID_DESTPATH:  // every notification of the edit field
             Trace("in ID_DESTPATH dialog");

@@ -7,9 +7,6 @@
 #include "res/dialog.h"
 #include "setup/setup_state.h"
 
-// "Setup has not completed installing the software.\nAre you sure you want to cancel?"
-#define MSG_CONFIRM_CANCEL 1005
-
 static void ConfirmCancel(HWND dialog)
 {
     if (ShowMessage(dialog, MSG_CONFIRM_CANCEL, MB_YESNO | MB_ICONQUESTION) == IDYES) {

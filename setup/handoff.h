@@ -2,7 +2,7 @@
 #ifndef TK_HANDOFF_H
 #define TK_HANDOFF_H
 
-// 1 when the file stands under its final name; 0 after message 1018.
+// 1 when the file stands under its final name; 0 after message MSG_CANNOT_OPEN_FOR_WRITING.
 int RenameFromUnderscore(const char *folderSlash, const char *finalName);
 void LaunchMainProgram();
 

@@ -11,7 +11,7 @@
 
 struct SetupState {
     HINSTANCE instance;                     // the setup program's own module
-    char caption[TK_CAPTION_CHARS];         // string 1021: title of the dialogs, caption of the boxes
+    char caption[TK_CAPTION_CHARS];         // MSG_CAPTION: title of the dialogs, caption of the boxes
     HCURSOR cursor;                         // cursor of the current stage
     HCURSOR savedCursor;                    // cursor current when the hourglass was set
     char setupInstallFile[TK_PATH_CHARS];   // the text after "-argv0"

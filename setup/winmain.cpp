@@ -80,7 +80,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     setupState.instance = instance;
     Trace("Setup has been started");
     InitCommonControls();
-    LoadStringA(instance, 1021, setupState.caption, TK_CAPTION_CHARS);
+    LoadStringA(instance, MSG_CAPTION, setupState.caption, TK_CAPTION_CHARS);
+    StartMessages(instance, setupState.caption);
     setupState.cursor = LoadCursorA(NULL, IDC_ARROW);
     SetCursor(setupState.cursor);
 
@@ -114,8 +115,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     Trace("Displaying Welcome Dialog");
     INT_PTR choice = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_INSTALLTO), NULL, InstallDirDlgProc, 0);
     // A dialog that cannot be created at all (-1) has accepted no folder: end as after a cancel.
-    if (choice == 1006 || choice == -1) {
-        ShowMessage(NULL, 1006, MB_TASKMODAL | MB_ICONINFORMATION);
+    if (choice == MSG_NOT_INSTALLED || choice == -1) {
+        ShowMessage(NULL, MSG_NOT_INSTALLED, MB_TASKMODAL | MB_ICONINFORMATION);
         return 0;
     }
     if (choice == 0)
@@ -150,7 +151,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 
     // 17: the main program under its final name; on failure the progress dialog stays on screen.
     if (ok && !RenameFromUnderscore(setupState.installDirSlash, "TARVIK32.EXE")) {
-        ShowMessage(NULL, 1006, MB_ICONINFORMATION);
+        ShowMessage(NULL, MSG_NOT_INSTALLED, MB_ICONINFORMATION);
         return 0;
     }
 
@@ -158,7 +159,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     ShowWindow(setupState.progressDialog, SW_HIDE);
     DestroyWindow(setupState.progressDialog);
     if (!ok) {
-        ShowMessage(NULL, 1006, MB_TASKMODAL | MB_ICONINFORMATION);
+        ShowMessage(NULL, MSG_NOT_INSTALLED, MB_TASKMODAL | MB_ICONINFORMATION);
         return 0;
     }
     LaunchMainProgram();

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-// Ends the install-folder dialog with IDOK, 1006 or 0.
+// Ends the install-folder dialog with IDOK, MSG_NOT_INSTALLED or 0.
 void PrepareShellExtension(HWND dialog);
 // Deletes the shell extension's registry keys; always 1.
 int RemoveShellRegistration();

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "common/messages.h"
 #include "common/window_messages.h"
 #include "installdir/installdir_dlg.h"
 #include "progress/meter.h"
@@ -30,7 +31,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     if (sscanf(commandLine, "%31s %259s", which, rectFile) != 2)
         return 1;
     setupState.instance = instance;
-    LoadStringA(instance, 1021, setupState.caption, TK_CAPTION_CHARS);
+    LoadStringA(instance, MSG_CAPTION, setupState.caption, TK_CAPTION_CHARS);
+    StartMessages(instance, setupState.caption);
     lstrcpyA(setupState.suggestedDir, "C:\\Program Files\\Tarvik");
     RegisterMeterClass(instance);
 

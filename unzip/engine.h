@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "res/string_ids.h"
+
 /* extract_run.cpp */
 void RunExtraction(void);
 void OpenArchive(void);

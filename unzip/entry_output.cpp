@@ -101,7 +101,7 @@ void ExtractEntry(void)
         CreateOutputFile();
     uint16_t method = s.localHeader.method;
     if (method != 0 && method != 8)
-        FailRun(1032);
+        FailRun(MSG_UNKNOWN_COMPRESSION);
     ShowEntryName();
     int streamComplete = 1;
     if (method == 0)
@@ -122,7 +122,7 @@ void ExtractEntry(void)
         ReadDescriptor(streamComplete);
     s.crc = ~s.crc;
     if (s.crc != s.expectedCrc && s.options->reportBadCrc == 1)
-        FailRun(1033, s.entryName, (unsigned long)s.crc, (unsigned long)s.expectedCrc);
+        FailRun(MSG_BAD_CRC, s.entryName, (unsigned long)s.crc, (unsigned long)s.expectedCrc);
 }
 
 uint32_t FillInput(void)
@@ -181,7 +181,7 @@ void FlushOutput(void)
 void CheckWrite(int32_t written)
 {
     if (written == -1 || written != unzipState.outCount)
-        FailRun(1036, unzipState.entryName);
+        FailRun(MSG_DISK_FULL, unzipState.entryName);
 }
 
 void FlushWindow(uint32_t count)

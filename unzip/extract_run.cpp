@@ -53,7 +53,7 @@ int ExtractArchive(UnzipOptions *options)
         if (!nameFits) {
             /* A path longer than the name buffer is refused rather than opened under a cut name. */
             PlatformAnsiToOem(s.archiveName);
-            FailRun(1031, s.archiveName);
+            FailRun(MSG_CANT_OPEN_INPUT, s.archiveName);
         }
         s.slideWindow = PlatformAllocWindow(UNZIP_WINDOW_BLOCK);
         if (s.slideWindow) {
@@ -61,7 +61,7 @@ int ExtractArchive(UnzipOptions *options)
             s.outputBuffer = (unsigned char *)malloc(UNZIP_BUFFER_SIZE);
         }
         if (!s.slideWindow || !s.inputBuffer || !s.outputBuffer)
-            FailRun(1035);
+            FailRun(MSG_NO_MEMORY);
         RunExtraction();
     } else {
         options->result = s.abortCode;
@@ -106,7 +106,7 @@ void RunExtraction(void)
         size_t size = strlen(s.options->password) + 1;
         s.passwordCopy = (char *)malloc(size);
         if (!s.passwordCopy)
-            FailRun(1035);
+            FailRun(MSG_NO_MEMORY);
         memcpy(s.passwordCopy, s.options->password, size);
         s.currentPassword = s.passwordCopy;
     }
@@ -122,7 +122,7 @@ void OpenArchive(void)
     s.archiveFile = PlatformOpenRead(s.archiveName);
     if (s.archiveFile == PLATFORM_NO_FILE) {
         PlatformAnsiToOem(s.archiveName);
-        FailRun(1031, s.archiveName);
+        FailRun(MSG_CANT_OPEN_INPUT, s.archiveName);
     }
     /* A bad offset shows up as a failed read or an invalid header in the walk. */
     PlatformSeekStart(s.archiveFile, s.options->startOffset);
@@ -148,7 +148,7 @@ void FailRun(unsigned messageId, ...)
 
 void FailRead(void)
 {
-    FailRun(1037, unzipState.options->archivePath);
+    FailRun(MSG_READ_ERROR, unzipState.options->archivePath);
 }
 
 void ShowUnzipError(const char *text)

@@ -11,7 +11,7 @@ struct StringText {
     unsigned id;
     const char *text;
 };
-#define STRING_TEXT(id, text) {id, text},
+#define STRING_TEXT(name, id, text) {id, text},
 const StringText stringTexts[] = {
 #include "strings.inc"
 };

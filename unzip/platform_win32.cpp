@@ -83,7 +83,7 @@ const char *PlatformLoadMessage(unsigned id)
 
 void PlatformShowError(UnzipWindow owner, const char *text)
 {
-    MessageBoxA(static_cast<HWND>(owner), text, NULL, MB_ICONERROR | MB_OK);
+    ShowBox(static_cast<HWND>(owner), text, NULL, MB_ICONERROR | MB_OK);
 }
 
 void PlatformShowName(UnzipWindow owner, const char *name)

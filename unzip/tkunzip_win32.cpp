@@ -2,8 +2,8 @@
 // dialog would (never cancelling), and a WH_CBT hook prints each message box and closes it.
 #include <windows.h>
 
+#include "common/messages.h"
 #include "common/window_messages.h"
-#include "setup/setup_state.h"
 #include "unzip/tkunzip_front.h"
 
 static HWND owner;
@@ -39,14 +39,15 @@ static LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam)
 
 UnzipWindow StartFront()
 {
-    setupState.instance = GetModuleHandleA(NULL);  // the string table is this program's
+    HINSTANCE instance = GetModuleHandleA(NULL);
+    StartMessages(instance, NULL);  // the string table is this program's; the engine's boxes have no caption
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = OwnerProc;
-    windowClass.hInstance = setupState.instance;
+    windowClass.hInstance = instance;
     windowClass.lpszClassName = "TkUnzipOwner";
     RegisterClassA(&windowClass);
     owner = CreateWindowA("TkUnzipOwner", "tkunzip", WS_OVERLAPPED, 0, 0, 10, 10, NULL, NULL,
-                          setupState.instance, NULL);
+                          instance, NULL);
     hook = SetWindowsHookExA(WH_CBT, CbtHook, NULL, GetCurrentThreadId());
     return owner;
 }

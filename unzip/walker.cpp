@@ -53,7 +53,7 @@ void WalkArchive(void)
             ReadEndRecord();
             return;
         } else if (!ResyncSignature()) {
-            FailRun(1034);
+            FailRun(MSG_INVALID_HEADER);
         }
     }
 }
@@ -110,11 +110,11 @@ void ReadLocalEntry(void)
         if (s.options->selection && (s.nameTooLong || !MatchSelection()))
             skip = 1;
         else if (s.nameTooLong)
-            FailRun(1030, s.entryName);
+            FailRun(MSG_CANT_CREATE_OUTPUT, s.entryName);
         else
             BuildOutputPath();
     } else if (s.nameTooLong) {
-        FailRun(1030, s.entryName);
+        FailRun(MSG_CANT_CREATE_OUTPUT, s.entryName);
     }
 
     if (!skip) {
@@ -247,7 +247,7 @@ void BuildOutputPath(void)
             *p = '\\';
     /* A path that does not fit, would leave destDir, or names no file is refused outright. */
     if (!fits || !safe || !namesFile)
-        FailRun(1030, s.entryName);
+        FailRun(MSG_CANT_CREATE_OUTPUT, s.entryName);
 }
 
 const char *LastComponent(const char *name)
@@ -267,5 +267,5 @@ void CreateOutputFile(void)
     PlatformOemToAnsi(last ? last + 1 : s.outputName);
     s.outputFile = PlatformCreate(s.outputName);
     if (s.outputFile == PLATFORM_NO_FILE)
-        FailRun(1030, s.entryName);
+        FailRun(MSG_CANT_CREATE_OUTPUT, s.entryName);
 }

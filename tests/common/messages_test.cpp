@@ -36,14 +36,14 @@ TEST(LoadMessage, JoinsEachChainWithoutItsMarks)
 
 TEST(LoadMessage, RotatesThroughThreeBuffers)
 {
-    const char *first = LoadMessage(1030);
-    const char *second = LoadMessage(1031);
-    const char *third = LoadMessage(1032);
+    const char *first = LoadMessage(MSG_CANT_CREATE_OUTPUT);
+    const char *second = LoadMessage(MSG_CANT_OPEN_INPUT);
+    const char *third = LoadMessage(MSG_UNKNOWN_COMPRESSION);
     EXPECT_NE(first, second);
     EXPECT_NE(second, third);
     EXPECT_NE(first, third);
     EXPECT_STREQ(first, "Can't create output file: %s");
-    const char *fourth = LoadMessage(1034);
+    const char *fourth = LoadMessage(MSG_INVALID_HEADER);
     EXPECT_EQ(fourth, first);
     EXPECT_STREQ(first, "Invalid Zipfile Header");
     EXPECT_STREQ(second, "Can't open input file: %s");
@@ -101,9 +101,9 @@ TEST(ShowMessage, FormatsTheTemplateUnderTheSetupCaption)
     HWND owner = CreateWindowA("STATIC", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
     Boxes().Answer(IDOK);
-    EXPECT_EQ(ShowMessage(owner, 1018, MB_ICONERROR, "C:\\Tarvik\\TARVIK32.EXE"), IDOK);
+    EXPECT_EQ(ShowMessage(owner, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, "C:\\Tarvik\\TARVIK32.EXE"), IDOK);
     Boxes().Answer(IDNO);
-    EXPECT_EQ(ShowMessage(nullptr, 1005, MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(ShowMessage(nullptr, MSG_CONFIRM_CANCEL, MB_YESNO | MB_ICONQUESTION), IDNO);
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Cannot open C:\\Tarvik\\TARVIK32.EXE for writing");
@@ -122,7 +122,7 @@ TEST(ShowMessage, KeepsALeadingMarkAndShowsLongTextsWhole)
     ShowMessage(nullptr, 5050, MB_OK, "x");
     std::string folder = "C:\\" + std::string(256, 'f');  // 259 characters
     Boxes().Answer(IDYES);
-    EXPECT_EQ(ShowMessage(nullptr, 1051, MB_YESNO | MB_ICONQUESTION, folder.c_str()), IDYES);
+    EXPECT_EQ(ShowMessage(nullptr, MSG_CONFIRM_DELETE_16BIT, MB_YESNO | MB_ICONQUESTION, folder.c_str()), IDYES);
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "!x shown with its mark");

@@ -11,7 +11,7 @@ struct Text {
     UINT id;
     const char *text;
 };
-#define STRING_TEXT(id, text) {id, text},
+#define STRING_TEXT(name, id, text) {id, text},
 const Text expectedTexts[] = {
 #include "strings.inc"
 };

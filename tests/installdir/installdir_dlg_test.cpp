@@ -11,6 +11,7 @@
 
 #include "installdir/installdir_dlg.h"
 #include "res/dialog.h"
+#include "res/string_ids.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
 #include "tests/support/dialog_driver.h"
@@ -87,7 +88,7 @@ TEST(InstallDirDialog, OpensWithCaptionSuggestionFocusAndLimit)
                   "Setup will install Tarvik into the following folder, which it will create if necessary.");
         ClickButton(dialog, IDCANCEL);
     });
-    EXPECT_EQ(result, 1006);
+    EXPECT_EQ(result, MSG_NOT_INSTALLED);
 }
 
 TEST(InstallDirDialog, OkIsEnabledExactlyWhileTheFieldHoldsText)
@@ -108,7 +109,7 @@ TEST(InstallDirDialog, OkIsEnabledExactlyWhileTheFieldHoldsText)
         EXPECT_TRUE(OkEnabled(dialog)) << "text set from outside";
         ClickButton(dialog, IDCANCEL);
     });
-    EXPECT_EQ(result, 1006);
+    EXPECT_EQ(result, MSG_NOT_INSTALLED);
 }
 
 TEST(InstallDirDialog, TypingStopsAt259Characters)
@@ -120,7 +121,7 @@ TEST(InstallDirDialog, TypingStopsAt259Characters)
         EXPECT_EQ(ItemText(dialog, ID_DESTPATH), "C:\\" + std::string(256, 'a'));
         ClickButton(dialog, IDCANCEL);
     });
-    EXPECT_EQ(result, 1006);
+    EXPECT_EQ(result, MSG_NOT_INSTALLED);
 }
 
 TEST(InstallDirDialog, CancelEscAndCloseBoxEndWith1006)
@@ -142,7 +143,7 @@ TEST(InstallDirDialog, CancelEscAndCloseBoxEndWith1006)
         SCOPED_TRACE(way.name);
         traceLines.clear();
         INT_PTR result = RunInstallTo([&](HWND dialog) { way.act(dialog); });
-        EXPECT_EQ(result, 1006);
+        EXPECT_EQ(result, MSG_NOT_INSTALLED);
 #ifdef TK_TRACE
         EXPECT_TRUE(Traced("in IDCANCEL dialog"));
         EXPECT_FALSE(Traced("in IDOK dialog"));
@@ -246,7 +247,7 @@ TEST(InstallDirDialog, KeyboardFollowsTheTemplateOrder)
         SetTimer(nullptr, 0, 50, StepTimer);
     });
     pendingSteps = nullptr;
-    EXPECT_EQ(result, 1006);
+    EXPECT_EQ(result, MSG_NOT_INSTALLED);
     EXPECT_EQ(nextStep, steps.size());
 }
 
@@ -373,7 +374,7 @@ TEST(InstallDirDialog, BrowsingPutsTheChosenFolderInAsATarvikFolder)
             EXPECT_TRUE(OkEnabled(dialog));
             ClickButton(dialog, IDCANCEL);
         });
-        EXPECT_EQ(result, 1006);
+        EXPECT_EQ(result, MSG_NOT_INSTALLED);
         EXPECT_TRUE(step.seen) << "no browser window owned by the dialog appeared";
         EXPECT_TRUE(step.centred) << "the browser is centred once initialised";
         EXPECT_TRUE(step.titled) << "the browser shows the title \"Install to:\"";

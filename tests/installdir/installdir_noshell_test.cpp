@@ -8,6 +8,7 @@
 
 #include "installdir/installdir_dlg.h"
 #include "res/dialog.h"
+#include "res/string_ids.h"
 #include "setup/setup_state.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/msgbox_recorder.h"
@@ -96,5 +97,5 @@ TEST(InstallDirDialogChild, WithoutBrowser)
         EXPECT_EQ(GetFocus(), GetDlgItem(dialog, ID_DESTPATH));
         ClickButton(dialog, IDCANCEL);
     });
-    EXPECT_EQ(result, 1006);
+    EXPECT_EQ(result, MSG_NOT_INSTALLED);
 }

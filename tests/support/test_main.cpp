@@ -6,6 +6,7 @@
 
 #include <stdio.h>
 
+#include "common/messages.h"
 #include "setup/setup_state.h"
 #include "tests/support/msgbox_recorder.h"
 
@@ -17,7 +18,8 @@ class RecorderCheck : public testing::EmptyTestEventListener {
     {
         ResetSetupState();
         setupState.instance = GetModuleHandleA(nullptr);
-        LoadStringA(setupState.instance, 1021, setupState.caption, TK_CAPTION_CHARS);
+        LoadStringA(setupState.instance, MSG_CAPTION, setupState.caption, TK_CAPTION_CHARS);
+        StartMessages(setupState.instance, setupState.caption);
         Boxes().Take();
     }
     void OnTestEnd(const testing::TestInfo &info) override
