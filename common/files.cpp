@@ -1,5 +1,8 @@
-// FileExists, CanOpenExclusive and WaitExclusive.
+// FileExists, CanOpenExclusive, WaitExclusive and the pacing of the waits.
 #include "common/files.h"
+
+// A wait probes again at least this often; input wakes it sooner.
+#define PROBE_PAUSE_MS 30
 
 static TickSource tickSource = GetTickCount;
 
@@ -33,6 +36,19 @@ bool CanOpenExclusive(const char *name)
     return TryExclusiveOpen(name);
 }
 
+void DrainMessageQueue()
+{
+    MSG message;
+    while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
+        DispatchMessageA(&message);
+}
+
+void PauseBetweenProbes(DWORD remainingMs)
+{
+    MsgWaitForMultipleObjects(0, NULL, FALSE, remainingMs < PROBE_PAUSE_MS ? remainingMs : PROBE_PAUSE_MS,
+                              QS_ALLINPUT);
+}
+
 bool WaitExclusive(const char *name, DWORD limitMs)
 {
     // Elapsed time is taken as an unsigned difference, which stays right when the counter wraps
@@ -41,10 +57,11 @@ bool WaitExclusive(const char *name, DWORD limitMs)
     for (;;) {
         if (tickSource() - start >= limitMs)
             return false;
-        MSG message;
-        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
-            DispatchMessageA(&message);
+        DrainMessageQueue();
         if (TryExclusiveOpen(name))
             return true;
+        DWORD elapsed = tickSource() - start;
+        if (elapsed < limitMs)
+            PauseBetweenProbes(limitMs - elapsed);
     }
 }

@@ -8,8 +8,14 @@
 bool FileExists(const char *name, WIN32_FIND_DATAA *record);
 // True for a null or empty name, or when the file opens for reading and writing with exclusive sharing.
 bool CanOpenExclusive(const char *name);
-// Polls, draining the message queue, until an exclusive open succeeds (true) or the limit passes (false).
+// Probes, draining the message queue and pausing between probes, until an exclusive open succeeds (true) or the limit passes (false).
 bool WaitExclusive(const char *name, DWORD limitMs);
+
+// Takes every waiting message off the thread's queue and dispatches it, without translating keys.
+void DrainMessageQueue();
+// Between two probes of a wait: returns when input or a message arrives for the thread, or after
+// a few tens of milliseconds (at most remainingMs), so that a wait leaves the processor free.
+void PauseBetweenProbes(DWORD remainingMs);
 
 // The millisecond clock of WaitExclusive. Tests replace it to make the counter wrap during a wait,
 // which a real machine does only after 49.7 days.

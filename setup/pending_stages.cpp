@@ -41,9 +41,6 @@ int AcceptInstallDir(HWND dialog)
     PrepareShellExtension(dialog);
     return 0;
 }
-void PrepareShellExtension(HWND dialog) { EndDialog(dialog, IDOK); }
-int RemoveShellRegistration() { return 1; }
-
 
 int ProcessCompanionFiles(HWND, int) { return 1; }
 

@@ -1,12 +1,27 @@
-// Shell-extension components and registrations.
+// Shell-extension components: the stub DLL in the install folder, the waits for the extension's
+// DLLs, the turn-off path, and the product files that must not be in use.
 #ifndef TK_SHELLEXT_H
 #define TK_SHELLEXT_H
 
 #include <windows.h>
 
-// Ends the install-folder dialog with IDOK, MSG_NOT_INSTALLED or 0.
+#include "shellext/registration.h"
+
+// The decisions of the shell-extension step, with or without the install-folder dialog (null).
+// The waiting texts go to the dialog's ID_INFOTEXT and ID_PROMPTTEXT when there is one; message
+// boxes are owned by it. Returns IDOK (go on), MSG_NOT_INSTALLED (show 1006 and end) or 0 (the
+// extension was turned off; end without a further message).
+int PrepareShellExtensionFiles(HWND dialog);
+// The dialog layer: ends the install-folder dialog with the outcome of PrepareShellExtensionFiles.
 void PrepareShellExtension(HWND dialog);
-// Deletes the shell extension's registry keys; always 1.
-int RemoveShellRegistration();
+
+// Waits, draining the message queue, until both files can be opened exclusively (1) or the time
+// has passed (0). An empty or null path counts as free.
+int WaitBothExclusive(DWORD milliseconds, const char *pathA, const char *pathB);
+
+// The product files that must not be in use in the install folder, ending with an empty name.
+extern const char *const InUseFiles[];
+// Index into InUseFiles of the first file in the install folder that exists and is in use, or -1.
+int FindFileInUse();
 
 #endif
