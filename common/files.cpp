@@ -11,6 +11,11 @@ void SetTickSource(TickSource source)
     tickSource = source ? source : GetTickCount;
 }
 
+DWORD WaitTicks()
+{
+    return tickSource();
+}
+
 bool FileExists(const char *name, WIN32_FIND_DATAA *record)
 {
     HANDLE search = FindFirstFileA(name, record);

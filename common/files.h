@@ -17,9 +17,11 @@ void DrainMessageQueue();
 // a few tens of milliseconds (at most remainingMs), so that a wait leaves the processor free.
 void PauseBetweenProbes(DWORD remainingMs);
 
-// The millisecond clock of WaitExclusive. Tests replace it to make the counter wrap during a wait,
-// which a real machine does only after 49.7 days.
+// The millisecond clock of the waits (GetTickCount). Tests replace it to make the counter wrap
+// during a wait, which a real machine does only after 49.7 days, and to let the 16.5 s wait of
+// the shell extension's DLLs pass in a second where its length is not what they look at.
 typedef DWORD (WINAPI *TickSource)(void);
 void SetTickSource(TickSource source);
+DWORD WaitTicks();
 
 #endif

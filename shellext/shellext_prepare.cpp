@@ -32,15 +32,15 @@ static char workerPath[SHELLEXT_PATH_CHARS];
 int WaitBothExclusive(DWORD milliseconds, const char *pathA, const char *pathB)
 {
     // Elapsed time as an unsigned difference stays right when the tick counter wraps.
-    DWORD start = GetTickCount();
+    DWORD start = WaitTicks();
     for (;;) {
-        DWORD elapsed = GetTickCount() - start;
+        DWORD elapsed = WaitTicks() - start;
         if (elapsed >= milliseconds)
             return 0;
         DrainMessageQueue();
         if (CanOpenExclusive(pathA) && CanOpenExclusive(pathB))
             return 1;
-        elapsed = GetTickCount() - start;
+        elapsed = WaitTicks() - start;
         if (elapsed < milliseconds)
             PauseBetweenProbes(milliseconds - elapsed);
     }

@@ -11,6 +11,7 @@ struct ModalRun {
     HWND dialog = nullptr;
     HWND owner = nullptr;
     DWORD started = 0;
+    DWORD limitMs = 20000;
     bool driven = false;
     HHOOK hook = nullptr;
 };
@@ -38,18 +39,19 @@ void CALLBACK DriveTimer(HWND, UINT, UINT_PTR timer, DWORD)
         (*run->drive)(run->dialog);
         return;
     }
-    if (GetTickCount() - run->started > 20000) {
+    if (GetTickCount() - run->started > run->limitMs) {
         KillTimer(nullptr, timer);
-        ADD_FAILURE() << "the dialog was still open 20 s after the test's steps";
+        ADD_FAILURE() << "the dialog was still open " << run->limitMs << " ms after the start";
         EndDialog(run->dialog, -2);
     }
 }
 }  // namespace
 
 INT_PTR RunModalDialog(int templateId, DLGPROC proc, const std::function<void(HWND)> &drive,
-                       HWND owner, LPARAM param)
+                       HWND owner, LPARAM param, DWORD limitMs)
 {
     ModalRun run;
+    run.limitMs = limitMs;
     run.drive = &drive;
     run.owner = owner;
     run.started = GetTickCount();

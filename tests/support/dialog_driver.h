@@ -9,10 +9,10 @@
 
 // Shows the dialog template modally (module of the test executable) and, once the dialog is up,
 // calls drive with its window from inside the dialog's loop. drive must end the dialog, directly
-// or through the controls; if the dialog is still open 20 seconds later the test fails and the
-// dialog is ended with -2. Returns the dialog's result.
+// or through the controls; if the dialog is still open limitMs (20 seconds unless given) after the
+// start, the test fails and the dialog is ended with -2. Returns the dialog's result.
 INT_PTR RunModalDialog(int templateId, DLGPROC proc, const std::function<void(HWND)> &drive,
-                       HWND owner = nullptr, LPARAM param = 0);
+                       HWND owner = nullptr, LPARAM param = 0, DWORD limitMs = 20000);
 
 // Text of a control of a dialog.
 std::string ItemText(HWND dialog, int id);

@@ -3,7 +3,22 @@
 
 #include <gtest/gtest.h>
 
-FileHolder::FileHolder(const std::string &path)
+FileHolder::FileHolder(const std::string &path, const std::string &program)
+{
+    Start(path, program, false);
+}
+
+FileHolder::FileHolder(const std::string &path, const std::string &program, bool load)
+{
+    Start(path, program, load);
+}
+
+std::unique_ptr<FileHolder> FileHolder::LoadedLibrary(const std::string &path)
+{
+    return std::unique_ptr<FileHolder>(new FileHolder(path, "", true));
+}
+
+void FileHolder::Start(const std::string &path, const std::string &program, bool load)
 {
     static unsigned counter;
     char name[64];
@@ -15,8 +30,8 @@ FileHolder::FileHolder(const std::string &path)
     char exe[MAX_PATH];
     GetModuleFileNameA(nullptr, exe, sizeof exe);
     std::string helper = exe;
-    helper = helper.substr(0, helper.find_last_of("\\/") + 1) + "holdfile.exe";
-    std::string command = "\"" + helper + "\" \"" + path + "\" " + base;
+    helper = program.empty() ? helper.substr(0, helper.find_last_of("\\/") + 1) + "holdfile.exe" : program;
+    std::string command = "\"" + helper + "\" \"" + path + "\" " + base + (load ? " load" : "");
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     std::string buffer = command;

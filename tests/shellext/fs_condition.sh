@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# fs_condition.sh KIND DIR WINE-RUN TEST-EXE ARGS...: prepares DIR (inside the build folder), runs
+# the test executable under Wine with TK_FS_FOLDER=DIR, and undoes the preparation whatever happens.
+#   readonly: DIR holds "tkcab3.dll" made immutable with chattr +i (Wine as root ignores the
+#             read-only attribute and the mode bits);
+#   full:     DIR is a 64 KiB tmpfs filled to its last 4 KiB page, less than the stub needs.
+set -euo pipefail
+kind=$1 dir=$2 run=$3
+shift 3
+cleanup() {
+  case $kind in
+    readonly) chattr -i "$dir/tkcab3.dll" 2>/dev/null || true ;;
+    full) mountpoint -q "$dir" && umount "$dir" || true ;;
+  esac
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+cleanup
+mkdir -p "$dir"
+case $kind in
+  readonly)
+    printf 'product file\n' > "$dir/tkcab3.dll"
+    chattr +i "$dir/tkcab3.dll"
+    ;;
+  full)
+    mount -t tmpfs -o size=64k tmpfs "$dir"
+    dd if=/dev/zero of="$dir/filler" bs=4096 count=15 status=none
+    ;;
+  *) echo "unknown condition $kind" >&2; exit 2 ;;
+esac
+TK_FS_FOLDER=$dir "$run" "$@"

@@ -1,0 +1,245 @@
+// The shell-extension step's fixture: the dialog run, the text sampler, times, switch and clock.
+#include "tests/shellext/prepare_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "common/files.h"
+#include "common/messages.h"
+#include "installdir/installdir_dlg.h"
+#include "res/dialog.h"
+#include "setup/setup_state.h"
+#include "setup/trace.h"
+#include "tests/shellext/reg_keys.h"
+#include "tests/shellext/stub_fixtures.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/msgbox_recorder.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+const char switchKey[] = "Software\\Halvorn\\Tarvik\\fm";
+
+struct Sampler {
+    HWND dialog = nullptr;
+    DWORD okAt = 0;
+    std::string info, prompt;
+    StepRun *run = nullptr;
+    const std::function<void(DWORD)> *during = nullptr;
+};
+Sampler *sampler;
+std::vector<std::string> *traceSink;
+
+void RecordTrace(const char *line)
+{
+    if (traceSink)
+        traceSink->push_back(line);
+}
+
+void CALLBACK SampleTexts(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!sampler || !IsWindow(sampler->dialog))
+        return;
+    DWORD at = GetTickCount() - sampler->okAt;
+    std::string info = ItemText(sampler->dialog, ID_INFOTEXT);
+    std::string prompt = ItemText(sampler->dialog, ID_PROMPTTEXT);
+    if (info != sampler->info || prompt != sampler->prompt) {
+        sampler->info = info;
+        sampler->prompt = prompt;
+        TextSample sample;
+        sample.at = at;
+        sample.info = info;
+        sample.prompt = prompt;
+        sampler->run->samples.push_back(sample);
+    }
+    if (sampler->during && *sampler->during)
+        (*sampler->during)(at);
+}
+}  // namespace
+
+DWORD StepElapsed()
+{
+    return sampler ? GetTickCount() - sampler->okAt : 0;
+}
+
+StepRun RunShellExtensionStep(const std::string &folder, const std::function<void(DWORD)> &during)
+{
+    StepRun run;
+    char savedDir[MAX_PATH];
+    GetCurrentDirectoryA(sizeof savedDir, savedDir);
+    setupState.setupFileTime = SetupTime();
+    traceSink = &run.traces;
+    SetTraceHook(RecordTrace);
+    Sampler state;
+    state.run = &run;
+    state.during = &during;
+    run.result = RunModalDialog(IDD_INSTALLTO, InstallDirDlgProc, [&](HWND dialog) {
+        run.dialog = dialog;
+        state.dialog = dialog;
+        state.info = ItemText(dialog, ID_INFOTEXT);
+        state.prompt = ItemText(dialog, ID_PROMPTTEXT);
+        SetItemText(dialog, ID_DESTPATH, folder);
+        sampler = &state;
+        UINT_PTR timer = SetTimer(nullptr, 0, 25, SampleTexts);
+        state.okAt = GetTickCount();
+        ClickButton(dialog, IDOK);
+        run.elapsedMs = GetTickCount() - state.okAt;
+        KillTimer(nullptr, timer);
+        sampler = nullptr;
+    }, nullptr, 0, 40000);
+    SetTraceHook(nullptr);
+    traceSink = nullptr;
+    SetCurrentDirectoryA(savedDir);
+    return run;
+}
+
+bool Traced(const StepRun &run, const std::string &line)
+{
+    for (const std::string &l : run.traces)
+        if (l == line)
+            return true;
+    return false;
+}
+
+std::string Payload()
+{
+    return ReadFileBytes(StubFixture("payload"));
+}
+
+std::string LoadedChain(UINT id)
+{
+    return LoadMessage(id);
+}
+
+FileTimes TimesOf(const std::string &path)
+{
+    FileTimes times = {};
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        GetFileTime(file, &times.creation, &times.access, &times.write);
+        CloseHandle(file);
+    }
+    return times;
+}
+
+void SetWriteTime(const std::string &path, const FILETIME &time)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    SetFileTime(file, nullptr, &time, &time);
+    CloseHandle(file);
+}
+
+bool SameTime(const FILETIME &a, const FILETIME &b)
+{
+    return CompareFileTime(&a, &b) == 0;
+}
+
+ULONGLONG FileTimeValue(const FILETIME &time)
+{
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+static FILETIME MakeTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second)
+{
+    SYSTEMTIME system = {year, month, 0, day, hour, minute, second, 0};
+    FILETIME time;
+    SystemTimeToFileTime(&system, &time);
+    return time;
+}
+
+FILETIME SetupTime()
+{
+    return MakeTime(2003, 4, 5, 6, 7, 8);
+}
+
+FILETIME OldTime()
+{
+    return MakeTime(1999, 1, 2, 3, 4, 6);
+}
+
+std::string ReadSwitch()
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, switchKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return "<none>";
+    char data[256];
+    DWORD size = sizeof data, type = 0;
+    LONG status = RegQueryValueExA(key, "shlExt", nullptr, &type, reinterpret_cast<BYTE *>(data), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ)
+        return "<none>";
+    return std::string(data, size);
+}
+
+SavedSwitch::SavedSwitch()
+{
+    halvornExisted = KeyExists(HKEY_CURRENT_USER, "Software\\Halvorn");
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, switchKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        char data[256];
+        DWORD size = sizeof data;
+        if (RegQueryValueExA(key, "shlExt", nullptr, &type, reinterpret_cast<BYTE *>(data), &size) == ERROR_SUCCESS) {
+            valueExisted = true;
+            value.assign(data, size);
+        }
+        RegCloseKey(key);
+    }
+}
+
+SavedSwitch::~SavedSwitch()
+{
+    if (!halvornExisted) {
+        RemoveKeyTree(HKEY_CURRENT_USER, "Software\\Halvorn");
+        return;
+    }
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, switchKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    if (valueExisted)
+        RegSetValueExA(key, "shlExt", 0, type, reinterpret_cast<const BYTE *>(value.data()), static_cast<DWORD>(value.size()));
+    else
+        RegDeleteValueA(key, "shlExt");
+    RegCloseKey(key);
+}
+
+namespace {
+DWORD fastBase;
+DWORD WINAPI FastTicks()
+{
+    return fastBase + (GetTickCount() - fastBase) * 20;
+}
+}  // namespace
+
+FastClock::FastClock()
+{
+    fastBase = GetTickCount();
+    SetTickSource(FastTicks);
+}
+
+FastClock::~FastClock()
+{
+    SetTickSource(nullptr);
+}
+
+std::string HelperExe()
+{
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string path = exe;
+    return path.substr(0, path.find_last_of('\\') + 1) + "holdfile.exe";
+}
+
+std::string FsConditionFolder()
+{
+    char unixPath[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("TK_FS_FOLDER", unixPath, sizeof unixPath);
+    if (length == 0 || length >= sizeof unixPath)
+        return "";
+    std::string path = std::string("Z:") + unixPath;
+    for (char &c : path)
+        if (c == '/')
+            c = '\\';
+    if (path.back() != '\\')
+        path += '\\';
+    return path;
+}
