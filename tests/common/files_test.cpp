@@ -117,6 +117,36 @@ TEST(WaitExclusive, SucceedsOnceTheOtherProcessLetsGo)
 }
 
 namespace {
+ULONGLONG ProcessCpuMs()
+{
+    FILETIME unused, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &unused, &unused, &kernel, &user);
+    ULONGLONG k = (static_cast<ULONGLONG>(kernel.dwHighDateTime) << 32) | kernel.dwLowDateTime;
+    ULONGLONG u = (static_cast<ULONGLONG>(user.dwHighDateTime) << 32) | user.dwLowDateTime;
+    return (k + u) / 10000;
+}
+}  // namespace
+
+// Between probes the wait sleeps until input comes or a few tens of milliseconds pass: a second's
+// wait for a held file leaves the processor free (polling without pause took about 40 % of a
+// processor in this process, the rest in the Wine server).
+TEST(WaitExclusive, LeavesTheProcessorFreeWhileItWaits)
+{
+    TempDir temp;
+    std::string path = temp / "held.dll";
+    ASSERT_TRUE(WriteFileBytes(path, "dll"));
+    FileHolder holder(path);
+    ASSERT_TRUE(holder.Holding());
+    ULONGLONG before = ProcessCpuMs();
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(WaitExclusive(path.c_str(), 1000));
+    DWORD elapsed = GetTickCount() - start;
+    ULONGLONG cpu = ProcessCpuMs() - before;
+    EXPECT_GE(elapsed, 1000u);
+    EXPECT_LT(cpu, 100u) << "CPU time over a " << elapsed << " ms wait";
+}
+
+namespace {
 // Stands for a tick counter that wraps from 0xFFFFFFxx to 0 during the wait, as it does after
 // 49.7 days of uptime: every reading advances 10 ms, starting 50 ms before the wrap.
 DWORD fakeTicks;
