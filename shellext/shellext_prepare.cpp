@@ -57,7 +57,8 @@ int FindFileInUse()
     return -1;
 }
 
-static int AskBox(HWND owner, const char *text, UINT style)
+// Every box of this step: owned by the dialog (none without one), with the setup caption.
+static int ShowOwnedBox(HWND owner, const char *text, UINT style)
 {
     return ShowBox(owner, text, setupState.caption, style);
 }
@@ -92,7 +93,7 @@ static int WaitForShellExtensionDlls(HWND dialog)
 // Step 7: the DLLs stay busy. Yes turns the extension off (0), No ends the setup (1006).
 static int OfferTurnOff(HWND dialog)
 {
-    if (AskBox(dialog, LoadMessage(MSG_SHELLEXT_BUSY), MB_YESNO | MB_ICONERROR) != IDYES)
+    if (ShowOwnedBox(dialog, LoadMessage(MSG_SHELLEXT_BUSY), MB_YESNO | MB_ICONERROR) != IDYES)
         return MSG_NOT_INSTALLED;
     RemoveShellRegistration();
     HKEY key;
@@ -100,7 +101,7 @@ static int OfferTurnOff(HWND dialog)
         RegSetValueExA(key, "shlExt", 0, REG_SZ, reinterpret_cast<const BYTE *>("0"), 2);
         RegCloseKey(key);
     }
-    AskBox(dialog, LoadMessage(MSG_SHELLEXT_OFF), MB_ICONINFORMATION);
+    ShowOwnedBox(dialog, LoadMessage(MSG_SHELLEXT_OFF), MB_ICONINFORMATION);
     return 0;
 }
 
@@ -109,7 +110,7 @@ int PrepareShellExtensionFiles(HWND dialog)
     // 1: the payload.
     if (!LoadStubResource()) {
         Trace("Access to TKSHLEXT.DLL in resources failed.");
-        AskBox(dialog, LoadMessage(MSG_STUB_MISSING), MB_TASKMODAL | MB_ICONERROR);
+        ShowOwnedBox(dialog, LoadMessage(MSG_STUB_MISSING), MB_TASKMODAL | MB_ICONERROR);
         return MSG_NOT_INSTALLED;
     }
 
@@ -147,7 +148,7 @@ int PrepareShellExtensionFiles(HWND dialog)
     if (busy >= 0) {
         char text[FORMATTED_BUFFER_CHARS];
         wsprintfA(text, LoadMessage(MSG_FILE_IN_USE), InUseFiles[busy]);
-        AskBox(dialog, text, MB_ICONERROR);
+        ShowOwnedBox(dialog, text, MB_ICONERROR);
         return MSG_NOT_INSTALLED;
     }
 
@@ -157,7 +158,7 @@ int PrepareShellExtensionFiles(HWND dialog)
         return IDOK;
     }
     if (!WriteStubFile()) {
-        AskBox(dialog, LoadMessage(MSG_STUB_WRITE_FAILED), MB_TASKMODAL | MB_ICONERROR);
+        ShowOwnedBox(dialog, LoadMessage(MSG_STUB_WRITE_FAILED), MB_TASKMODAL | MB_ICONERROR);
         return MSG_NOT_INSTALLED;
     }
     return IDOK;
