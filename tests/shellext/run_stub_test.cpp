@@ -1,0 +1,38 @@
+// A whole run of the real SETUP.EXE: the stub it carries lands in the install folder with the
+// setup program's own time stamp before the archive is extracted.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "dialog.h"
+#include "tests/shellext/stub_fixtures.h"
+#include "tests/support/setup_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+FILETIME WriteTime(const std::string &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+}  // namespace
+
+TEST(SetupRunShellExtension, WritesTheCarriedStubWithTheSetupsTimeStamp)
+{
+    TempDir medium;
+    ASSERT_TRUE(CopyFileA((std::string(TK_TESTDATA_WIN) + "ok.tk").c_str(), (medium / "setup.tk").c_str(), FALSE));
+    std::string target = medium / "Tarvik";
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Start(medium.Path()));
+    SeenWindow dialog = setup.NextWindow();
+    ASSERT_NE(dialog.window, nullptr) << "no install-folder dialog";
+    SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target.c_str()));
+    setup.Press(dialog.window, IDOK);
+    EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_EQ(ReadFileBytes(target + "\\TKSHLSTB.DLL"), ReadFileBytes(StubFixture("payload")));
+    FILETIME stub = WriteTime(target + "\\TKSHLSTB.DLL");
+    FILETIME setupTime = WriteTime(medium / "SETUP.EXE");
+    EXPECT_EQ(CompareFileTime(&stub, &setupTime), 0);
+    EXPECT_EQ(ReadFileBytes(target + "\\tarvik32.ex_"), "MZ main program stand-in\n") << "the run went on";
+}
