@@ -79,7 +79,7 @@ fi
 # Headless: every program of the prefix runs inside one virtual desktop, so the driver sees the
 # setup's windows, and the desktop's windows are what the screenshots show.
 # The desktop process reads the setting when it starts: restart this prefix's server after setting it.
-if ! grep -q '^"Default"="800x600"' "$WINEPREFIX/user.reg"; then
+if ! grep -qs '^"Default"="800x600"' "$WINEPREFIX/user.reg"; then
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600 /f >/dev/null 2>&1
   wineserver -k 2>/dev/null || true

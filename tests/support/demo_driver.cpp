@@ -60,6 +60,7 @@ struct Search {
     DWORD processId;  // 0: any process
     const char *className;
     int withControl;  // 0: any
+    bool visibleOnly;
     HWND found;
 };
 
@@ -69,7 +70,7 @@ BOOL CALLBACK FindWindowOf(HWND window, LPARAM data)
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     char className[64];
-    if ((search->processId && owner != search->processId) || !IsWindowVisible(window) ||
+    if ((search->processId && owner != search->processId) || (search->visibleOnly && !IsWindowVisible(window)) ||
         !GetClassNameA(window, className, sizeof className) || lstrcmpA(className, search->className) != 0)
         return TRUE;
     if (search->withControl && !GetDlgItem(window, search->withControl))
@@ -78,9 +79,9 @@ BOOL CALLBACK FindWindowOf(HWND window, LPARAM data)
     return FALSE;
 }
 
-HWND FindShown(DWORD processId, const char *className, int withControl)
+HWND FindShown(DWORD processId, const char *className, int withControl, bool visibleOnly = true)
 {
-    Search search = {processId, className, withControl, nullptr};
+    Search search = {processId, className, withControl, visibleOnly, nullptr};
     EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -88,7 +89,7 @@ HWND FindShown(DWORD processId, const char *className, int withControl)
 // A message box of the setup: a dialog with the static text 0xFFFF and neither field nor meter.
 HWND FindMessageBox()
 {
-    Search search = {setup.dwProcessId, "#32770", 0xFFFF, nullptr};
+    Search search = {setup.dwProcessId, "#32770", 0xFFFF, true, nullptr};
     EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&search));
     if (search.found && (GetDlgItem(search.found, ID_DESTPATH) || GetDlgItem(search.found, ID_METER)))
         return nullptr;
@@ -242,11 +243,15 @@ int main(int argc, char **argv)
     Screenshot("progress");
     printf("progress dialog: writing %s\n", TextOf(GetDlgItem(progress, ID_FILENAME)).c_str());
 
-    HWND mainProgram = WaitFor("the main program", SCREEN_MS, [] { return FindShown(0, mainProgramClass, 0); });
+    // The main program counts as started once its window exists, shown or not (the stand-in
+    // main program never shows its window).
+    HWND mainProgram =
+        WaitFor("the main program", SCREEN_MS, [] { return FindShown(0, mainProgramClass, 0, false); });
     if (mainProgram) {
         LetPaint(mainProgram);
         Screenshot("main-program");
-        printf("main program started: a window of class %s\n", mainProgramClass);
+        printf("main program started: a window of class %s%s\n", mainProgramClass,
+               IsWindowVisible(mainProgram) ? "" : " (not shown on the screen)");
     }
     if (WaitForSingleObject(setup.hProcess, SCREEN_MS) != WAIT_OBJECT_0)
         Fail(EXIT_RUN_FAILED, "SETUP.EXE did not end within " + std::to_string(SCREEN_MS / 1000) + " s");
