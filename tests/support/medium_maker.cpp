@@ -7,10 +7,11 @@
 #include "tests/support/temp_dir.h"
 
 int RunTkmedium(const std::string &options, const std::string &product, const std::string &companions,
-                const std::string &out, std::string &output)
+                const std::string &out, std::string &output, const std::string &setupExe)
 {
-    std::string setup = BuiltSetupExe();
-    std::string tool = setup.substr(0, setup.find_last_of('\\') + 1) + "tkmedium.exe";
+    std::string built = BuiltSetupExe();
+    std::string setup = setupExe.empty() ? built : setupExe;
+    std::string tool = built.substr(0, built.find_last_of('\\') + 1) + "tkmedium.exe";
     std::string line = "\"" + tool + "\" " + options + " --setup \"" + setup + "\" --product \"" + product +
                        "\" --companions \"" + companions + "\" \"" + out + "\"";
     TempDir scratch;

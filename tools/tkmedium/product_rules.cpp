@@ -94,7 +94,7 @@ bool ReadProduct(const std::string &folder, std::vector<ArchiveEntry> &entries, 
             error = "the product file \"" + item.name + "\" " + refusal;
             return false;
         }
-        if (item.size > ARCHIVE_SIZE_LIMIT - 1) {
+        if (item.size > ARCHIVE_SIZE_LIMIT) {
             error = "the product file \"" + item.name + "\" is 4 GiB or more, which the setup's archive format cannot hold";
             return false;
         }

@@ -152,7 +152,7 @@ int main(int argc, char **argv)
     std::vector<std::string> companions;
     if (!ReadCompanions(companionFolder, companions, error))
         return Fail(error);
-    if (settings.level == 0 && StoredArchiveSize(entries, encrypt) > ARCHIVE_SIZE_LIMIT - 1)
+    if (settings.level == 0 && StoredArchiveSize(entries, encrypt) > ARCHIVE_SIZE_LIMIT)
         return Fail("the archive would reach 4 GiB, more than the setup's archive format can hold");
     if (PathExists(out))
         return Fail(std::string(out) + " already exists; give a folder that does not exist yet");

@@ -71,7 +71,7 @@ struct Output {
 
     bool Write(const void *data, size_t count)
     {
-        if (position + count > ARCHIVE_SIZE_LIMIT - 1) {
+        if (position + count > ARCHIVE_SIZE_LIMIT) {
             *error = "the archive would reach 4 GiB, more than the setup's archive format can hold";
             return false;
         }

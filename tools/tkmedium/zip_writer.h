@@ -10,7 +10,7 @@
 
 // The format's limits that the setup's engine reads: 32-bit sizes and offsets, and a 16-bit entry
 // count whose value 0xFFFF announces the ZIP64 extension.
-const uint64_t ARCHIVE_SIZE_LIMIT = 0xFFFFFFFFull;  // the archive must be smaller than 4 GiB
+const uint64_t ARCHIVE_SIZE_LIMIT = 0xFFFFFFFFull;  // the largest archive (and entry) size: under 4 GiB
 const size_t ENTRY_COUNT_LIMIT = 0xFFFF;             // fewer than 65,535 entries
 
 struct ArchiveEntry {
