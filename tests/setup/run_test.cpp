@@ -85,7 +85,7 @@ TEST(SetupRun, ExtractsTheArchiveFlatIntoTheChosenFolder)
     ASSERT_TRUE(setup.Start(medium.Path(), "-argv0 D:\\kit\\setup.ins"));
     AcceptFolder(setup, target);
     EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_EQ(ReadFileBytes(target + "\\tarvik32.ex_"), "MZ main program stand-in\n");
+    EXPECT_EQ(ReadFileBytes(target + "\\tarvik32.ex_"), ReadFileBytes(TestData("product-ok\\tarvik32.ex_")));
     EXPECT_EQ(ReadFileBytes(target + "\\help.txt"), "Help text for Tarvik.\n");
     EXPECT_EQ(ReadFileBytes(target + "\\readme.txt").size(), 6092u);  // 200 numbered lines
     DWORD attributes = GetFileAttributesA((target + "\\empty.txt").c_str());
@@ -141,7 +141,7 @@ TEST(SetupRun, AMissingArchiveIsReportedByTheExtractorThen1006)
 TEST(SetupRun, ADamagedEntryIsReportedThen1006)
 {
     // The first data byte of the stored "tarvik32.ex_" changed, its CRC left as it was.
-    Medium medium("product-ok", "-0");
+    Medium medium("product-text", "-0");
     std::string archive = ReadFileBytes(medium.Archive());
     size_t name = archive.find("tarvik32.ex_");
     ASSERT_NE(name, std::string::npos);
