@@ -34,5 +34,6 @@ target_link_libraries(setup PRIVATE setuplib setupres)
 target_link_options(setup PRIVATE -Wl,-u,_WinMain@16 $<$<CONFIG:Release>:-s>)
 
 add_subdirectory(tools)
+add_subdirectory(tools/tkmedium)
 add_subdirectory(tests)
 add_subdirectory(bench)

@@ -1,15 +1,42 @@
 #!/usr/bin/env bash
-# Builds SETUP.EXE, makes a demo medium (build/demo/medium) and runs the setup on it under Wine.
-# With a DISPLAY, the setup shows on it inside a Wine desktop window; use it as a user would.
-# Without one, it runs on a private Xvfb display, accepts the suggested folder by pressing Enter,
-# saves screenshots in build/demo/ and lists what was installed.
+# Builds SETUP.EXE, lays out a demo medium with tkmedium (build/demo/medium) and runs the setup on
+# it under Wine. With a DISPLAY, the setup shows on it inside a Wine desktop window: use it as a
+# user would. Without one, it runs on a private Xvfb inside a Wine virtual desktop, where
+# demo_driver (tests/support/demo_driver.cpp) accepts every default, waiting for each screen,
+# saves screenshots in build/demo/screens and reports where the product went and how the main
+# program was started; a run that does not complete fails with a line saying why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+jobs=$(nproc)
 cmake -S . -B build/release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)" --target setup
+cmake --build build/release -j "$jobs" --target setup tkunzip standin_main demo_driver >/dev/null
+cmake -S . -B build/release-native -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release-native -j "$jobs" --target tkmedium >/dev/null
 demo=$PWD/build/demo
-bash scripts/make_demo_medium.sh build/release/bin/SETUP.EXE "$demo/medium"
+windows_path() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
+
+# The product: the stand-in main program as tarvik32.ex_, the command-line extractor, the manual,
+# and a sample file large enough for the progress dialog to be seen at work.
+rm -rf "$demo/product" "$demo/companions" "$demo/medium" "$demo/screens" "$demo/main-program.txt"
+mkdir -p "$demo/product" "$demo/companions" "$demo/screens"
+cp build/release/bin/standin_main.exe "$demo/product/tarvik32.ex_"
+cp build/release/bin/tkunzip.exe "$demo/product/tkunzip.exe"
+sed 's/$/\r/' README.md > "$demo/product/manual.txt"
+python3 - "$demo/product/samples.dat" <<'PY'
+import random, sys
+random.seed(81)
+words = open("README.md").read().split()
+with open(sys.argv[1], "w", newline="\r\n") as f:
+    for i in range(600000):
+        f.write("%7d %s\n" % (i, " ".join(random.choice(words) for _ in range(12))))
+PY
+for name in README.TXT TARVIK.TXT LICENSE.TXT VENDOR.TXT WHATSNEW.TXT FILE_ID.DIZ ORDER.TXT; do
+  printf '%s of the Tarvik demo medium.\r\n' "$name" > "$demo/companions/$name"
+done
+build/release-native/tools/tkmedium/tkmedium --setup build/release/bin/SETUP.EXE --product "$demo/product" \
+  --companions "$demo/companions" "$demo/medium"
+
 export WINEPREFIX=$demo/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export TK_WINEPREFIX_TO_STOP=$WINEPREFIX
 . scripts/xvfb.sh
@@ -31,28 +58,53 @@ fi
 # The medium is drive D: with the label of a release medium.
 printf 'TARVIK81R\n' > "$demo/medium/.windows-label"
 ln -sfn "$demo/medium" "$WINEPREFIX/dosdevices/d:"
-# The folders the setup may suggest.
+# The folders the setup may suggest, emptied so that the run installs afresh.
 rm -rf "$WINEPREFIX/drive_c/Tarvik" "$WINEPREFIX/drive_c/Program Files/Tarvik"
-echo "Running D:\\SETUP.EXE (the medium is $demo/medium)"
-wine explorer /desktop=TarvikSetup,800x600 'D:\SETUP.EXE' -argv0 'D:\SETUP.EXE' &
-setup_pid=$!
-if [ $headless -eq 1 ]; then
-  sleep 4
-  import -window root -display "$DISPLAY" "$demo/1-install-folder.png"
-  xdotool key Return
-  sleep 3
-  import -window root -display "$DISPLAY" "$demo/2-after-ok.png"
-  for _ in $(seq 30); do kill -0 $setup_pid 2>/dev/null || break; sleep 1; done
-  kill $setup_pid 2>/dev/null || true
-  echo "Screenshots: $demo/1-install-folder.png $demo/2-after-ok.png"
-  found=0
+# The stand-in main program records how it was started here, outside the install folder.
+export TK_STANDIN_RECORD=$(windows_path "$demo/main-program.txt") TK_STANDIN_SECONDS=30
+
+# Whether the setup of this tree hands over to the main program yet.
+handoff_missing() { [ -f setup/pending_stages.cpp ] && grep -q 'void LaunchMainProgram() {}' setup/pending_stages.cpp; }
+
+if [ $headless -eq 0 ]; then
+  echo "Running D:\\SETUP.EXE on $DISPLAY (the medium is $demo/medium)"
+  wine explorer /desktop=TarvikSetup,800x600 'D:\SETUP.EXE' || true
   for folder in "$WINEPREFIX/drive_c/Tarvik" "$WINEPREFIX/drive_c/Program Files/Tarvik"; do
-    [ -d "$folder" ] || continue
-    found=1
-    echo "Installed into ${folder#$WINEPREFIX/}:"
-    ls -l "$folder"
+    [ -d "$folder" ] && { echo "Installed into ${folder#$WINEPREFIX/}:"; ls -l "$folder"; }
   done
-  [ $found -eq 1 ] || echo "Nothing was installed."
-else
-  wait $setup_pid || true
+  [ -s "$demo/main-program.txt" ] && { echo "The main program was started with:"; cat "$demo/main-program.txt"; }
+  exit 0
 fi
+
+# Headless: every program of the prefix runs inside one virtual desktop, so the driver sees the
+# setup's windows, and the desktop's windows are what the screenshots show.
+# The desktop process reads the setting when it starts: restart this prefix's server after setting it.
+if ! grep -qs '^"Default"="800x600"' "$WINEPREFIX/user.reg"; then
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600 /f >/dev/null 2>&1
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+fi
+echo "Running D:\\SETUP.EXE on a private display (the medium is $demo/medium)"
+status=0
+wine "$(windows_path "$PWD/build/release/bin/demo_driver.exe")" 'D:\SETUP.EXE' "$(windows_path "$demo/screens")" 2>&1 \
+  | tr -d '\r' | tee "$demo/driver.log" || status=${PIPESTATUS[0]}
+for shot in "$demo"/screens/*.bmp; do
+  [ -f "$shot" ] || continue
+  convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"
+done
+echo "Screenshots: $demo/screens/ ($(cd "$demo/screens" && ls | tr '\n' ' '))"
+installed=$(sed -n 's/^installed into: //p' "$demo/driver.log")
+if [ -n "$installed" ]; then
+  unix=$(winepath -u "$installed" 2>/dev/null || true)
+  [ -d "$unix" ] && { echo "Installed into $installed ($unix):"; ls -l "$unix"; }
+fi
+if [ "$status" -eq 3 ] && handoff_missing; then
+  echo "Not complete yet: the setup's hand-off stage is still the stand-in in setup/pending_stages.cpp," >&2
+  echo "which renames nothing and starts nothing; the main program starts once the hand-off is built." >&2
+fi
+if [ "$status" -ne 0 ]; then
+  echo "The demo run did not complete (demo_driver exit code $status)." >&2
+  exit "$status"
+fi
+echo "The demo run completed."

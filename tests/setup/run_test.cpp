@@ -1,10 +1,11 @@
-// Whole runs of the real SETUP.EXE, driven from outside as a user would: every end of a run shows
-// what it must and leaves exit code 0.
+// Whole runs of the real SETUP.EXE on media laid out by tkmedium, driven from outside as a user
+// would: every end of a run shows what it must and leaves exit code 0.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include "dialog.h"
+#include "tests/support/medium_maker.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,17 +18,21 @@ std::string TestData(const char *name)
     return std::string(TK_TESTDATA_WIN) + name;
 }
 
-// A medium with SETUP.EXE and, when given, the archive as setup.tk.
+// A medium laid out by tkmedium from one of the test products (tests/data/make_setup_products.sh)
+// in a folder of the test's own; medium.Path() is where SETUP.EXE starts.
 struct Medium {
     TempDir folder;
-    explicit Medium(const char *archive)
+    std::string path;
+    explicit Medium(const char *product, const char *options = "")
     {
-        if (archive) {
-            EXPECT_TRUE(CopyFileA(TestData(archive).c_str(), (folder / "setup.tk").c_str(), FALSE));
-        }
+        path = folder / "medium\\";
+        std::string output;
+        EXPECT_EQ(RunTkmedium(options, TestData(product), TestData("companions"), folder / "medium", output), 0)
+            << output;
     }
+    const std::string &Path() const { return path; }
+    std::string Archive() const { return path + "setup.tk"; }
 };
-
 // Waits for the install-folder dialog, types the folder and presses OK.
 void AcceptFolder(SetupProcess &setup, const std::string &folder)
 {
@@ -59,9 +64,9 @@ FILETIME WriteTime(const std::string &path)
 
 TEST(SetupRun, CancellingTheFolderDialogEndsWith1006)
 {
-    Medium medium("ok.tk");
+    Medium medium("product-ok");
     SetupProcess setup;
-    ASSERT_TRUE(setup.Start(medium.folder.Path()));
+    ASSERT_TRUE(setup.Start(medium.Path()));
     SeenWindow dialog = setup.NextWindow();
     ASSERT_NE(dialog.window, nullptr);
     EXPECT_EQ(dialog.caption, "Tarvik Setup");
@@ -72,13 +77,15 @@ TEST(SetupRun, CancellingTheFolderDialogEndsWith1006)
 
 TEST(SetupRun, ExtractsTheArchiveFlatIntoTheChosenFolder)
 {
-    Medium medium("ok.tk");
+    Medium medium("product-ok");
+    // The entry's name in both headers becomes a path, which the setup installs flat.
+    ASSERT_EQ(ReplaceInFile(medium.Archive(), "docs_help.txt", "docs/help.txt"), 2);
     std::string target = medium.folder / "Program Files\\Tarvik";
     SetupProcess setup;
-    ASSERT_TRUE(setup.Start(medium.folder.Path(), "-argv0 D:\\kit\\setup.ins"));
+    ASSERT_TRUE(setup.Start(medium.Path(), "-argv0 D:\\kit\\setup.ins"));
     AcceptFolder(setup, target);
     EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_EQ(ReadFileBytes(target + "\\tarvik32.ex_"), "MZ main program stand-in\n");
+    EXPECT_EQ(ReadFileBytes(target + "\\tarvik32.ex_"), ReadFileBytes(TestData("product-ok\\tarvik32.ex_")));
     EXPECT_EQ(ReadFileBytes(target + "\\help.txt"), "Help text for Tarvik.\n");
     EXPECT_EQ(ReadFileBytes(target + "\\readme.txt").size(), 6092u);  // 200 numbered lines
     DWORD attributes = GetFileAttributesA((target + "\\empty.txt").c_str());
@@ -93,11 +100,32 @@ TEST(SetupRun, ExtractsTheArchiveFlatIntoTheChosenFolder)
     EXPECT_EQ(CompareFileTime(&written, &expected), 0);
 }
 
+TEST(SetupRun, InstallsTkmediumsMediaOfEveryLevelByteForByte)
+{
+    static const char *const levels[] = {"-0", "", "-9"};
+    static const char *const files[] = {"tarvik32.ex_", "readme.txt", "docs_help.txt", "empty.txt"};
+    for (const char *level : levels) {
+        SCOPED_TRACE(std::string("tkmedium ") + level);
+        Medium medium("product-ok", level);
+        std::string target = medium.folder / "target";
+        SetupProcess setup;
+        ASSERT_TRUE(setup.Start(medium.Path()));
+        AcceptFolder(setup, target);
+        EXPECT_EQ(setup.WaitExit(), 0);
+        for (const char *file : files) {
+            SCOPED_TRACE(file);
+            EXPECT_EQ(GetFileAttributesA((target + "\\" + file).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+            EXPECT_EQ(ReadFileBytes(target + "\\" + file), ReadFileBytes(TestData("product-ok\\") + file));
+        }
+    }
+}
+
 TEST(SetupRun, AMissingArchiveIsReportedByTheExtractorThen1006)
 {
-    Medium medium(nullptr);
+    Medium medium("product-ok");
+    ASSERT_TRUE(DeleteFileA(medium.Archive().c_str()));
     SetupProcess setup;
-    ASSERT_TRUE(setup.Start(medium.folder.Path()));
+    ASSERT_TRUE(setup.Start(medium.Path()));
     AcceptFolder(setup, medium.folder / "target");
     SeenWindow box = setup.NextMessageBox();
     ASSERT_TRUE(box.isMessageBox);
@@ -112,10 +140,16 @@ TEST(SetupRun, AMissingArchiveIsReportedByTheExtractorThen1006)
 
 TEST(SetupRun, ADamagedEntryIsReportedThen1006)
 {
-    Medium medium("badcrc.tk");
+    // The first data byte of the stored "tarvik32.ex_" changed, its CRC left as it was.
+    Medium medium("product-text", "-0");
+    std::string archive = ReadFileBytes(medium.Archive());
+    size_t name = archive.find("tarvik32.ex_");
+    ASSERT_NE(name, std::string::npos);
+    archive[name + 12] = 'X';
+    ASSERT_TRUE(WriteFileBytes(medium.Archive(), archive));
     std::string target = medium.folder / "target";
     SetupProcess setup;
-    ASSERT_TRUE(setup.Start(medium.folder.Path()));
+    ASSERT_TRUE(setup.Start(medium.Path()));
     AcceptFolder(setup, target);
     SeenWindow box = setup.NextMessageBox();
     ASSERT_TRUE(box.isMessageBox);
@@ -128,10 +162,10 @@ TEST(SetupRun, ADamagedEntryIsReportedThen1006)
 
 TEST(SetupRun, CancelInTheProgressDialogStopsTheRunWith1006)
 {
-    Medium medium("big.tk");
+    Medium medium("product-big", "-0");
     std::string target = medium.folder / "target";
     SetupProcess setup;
-    ASSERT_TRUE(setup.Start(medium.folder.Path()));
+    ASSERT_TRUE(setup.Start(medium.Path()));
     AcceptFolder(setup, target);
     SeenWindow progress = setup.NextWindow();
     ASSERT_NE(progress.window, nullptr);
@@ -143,7 +177,7 @@ TEST(SetupRun, CancelInTheProgressDialogStopsTheRunWith1006)
     EXPECT_EQ(question.owner, progress.window);
     // While the question is open the extraction waits; the meter counts the archive in 10 KiB units.
     WIN32_FILE_ATTRIBUTE_DATA archive = {};
-    GetFileAttributesExA((medium.folder / "setup.tk").c_str(), GetFileExInfoStandard, &archive);
+    GetFileAttributesExA((medium.Archive()).c_str(), GetFileExInfoStandard, &archive);
     EXPECT_EQ(SendDlgItemMessageA(progress.window, ID_METER, 1025 /* MM_GETRANGE */, 0, 0),
               static_cast<LRESULT>((archive.nFileSizeLow >> 10) / 10));
     setup.Press(question.window, IDYES);

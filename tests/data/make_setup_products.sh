@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Makes what the run tests build their media from with tkmedium: OUT/product-ok (a small product
+# whose main program is the stand-in MAIN_STANDIN), OUT/product-text (its main program a line of
+# text, so that a damage report names fixed CRC values), OUT/product-big (many entries, so that a
+# run lasts long enough to be cancelled) and OUT/companions (the seven companion files). Damaged
+# media are byte edits of tkmedium's output.
+#   make_setup_products.sh OUT MAIN_STANDIN
+set -euo pipefail
+out=$1
+standin=$2
+rm -rf "$out/product-ok" "$out/product-text" "$out/product-big" "$out/companions"
+mkdir -p "$out/product-ok" "$out/product-text" "$out/product-big" "$out/companions"
+cd "$out/product-ok"
+cp "$standin" tarvik32.ex_
+for i in $(seq 200); do echo "Line $i of the Tarvik readme."; done > readme.txt
+# Stored as "docs_help.txt"; a test turns its name into "docs/help.txt" to see it installed flat.
+printf 'Help text for Tarvik.\n' > docs_help.txt
+: > empty.txt
+touch -d '2002-06-01 12:00:00' tarvik32.ex_ readme.txt docs_help.txt empty.txt
+cd "$out/product-text"
+printf 'MZ main program stand-in\n' > tarvik32.ex_
+cp "$out/product-ok/readme.txt" readme.txt
+touch -d '2002-06-01 12:00:00' tarvik32.ex_ readme.txt
+cd "$out/product-big"
+printf 'MZ main program stand-in\n' > tarvik32.ex_
+for i in $(seq 300); do head -c 65536 /dev/urandom > "part$i.bin"; done
+cd "$out/companions"
+for name in README.TXT TARVIK.TXT LICENSE.TXT VENDOR.TXT WHATSNEW.TXT FILE_ID.DIZ ORDER.TXT; do
+  printf '%s of the test medium.\r\n' "$name" > "$name"
+done
+touch "$out/products.stamp"

@@ -1,0 +1,16 @@
+// Installation media for the run tests, laid out by the real tkmedium.exe beside the test executable.
+#ifndef TK_MEDIUM_MAKER_H
+#define TK_MEDIUM_MAKER_H
+
+#include <string>
+
+// Runs tkmedium.exe with the options (e.g. "-0") on the product and companion folders, laying out
+// the medium in out (a folder that must not exist yet); the setup program is the built SETUP.EXE
+// unless one is given. Returns its exit code; output receives what it printed on stdout and stderr.
+int RunTkmedium(const std::string &options, const std::string &product, const std::string &companions,
+                const std::string &out, std::string &output, const std::string &setupExe = "");
+
+// Replaces every occurrence of from in the file by to (of the same length); the count replaced.
+int ReplaceInFile(const std::string &path, const std::string &from, const std::string &to);
+
+#endif

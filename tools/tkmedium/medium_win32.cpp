@@ -1,0 +1,164 @@
+// The medium builder's file-system calls with the Win32 API: ANSI names, FILETIME stamps.
+#include <windows.h>
+
+#include <stdio.h>
+
+#include "tools/tkmedium/medium_platform.h"
+
+std::string SystemError()
+{
+    char text[512];
+    DWORD code = GetLastError();
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                  text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.'))
+        --length;
+    if (length == 0)
+        return "error " + std::to_string(code);
+    return std::string(text, length);
+}
+
+bool ListFolder(const std::string &folder, std::vector<FolderItem> &items, std::string &error)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(JoinPath(folder, "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return true;
+        error = SystemError();
+        return false;
+    }
+    do {
+        if (!lstrcmpA(found.cFileName, ".") || !lstrcmpA(found.cFileName, ".."))
+            continue;
+        FolderItem item;
+        item.name = found.cFileName;
+        item.isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        item.isRegularFile = !item.isFolder && !(found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
+        item.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        items.push_back(item);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return true;
+}
+
+bool IsFolder(const std::string &path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool PathExists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool GetWriteStamp(const std::string &path, WriteStamp &stamp)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return false;
+    stamp.value = static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                       data.ftLastWriteTime.dwLowDateTime);
+    return true;
+}
+
+bool SetWriteStamp(const std::string &path, const WriteStamp &stamp)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(stamp.value);
+    time.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(stamp.value) >> 32);
+    BOOL ok = SetFileTime(file, nullptr, &time, &time);
+    CloseHandle(file);
+    return ok != 0;
+}
+
+void GetDosDateTime(const std::string &path, uint16_t &dosDate, uint16_t &dosTime)
+{
+    WriteStamp stamp;
+    FILETIME utc, local;
+    if (GetWriteStamp(path, stamp)) {
+        utc.dwLowDateTime = static_cast<DWORD>(stamp.value);
+        utc.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(stamp.value) >> 32);
+    } else {
+        GetSystemTimeAsFileTime(&utc);
+    }
+    WORD date = 0, time = 0;
+    // A time outside the DOS range (1980 to 2107) becomes its first day.
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time)) {
+        date = (0 << 9) | (1 << 5) | 1;
+        time = 0;
+    }
+    dosDate = date;
+    dosTime = time;
+}
+
+bool StoredName(const std::string &name, std::string &stored, std::string &error)
+{
+    // The setup turns the stored OEM name back into ANSI; a name that does not survive the round
+    // trip would be installed under another name.
+    std::vector<char> oem(name.size() * 2 + 1), back(name.size() * 2 + 1);
+    CharToOemA(name.c_str(), oem.data());
+    lstrcpyA(back.data(), oem.data());
+    OemToCharA(back.data(), back.data());
+    if (name != back.data()) {
+        error = "has characters that the OEM code page, in which the archive stores names, cannot hold";
+        return false;
+    }
+    stored = oem.data();
+    return true;
+}
+
+bool SameFileName(const std::string &a, const std::string &b)
+{
+    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
+
+bool MakeFolderBeside(const std::string &path, std::string &made, std::string &error)
+{
+    std::string base = path;
+    while (base.size() > 1 && (base.back() == '\\' || base.back() == '/'))
+        base.pop_back();
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        char suffix[40];
+        snprintf(suffix, sizeof suffix, ".partial-%lu-%u", GetCurrentProcessId(), attempt);
+        std::string candidate = base + suffix;
+        if (CreateDirectoryA(candidate.c_str(), nullptr)) {
+            made = candidate;
+            return true;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    error = SystemError();
+    return false;
+}
+
+void RemoveFlatFolder(const std::string &folder)
+{
+    std::vector<FolderItem> items;
+    std::string ignored;
+    ListFolder(folder, items, ignored);
+    for (const FolderItem &item : items)
+        DeleteFileA(JoinPath(folder, item.name).c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+bool RenameFolder(const std::string &from, const std::string &to, std::string &error)
+{
+    if (MoveFileA(from.c_str(), to.c_str()))
+        return true;
+    error = SystemError();
+    return false;
+}
+
+std::string JoinPath(const std::string &folder, const std::string &name)
+{
+    if (folder.empty() || folder.back() == '\\' || folder.back() == '/')
+        return folder + name;
+    return folder + "\\" + name;
+}

@@ -1,0 +1,157 @@
+// The rules of a product folder and a companion folder, checked before anything is written.
+#include "tools/tkmedium/product_rules.h"
+
+#include <ctype.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "tools/tkmedium/medium_platform.h"
+
+const char *const companionNames[7] = {"README.TXT",   "TARVIK.TXT",  "LICENSE.TXT", "VENDOR.TXT",
+                                       "WHATSNEW.TXT", "FILE_ID.DIZ", "ORDER.TXT"};
+const char mainProgramName[] = "tarvik32.ex_";
+
+namespace {
+// The longest output path the engine builds is 259 characters; the shortest install folder with
+// its separator ("C:\") takes 3 of them.
+const size_t NAME_CHARS_LIMIT = 256;
+
+bool IsDeviceName(const std::string &name)
+{
+    // A device is named by the part before the first dot, trailing spaces and dots aside, in any case.
+    std::string base = name.substr(0, name.find('.'));
+    while (!base.empty() && (base.back() == ' ' || base.back() == '.'))
+        base.pop_back();
+    for (char &c : base)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    static const char *const fixed[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char *device : fixed)
+        if (base == device)
+            return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+std::string CompanionList()
+{
+    std::string list;
+    for (const char *name : companionNames)
+        list += (list.empty() ? "" : ", ") + std::string(name);
+    return list;
+}
+}  // namespace
+
+std::string NameRefusal(const std::string &name)
+{
+    if (name.size() > NAME_CHARS_LIMIT)
+        return "is longer than " + std::to_string(NAME_CHARS_LIMIT) +
+               " characters, so no install path of at most 259 characters can hold it";
+    for (unsigned char c : name) {
+        if (c < 0x20 || strchr("<>:\"/\\|?*", c))
+            return "holds a character that Windows file names cannot hold";
+    }
+    if (name.back() == ' ' || name.back() == '.')
+        return "ends in a space or a dot, which Windows drops from file names";
+    if (IsDeviceName(name))
+        return "names a device of Windows (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9)";
+    return "";
+}
+
+bool ReadProduct(const std::string &folder, std::vector<ArchiveEntry> &entries, std::string &error)
+{
+    std::vector<FolderItem> items;
+    if (!IsFolder(folder)) {
+        error = "the product folder " + folder + " is not a folder";
+        return false;
+    }
+    if (!ListFolder(folder, items, error)) {
+        error = "cannot read the product folder " + folder + ": " + error;
+        return false;
+    }
+    if (items.empty()) {
+        error = "the product folder " + folder + " is empty";
+        return false;
+    }
+    std::sort(items.begin(), items.end(), [](const FolderItem &a, const FolderItem &b) { return a.name < b.name; });
+    bool hasMainProgram = false;
+    for (const FolderItem &item : items) {
+        if (item.isFolder) {
+            error = "the product folder holds the sub-folder \"" + item.name +
+                    "\": the setup installs every entry directly into the install folder, so the product "
+                    "must be one flat folder of files";
+            return false;
+        }
+        if (!item.isRegularFile) {
+            error = "\"" + item.name + "\" in the product folder is not a plain file";
+            return false;
+        }
+        std::string refusal = NameRefusal(item.name);
+        ArchiveEntry entry;
+        if (refusal.empty() && !StoredName(item.name, entry.storedName, refusal))
+            refusal = refusal.empty() ? "cannot be stored" : refusal;
+        if (!refusal.empty()) {
+            error = "the product file \"" + item.name + "\" " + refusal;
+            return false;
+        }
+        if (item.size > ARCHIVE_SIZE_LIMIT) {
+            error = "the product file \"" + item.name + "\" is 4 GiB or more, which the setup's archive format cannot hold";
+            return false;
+        }
+        for (const ArchiveEntry &earlier : entries) {
+            if (SameFileName(earlier.storedName, entry.storedName)) {
+                error = "the product files \"" + earlier.storedName + "\" and \"" + item.name +
+                        "\" differ only in case: installed, one would overwrite the other";
+                return false;
+            }
+        }
+        hasMainProgram = hasMainProgram || SameFileName(item.name, mainProgramName);
+        entry.sourcePath = JoinPath(folder, item.name);
+        entry.size = item.size;
+        GetDosDateTime(entry.sourcePath, entry.dosDate, entry.dosTime);
+        entries.push_back(entry);
+    }
+    if (entries.size() >= ENTRY_COUNT_LIMIT) {
+        error = "the product has " + std::to_string(entries.size()) +
+                " files; the setup's archive format holds at most 65,534";
+        return false;
+    }
+    if (!hasMainProgram) {
+        error = std::string("the product folder has no \"") + mainProgramName +
+                "\": the setup renames it into the main program after the installation";
+        return false;
+    }
+    return true;
+}
+
+bool ReadCompanions(const std::string &folder, std::vector<std::string> &sources, std::string &error)
+{
+    std::vector<FolderItem> items;
+    if (!IsFolder(folder)) {
+        error = "the companion folder " + folder + " is not a folder";
+        return false;
+    }
+    if (!ListFolder(folder, items, error)) {
+        error = "cannot read the companion folder " + folder + ": " + error;
+        return false;
+    }
+    sources.assign(7, std::string());
+    for (const FolderItem &item : items) {
+        size_t row = 0;
+        while (row < 7 && !SameFileName(item.name, companionNames[row]))
+            ++row;
+        if (row == 7 || !sources[row].empty() || !item.isRegularFile) {
+            error = "extra companion file \"" + item.name + "\": the companion folder must hold exactly " +
+                    CompanionList();
+            return false;
+        }
+        sources[row] = JoinPath(folder, item.name);
+    }
+    for (size_t row = 0; row < 7; ++row) {
+        if (sources[row].empty()) {
+            error = std::string("missing companion file ") + companionNames[row] + " in " + folder;
+            return false;
+        }
+    }
+    return true;
+}

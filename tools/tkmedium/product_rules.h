@@ -1,0 +1,27 @@
+// What the setup can install: the rules a product folder, its file names and the companion folder
+// must meet before a medium is built from them.
+#ifndef TK_PRODUCT_RULES_H
+#define TK_PRODUCT_RULES_H
+
+#include <string>
+#include <vector>
+
+#include "tools/tkmedium/zip_writer.h"
+
+// The seven companion files that the setup finds beside itself, in the order it checks them.
+extern const char *const companionNames[7];
+
+// The product's main program as the archive delivers it; the setup renames it after extraction.
+extern const char mainProgramName[];
+
+// The reason a product file's name cannot be installed by the setup, or empty when it can.
+std::string NameRefusal(const std::string &name);
+
+// Reads the product folder into archive entries (sorted by name); false with the reason.
+bool ReadProduct(const std::string &folder, std::vector<ArchiveEntry> &entries, std::string &error);
+
+// Finds each companion file in the folder (any case); false with the reason when one is missing
+// or the folder holds anything else. sources[i] is the path of companionNames[i].
+bool ReadCompanions(const std::string &folder, std::vector<std::string> &sources, std::string &error);
+
+#endif

@@ -1,0 +1,297 @@
+// The setup archive's writer: two passes over each product file (its CRC, which the encryption
+// header's check byte needs before any data is written, then the data), and the sizes patched into
+// the local header afterwards, so that no entry needs a data descriptor.
+#include "tools/tkmedium/zip_writer.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <zlib.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <memory>
+#include <random>
+
+#include "unzip/crc32.h"
+#include "unzip/engine.h"
+
+namespace {
+
+const size_t CHUNK_BYTES = 1 << 16;
+const uint32_t LOCAL_SIGNATURE = 0x04034b50, CENTRAL_SIGNATURE = 0x02014b50, END_SIGNATURE = 0x06054b50;
+const uint16_t VERSION_NEEDED = 20;   // 2.0: Deflate and the traditional cipher
+const uint16_t FLAG_ENCRYPTED = 1;
+const uint16_t FLAG_MAXIMUM = 2;      // Deflate's "maximum compression" option, as zip -9 sets it
+const uint32_t ATTRIBUTE_ARCHIVE = 0x20;
+
+struct FileCloser {
+    void operator()(FILE *file) const { fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+void Put16(std::string &out, uint32_t value)
+{
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void Put32(std::string &out, uint32_t value)
+{
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+bool SeekTo(FILE *file, uint64_t position)
+{
+#ifdef _WIN32
+    return _fseeki64(file, static_cast<__int64>(position), SEEK_SET) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
+#endif
+}
+
+bool Truncate(FILE *file, uint64_t size)
+{
+#ifdef _WIN32
+    return _chsize_s(_fileno(file), static_cast<__int64>(size)) == 0;
+#else
+    return ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
+#endif
+}
+
+// The archive as it is written: counts its bytes and refuses to grow past the format's limit.
+struct Output {
+    FILE *file;
+    uint64_t position;
+    std::string *error;
+
+    bool Write(const void *data, size_t count)
+    {
+        if (position + count > ARCHIVE_SIZE_LIMIT) {
+            *error = "the archive would reach 4 GiB, more than the setup's archive format can hold";
+            return false;
+        }
+        if (count && fwrite(data, 1, count, file) != count) {
+            *error = "cannot write the archive: " + std::string(strerror(errno));
+            return false;
+        }
+        position += count;
+        return true;
+    }
+};
+
+// The traditional cipher through the engine's own key routines; the keys live in its state.
+void Encrypt(unsigned char *data, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        unsigned char plain = data[i];
+        data[i] = static_cast<unsigned char>(plain ^ DecryptByte());
+        UpdateKeys(plain);
+    }
+}
+
+std::string LocalHeader(const ArchiveEntry &entry, uint16_t flags)
+{
+    std::string out;
+    Put32(out, LOCAL_SIGNATURE);
+    Put16(out, VERSION_NEEDED);
+    Put16(out, flags);
+    Put16(out, entry.method);
+    Put16(out, entry.dosTime);
+    Put16(out, entry.dosDate);
+    Put32(out, entry.crc);
+    Put32(out, static_cast<uint32_t>(entry.compressedSize));
+    Put32(out, static_cast<uint32_t>(entry.size));
+    Put16(out, static_cast<uint32_t>(entry.storedName.size()));
+    Put16(out, 0);
+    return out + entry.storedName;
+}
+
+std::string CentralRecord(const ArchiveEntry &entry, uint16_t flags)
+{
+    std::string out;
+    Put32(out, CENTRAL_SIGNATURE);
+    Put16(out, VERSION_NEEDED);  // made by: MS-DOS (FAT) attributes, version 2.0
+    Put16(out, VERSION_NEEDED);
+    Put16(out, flags);
+    Put16(out, entry.method);
+    Put16(out, entry.dosTime);
+    Put16(out, entry.dosDate);
+    Put32(out, entry.crc);
+    Put32(out, static_cast<uint32_t>(entry.compressedSize));
+    Put32(out, static_cast<uint32_t>(entry.size));
+    Put16(out, static_cast<uint32_t>(entry.storedName.size()));
+    Put16(out, 0);  // extra field
+    Put16(out, 0);  // comment
+    Put16(out, 0);  // disk
+    Put16(out, 0);  // internal attributes
+    Put32(out, ATTRIBUTE_ARCHIVE);
+    Put32(out, entry.headerOffset);
+    return out + entry.storedName;
+}
+
+// Writes the entry's data after its header; the compressed size counts the encryption header.
+bool WriteData(Output &out, FILE *source, ArchiveEntry &entry, const ArchiveSettings &settings, std::string &error)
+{
+    uint64_t start = out.position;
+    if (settings.password) {
+        InitKeys(settings.password);
+        unsigned char header[ENCRYPTION_HEADER_BYTES];
+        std::random_device random;
+        for (size_t i = 0; i + 1 < sizeof header; ++i)
+            header[i] = static_cast<unsigned char>(random());
+        // The check byte that the engine compares: the high byte of the CRC.
+        header[sizeof header - 1] = static_cast<unsigned char>(entry.crc >> 24);
+        Encrypt(header, sizeof header);
+        if (!out.Write(header, sizeof header))
+            return false;
+    }
+    std::vector<unsigned char> input(CHUNK_BYTES), output(CHUNK_BYTES);
+    z_stream stream;
+    memset(&stream, 0, sizeof stream);
+    bool deflating = entry.method == 8;
+    // Raw Deflate (negative window bits): the ZIP entry holds no zlib header.
+    if (deflating && deflateInit2(&stream, settings.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        error = "zlib cannot start";
+        return false;
+    }
+    bool ok = true;
+    uint64_t read = 0;
+    for (bool end = false; ok && !end;) {
+        size_t got = fread(input.data(), 1, input.size(), source);
+        if (ferror(source)) {
+            error = "cannot read " + entry.sourcePath + ": " + strerror(errno);
+            ok = false;
+            break;
+        }
+        read += got;
+        end = got < input.size();
+        if (!deflating) {
+            if (settings.password)
+                Encrypt(input.data(), got);
+            ok = out.Write(input.data(), got);
+            continue;
+        }
+        stream.next_in = input.data();
+        stream.avail_in = static_cast<uInt>(got);
+        int flush = end ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = output.data();
+            stream.avail_out = static_cast<uInt>(output.size());
+            deflate(&stream, flush);
+            size_t produced = output.size() - stream.avail_out;
+            if (settings.password)
+                Encrypt(output.data(), produced);
+            ok = out.Write(output.data(), produced);
+        } while (ok && stream.avail_out == 0);
+    }
+    if (deflating)
+        deflateEnd(&stream);
+    if (ok && read != entry.size) {
+        error = entry.sourcePath + " changed while the archive was written";
+        ok = false;
+    }
+    entry.compressedSize = out.position - start;
+    return ok;
+}
+
+}  // namespace
+
+bool FileCrc(const std::string &path, uint32_t &crc, std::string &error)
+{
+    File file(fopen(path.c_str(), "rb"));
+    if (!file) {
+        error = "cannot open " + path + ": " + strerror(errno);
+        return false;
+    }
+    std::vector<unsigned char> buffer(CHUNK_BYTES);
+    uint32_t register_ = 0xFFFFFFFFu;
+    size_t got;
+    while ((got = fread(buffer.data(), 1, buffer.size(), file.get())) > 0)
+        register_ = UpdateCrc(register_, buffer.data(), got);
+    if (ferror(file.get())) {
+        error = "cannot read " + path + ": " + strerror(errno);
+        return false;
+    }
+    crc = ~register_;
+    return true;
+}
+
+uint64_t StoredArchiveSize(const std::vector<ArchiveEntry> &entries, bool encrypted)
+{
+    uint64_t total = END_RECORD_SIZE;
+    for (const ArchiveEntry &entry : entries)
+        total += LOCAL_HEADER_SIZE + CENTRAL_HEADER_SIZE + 2 * entry.storedName.size() + entry.size +
+                 (encrypted ? ENCRYPTION_HEADER_BYTES : 0);
+    return total;
+}
+
+bool WriteArchive(const std::string &path, std::vector<ArchiveEntry> &entries, const ArchiveSettings &settings,
+                  std::string &error)
+{
+    File file(fopen(path.c_str(), "wb"));
+    if (!file) {
+        error = "cannot create " + path + ": " + strerror(errno);
+        return false;
+    }
+    Output out = {file.get(), 0, &error};
+    uint16_t flags = (settings.password ? FLAG_ENCRYPTED : 0) | (settings.level == 9 ? FLAG_MAXIMUM : 0);
+    for (ArchiveEntry &entry : entries) {
+        if (!FileCrc(entry.sourcePath, entry.crc, error))
+            return false;
+        File source(fopen(entry.sourcePath.c_str(), "rb"));
+        if (!source) {
+            error = "cannot open " + entry.sourcePath + ": " + strerror(errno);
+            return false;
+        }
+        // Empty files are stored, as every zip tool does: Deflate would add two bytes.
+        entry.method = settings.level == 0 || entry.size == 0 ? 0 : 8;
+        entry.headerOffset = static_cast<uint32_t>(out.position);
+        std::string header = LocalHeader(entry, flags);
+        if (!out.Write(header.data(), header.size()) || !WriteData(out, source.get(), entry, settings, error))
+            return false;
+        uint64_t overhead = settings.password ? ENCRYPTION_HEADER_BYTES : 0;
+        if (entry.method == 8 && entry.compressedSize - overhead >= entry.size) {
+            // Data that Deflate does not shrink is stored instead, over the deflated bytes.
+            entry.method = 0;
+            out.position = entry.headerOffset + header.size();
+            if (!SeekTo(file.get(), out.position) || !SeekTo(source.get(), 0) ||
+                !WriteData(out, source.get(), entry, settings, error))
+                return false;
+        }
+        // The method and compressed size are final now: write the local header again.
+        header = LocalHeader(entry, flags);
+        if (!SeekTo(file.get(), entry.headerOffset) || fwrite(header.data(), 1, header.size(), file.get()) != header.size() ||
+            !SeekTo(file.get(), out.position)) {
+            error = "cannot write the archive: " + std::string(strerror(errno));
+            return false;
+        }
+    }
+    uint64_t centralStart = out.position;
+    for (const ArchiveEntry &entry : entries) {
+        std::string record = CentralRecord(entry, flags);
+        if (!out.Write(record.data(), record.size()))
+            return false;
+    }
+    std::string end;
+    Put32(end, END_SIGNATURE);
+    Put16(end, 0);
+    Put16(end, 0);
+    Put16(end, static_cast<uint32_t>(entries.size()));
+    Put16(end, static_cast<uint32_t>(entries.size()));
+    Put32(end, static_cast<uint32_t>(out.position - centralStart));
+    Put32(end, static_cast<uint32_t>(centralStart));
+    Put16(end, 0);
+    if (!out.Write(end.data(), end.size()))
+        return false;
+    // A stored entry written over a deflated one may have left bytes behind the end record.
+    if (fflush(file.get()) != 0 || !Truncate(file.get(), out.position)) {
+        error = "cannot write the archive: " + std::string(strerror(errno));
+        return false;
+    }
+    return true;
+}
