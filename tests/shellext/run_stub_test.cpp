@@ -6,6 +6,7 @@
 
 #include "dialog.h"
 #include "tests/shellext/stub_fixtures.h"
+#include "tests/support/medium_maker.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,11 +21,16 @@ FILETIME WriteTime(const std::string &path)
 
 TEST(SetupRunShellExtension, WritesTheCarriedStubWithTheSetupsTimeStamp)
 {
-    TempDir medium;
-    ASSERT_TRUE(CopyFileA((std::string(TK_TESTDATA_WIN) + "ok.tk").c_str(), (medium / "setup.tk").c_str(), FALSE));
-    std::string target = medium / "Tarvik";
+    TempDir folder;
+    std::string medium = folder / "medium";
+    std::string output;
+    ASSERT_EQ(RunTkmedium("", std::string(TK_TESTDATA_WIN) + "product-text", std::string(TK_TESTDATA_WIN) + "companions",
+                          medium, output),
+              0)
+        << output;
+    std::string target = folder / "Tarvik";
     SetupProcess setup;
-    ASSERT_TRUE(setup.Start(medium.Path()));
+    ASSERT_TRUE(setup.Start(medium + "\\"));
     SeenWindow dialog = setup.NextWindow();
     ASSERT_NE(dialog.window, nullptr) << "no install-folder dialog";
     SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target.c_str()));
@@ -32,7 +38,7 @@ TEST(SetupRunShellExtension, WritesTheCarriedStubWithTheSetupsTimeStamp)
     EXPECT_EQ(setup.WaitExit(), 0);
     EXPECT_EQ(ReadFileBytes(target + "\\TKSHLSTB.DLL"), ReadFileBytes(StubFixture("payload")));
     FILETIME stub = WriteTime(target + "\\TKSHLSTB.DLL");
-    FILETIME setupTime = WriteTime(medium / "SETUP.EXE");
+    FILETIME setupTime = WriteTime(medium + "\\SETUP.EXE");
     EXPECT_EQ(CompareFileTime(&stub, &setupTime), 0);
     EXPECT_EQ(ReadFileBytes(target + "\\tarvik32.ex_"), "MZ main program stand-in\n") << "the run went on";
 }
