@@ -93,7 +93,9 @@ static int ResyncSignature(void)
         const unsigned char *last = s.readPtr + s.readCount - 4;
         for (; p <= last; ++p) {
             if (p[0] == 'P' && p[1] == 'K' && IsSignature(Get32(p))) {
-                SkipArchive((uint32_t)(p - s.readPtr));
+                uint32_t passed = (uint32_t)(p - s.readPtr);
+                SkipArchive(passed);
+                ReportProgress(0, passed);
                 return 1;
             }
         }
