@@ -184,9 +184,10 @@ static void ReadLocalEntry(void)
     int skip = 0;
     if (h.nameLength > 0 && IsSeparator(s.nameLastChar)) {
         skip = 1;  /* a folder entry */
-    } else if (h.uncompressedSize == 0 && s.options->skipEmpty && !(s.hasDescriptor && h.compressedSize == 0)) {
-        /* Known to be empty. With a data descriptor and no compressed size either, the local
-           header's sizes were not known when it was written: the entry may well hold data. */
+    } else if (h.uncompressedSize == 0 && s.options->skipEmpty && !s.sizeUnknown) {
+        /* Known to be empty. A streamed Deflate entry's header says 0 because its sizes were
+           not known when it was written: it may well hold data. (A stored entry is read by its
+           compressed size, so with 0 there it is empty as read.) */
         skip = 1;
     } else if (!s.testOnly) {
         /* A name longer than a selection node can hold matches none of them. */

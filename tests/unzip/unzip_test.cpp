@@ -65,8 +65,8 @@ void Put(std::string &out, uint32_t value, int bytes)
         out += static_cast<char>(value >> (8 * i));
 }
 
-// A stored-only archive: local records and the end record (the engine does not need the
-// central directory). badCrc replaces the CRC of every entry.
+// A stored-only archive: local records and the end record with their count (the engine does not
+// need the central directory). badCrc replaces the CRC of every entry.
 std::string StoredZip(const std::vector<std::pair<std::string, std::string>> &entries, uint16_t method = 0,
                       bool badCrc = false)
 {
@@ -86,7 +86,10 @@ std::string StoredZip(const std::vector<std::pair<std::string, std::string>> &en
         out += entry.first + entry.second;
     }
     Put(out, 0x06054B50, 4);
-    out += std::string(18, '\0');
+    Put(out, 0, 4);  // disk numbers
+    Put(out, static_cast<uint32_t>(entries.size()), 2);
+    Put(out, static_cast<uint32_t>(entries.size()), 2);
+    out += std::string(10, '\0');
     return out;
 }
 
@@ -245,6 +248,53 @@ TEST_F(Engine, FailuresShowOneErrorBox)
     EXPECT_TRUE(ReadFileBytes(dest + "\\crc.txt") == "content") << "a file with a bad CRC stays";
     EXPECT_EQ(GetFileAttributesA((dest + "\\packed.bin").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesA((dest + "\\cut.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Damage told from bytes in front of an archive, and the archives the engine does not read, made
+// by real producers: one box each, result 2, nothing written.
+TEST_F(Engine, DamagedAndUnreadArchivesAreRefused)
+{
+    struct Case {
+        const char *file;
+        const char *text;  // %s: the archive path
+    };
+    static const Case cases[] = {
+        {"first_header.zip", "ZIP damaged: %s: entries listed in its directory: 9, found in the archive: 8"},
+        {"split.zip", "Can't read %s: split (multi-disk) archives are not supported"},
+        {"zip64_py.zip", "Can't read %s: ZIP64 archives are not supported"},
+        {"zip64_zip.zip", "Can't read %s: ZIP64 archives are not supported"},
+        {"text_end.txt", "Invalid Zipfile Header"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string archive = ArchivesRoot() + "damaged\\" + c.file;
+        char text[1024];
+        wsprintfA(text, c.text, archive.c_str());
+        Boxes().Answer(IDOK);
+        UnzipOptions options = Options(archive, dest.c_str());
+        options.keepPaths = 0;
+        ASSERT_EQ(ExtractArchive(&options), 1);
+        EXPECT_EQ(options.result, 2);
+        std::vector<RecordedBox> boxes = Boxes().Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, text);
+    }
+}
+
+// -e passes over only entries known to be empty: the entries of an archive written through a pipe
+// say 0 in their local headers, and are extracted.
+TEST_F(Engine, SkipEmptyExtractsStreamedEntries)
+{
+    UnzipOptions options = Options(ArchivesRoot() + "archives\\zip_stream.zip", dest.c_str());
+    options.skipEmpty = 1;
+    options.reportBadCrc = 1;
+    ASSERT_EQ(ExtractArchive(&options), 1);
+    EXPECT_EQ(options.result, 0);
+    EXPECT_EQ(ownerLog.names, (std::vector<std::string>{"readme.txt", "notes.txt", "hello.txt", "random.bin",
+                                                         "stored100k.bin", "text.txt"}));
+    EXPECT_TRUE(ReadFileBytes(dest + "\\hello.txt") == ReadFileBytes(ArchivesRoot() + "expected\\zip_stream\\hello.txt"));
+    EXPECT_EQ(GetFileAttributesA((dest + "\\empty.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Boxes().Take().empty());
 }
 
 // Names: the archive's OEM name is created under its ANSI form; the box shows the archive name

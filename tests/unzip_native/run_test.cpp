@@ -250,8 +250,13 @@ TEST(Run, SkipEmptyPassesOverOnlyKnownEmptyEntries)
         emptyStreamed.descriptor = "PK\7\10" + le32(emptyStreamed.crc) + le32(emptyStreamed.compressedSize) + le32(0);
         emptyStreamed.flags |= 8;
         emptyStreamed.compressedSize = 0;
+        // A stored entry is read by its compressed size: with 0 there and a descriptor, it is empty.
+        ZipEntry emptyStored = StoredEntry("empty-stored.txt", "");
+        emptyStored.descriptor = "PK\7\10" + le32(emptyStored.crc) + le32(0) + le32(0);
+        emptyStored.flags |= 8;
         std::string archive = f.root / "e.zip";
-        WriteFile(archive, BuildZip({StoredEntry("empty.txt", ""), streamed, emptyStreamed, StoredEntry("after.txt", "after")}));
+        WriteFile(archive, BuildZip({StoredEntry("empty.txt", ""), streamed, emptyStreamed, emptyStored,
+                                     StoredEntry("after.txt", "after")}));
         UnzipOptions options = Options(archive, f.dest.c_str());
         options.skipEmpty = 1;
         options.reportBadCrc = 1;
