@@ -9,7 +9,6 @@
 #include "unzip/unzip_state.h"
 
 #define DESCRIPTOR_SIGNATURE 0x08074B50u  /* "PK\7\10", optional in front of a data descriptor */
-#define DESCRIPTOR_SIZE 16
 /* A decoder may hold this many bytes in its bit buffer beyond what it used. */
 #define DECODER_LOOKAHEAD 8u
 #define SHOWN_NAME_CHARS 360

@@ -17,13 +17,14 @@
 /* readBuffer, inputBuffer and outputBuffer: UNZIP_READ_SIZE + UNZIP_READ_KEEP. */
 #define UNZIP_BUFFER_SIZE (UNZIP_READ_SIZE + UNZIP_READ_KEEP)
 static_assert(UNZIP_BUFFER_SIZE == 28692u, "the buffers carry 20 bytes more than a read");
-/* The Deflate window: must equal INFLATE_WINDOW_SIZE. */
-#define UNZIP_WINDOW_SIZE INFLATE_WINDOW_SIZE
-/* Its allocation: 8 bytes more than used. */
-#define UNZIP_WINDOW_BLOCK (UNZIP_WINDOW_SIZE + 8u)
-#define UNZIP_PATH_CHARS 260        /* archiveName, entryName and the output path (MAX_PATH) */
+/* The allocation of the Deflate window: 8 bytes more than the INFLATE_WINDOW_SIZE used. */
+#define UNZIP_WINDOW_BLOCK (INFLATE_WINDOW_SIZE + 8u)
+/* A data descriptor with its signature: signature, CRC-32 and the two sizes, 4 bytes each. */
+#define DESCRIPTOR_SIZE 16u
 #define UNZIP_MESSAGE_CHARS 260     /* a formatted message */
-#define UNZIP_PROGRESS_STEP 10240u  /* progress is reported in units of this many bytes */
+/* Progress is reported in units of this many archive bytes: must equal METER_UNIT_BYTES
+   (common/window_messages.h), the unit of UM_PROGRESS; platform_win32.cpp checks it. */
+#define UNZIP_PROGRESS_STEP 10240u
 
 /* The fields of a local file header after its signature, as read (26 bytes on disk). */
 struct LocalHeader {
@@ -81,7 +82,7 @@ struct UnzipState {
     InflateIo io;
     int32_t outCount;                    /* bytes gathered in outputBuffer */
     unsigned char *outPtr;
-    /* The Deflate window; its first UNZIP_WINDOW_SIZE bytes are used. */
+    /* The Deflate window; its first INFLATE_WINDOW_SIZE bytes are used. */
     unsigned char *slideWindow;
 
     uint32_t progressTotal;              /* archive bytes read in this run */

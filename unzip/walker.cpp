@@ -17,7 +17,6 @@
 #define LOCAL_HEADER_REST 26
 #define CENTRAL_HEADER_REST 42
 #define END_RECORD_REST 18
-#define DESCRIPTOR_SIZE 16
 static_assert(4 + LOCAL_HEADER_REST == 30, "local file header is 30 bytes");
 static_assert(4 + CENTRAL_HEADER_REST == 46, "central directory header is 46 bytes");
 static_assert(4 + END_RECORD_REST == 22, "end of central directory record is 22 bytes");
