@@ -5,7 +5,7 @@
    as the median with its range over the rounds. Neither side computes a CRC or writes anything:
    both hand 28,672-byte input pieces to the decoder and take 32 KiB of output at a time.
 
-       inflate_shapes [ROUNDS]    (default 7) */
+       inflate_shapes [ROUNDS [FILTER]]    (default 7 rounds; FILTER: only rows whose name holds it) */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -136,9 +136,13 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+const char *filter;
+
 /* Rounds of ours then zlib's; each timing repeats the decode until it has run 20 ms at least. */
 void Row(const char *name, const Bytes &stream, int rounds)
 {
+    if (filter && !strstr(name, filter))
+        return;
     size_t expected = Zlib(stream);
     if (Ours(stream) != expected) {
         fprintf(stderr, "%s: output sizes differ\n", name);
@@ -175,6 +179,7 @@ int main(int argc, char **argv)
     int rounds = argc > 1 ? atoi(argv[1]) : 7;
     if (rounds < 1)
         rounds = 1;
+    filter = argc > 2 ? argv[2] : nullptr;
     printf("%d alternating rounds; MB/s of compressed input; time ratio ours/zlib: median [min, max]\n", rounds);
     printf("%-28s %9s  %9s  %9s   %s\n", "shape", "bytes", "ours", "zlib", "ratio");
     Row("empty fixed blocks", EmptyFixedBlocks(2000000), rounds);

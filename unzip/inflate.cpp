@@ -106,7 +106,7 @@ CodeTable litTable, distTable, preTable;
 /* ---- Careful input path ---- */
 
 /* Adds the next input byte to the bit buffer; 0 when the entry's data is used up. */
-int PullByte(void)
+inline int PullByte(void)
 {
     if (io->inCount == 0) {
         if (io->fill(io) == 0) {
@@ -274,8 +274,11 @@ int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned mainBits
         if (!e)
             return kNoMemory;
     }
-    for (size_t i = 0; i < size; i++)
-        e[i] = kInvalid;
+    /* A complete code fills every slot of the main table and of each subtable; only an
+       incomplete one (no codes, or a single code of one bit) leaves slots no code starts with. */
+    if (left > 0)
+        for (size_t i = 0; i < size; i++)
+            e[i] = kInvalid;
 
     uint32_t mainSize = 1u << mainBits;
     uint32_t nextSub = mainSize;
@@ -724,12 +727,23 @@ int DecodeStoredBlock(void)
     /* Skip to the byte boundary, then take LEN and NLEN from the buffer's whole bytes and the
        input. */
     TakeBits(bitCount & 7);
-    if (!NeedBits(16))
-        return kBadData;
-    uint32_t len = TakeBits(16);
-    if (!NeedBits(16))
-        return kBadData;
-    uint32_t nlen = TakeBits(16);
+    uint32_t len, nlen;
+    if (bitCount == 0 && io->inCount >= 4) {
+        /* The usual case, and the whole cost of a run of empty blocks: both fields at once. */
+        const unsigned char *p = io->inPtr;
+        len = (uint32_t)p[0] | (uint32_t)p[1] << 8;
+        nlen = (uint32_t)p[2] | (uint32_t)p[3] << 8;
+        io->inPtr += 4;
+        io->inCount -= 4;
+        bitBuffer = 0;  /* it held at most a copy of the byte at inPtr */
+    } else {
+        if (!NeedBits(16))
+            return kBadData;
+        len = TakeBits(16);
+        if (!NeedBits(16))
+            return kBadData;
+        nlen = TakeBits(16);
+    }
     if (len != (~nlen & 0xFFFF))
         return kBadHeader;
 
