@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the archives of the run tests with Info-ZIP zip: OUT/ok.tk (a small product), OUT/badcrc.tk
-# (the same with one data byte changed, its CRC left as it was) and OUT/big.tk (many entries, so
-# that a run lasts long enough to be cancelled).
+# (the same with one data byte changed, its CRC left as it was), OUT/badfirst.tk (the same with the
+# first local header's signature damaged) and OUT/big.tk (many entries, so that a run lasts long
+# enough to be cancelled).
 set -euo pipefail
 out=$1
 work=$(mktemp -d)
@@ -20,6 +21,8 @@ zip -q -X -9 "$out/ok.tk" readme.txt docs/help.txt empty.txt
 # 12-character name) and keep the CRC of the header.
 cp "$out/ok.tk" "$out/badcrc.tk"
 printf 'X' | dd of="$out/badcrc.tk" bs=1 seek=42 conv=notrunc status=none
+cp "$out/ok.tk" "$out/badfirst.tk"
+printf 'X' | dd of="$out/badfirst.tk" bs=1 seek=0 conv=notrunc status=none
 cd "$work/big"
 for i in $(seq 300); do head -c 65536 /dev/urandom > "part$i.bin"; done
 rm -f "$out/big.tk"

@@ -126,6 +126,28 @@ TEST(SetupRun, ADamagedEntryIsReportedThen1006)
     EXPECT_EQ(setup.WaitExit(), 0);
 }
 
+// A damaged first local header is not taken for bytes in front of the archive: the run fails at
+// the end record, whose count of entries the walk did not meet, and the main program is missing.
+TEST(SetupRun, ADamagedFirstHeaderIsReportedThen1006)
+{
+    Medium medium("badfirst.tk");
+    std::string target = medium.folder / "target";
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Start(medium.folder.Path()));
+    AcceptFolder(setup, target);
+    SeenWindow box = setup.NextMessageBox();
+    ASSERT_TRUE(box.isMessageBox);
+    const std::string tail = "setup.tk: entries listed in its directory: 4, found in the archive: 3";
+    EXPECT_EQ(box.text.rfind("ZIP damaged: ", 0), 0u) << box.text;
+    ASSERT_GE(box.text.size(), tail.size());
+    EXPECT_EQ(box.text.substr(box.text.size() - tail.size()), tail);
+    EXPECT_EQ(box.caption, "Error");
+    setup.Press(box.window, IDOK);
+    ExpectClosing1006(setup);
+    EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_EQ(GetFileAttributesA((target + "\\tarvik32.ex_").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(SetupRun, CancelInTheProgressDialogStopsTheRunWith1006)
 {
     Medium medium("big.tk");

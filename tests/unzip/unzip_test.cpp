@@ -21,6 +21,7 @@ struct OwnerLog {
     std::vector<WPARAM> progress;
     int cancelAtName = -1;      // reply 1 to UM_PROGRESS from the report after this name on
     int cancelFlagAtName = -1;  // set cancelRequested (what PumpMessages returns) at this name
+    bool cancelEveryReport = false;  // reply 1 to every UM_PROGRESS, before any name too
 };
 OwnerLog ownerLog;
 
@@ -34,6 +35,8 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
     if (message == UM_PROGRESS) {
         ownerLog.progress.push_back(wParam);
+        if (ownerLog.cancelEveryReport)
+            return 1;
         return ownerLog.cancelAtName >= 0 && static_cast<int>(ownerLog.names.size()) - 1 >= ownerLog.cancelAtName;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -343,6 +346,33 @@ TEST_F(Engine, CancelFromTheOwner)
     }
     EXPECT_TRUE(Boxes().Take().empty());
     setupState.cancelRequested = 0;
+}
+
+// Bytes that are no record in front of the archive are scanned over in the read buffer with
+// progress reports to the owner: the meter moves during the scan, and a cancel stops it.
+TEST_F(Engine, ScanOverBytesThatAreNoRecordCanBeCancelled)
+{
+    std::string archive = dir / "g.zip";
+    const size_t garbage = 5 * 1000 * 1000;
+    WriteFileBytes(archive, std::string(garbage, 'g') + StoredZip({{"found.txt", "found"}}));
+    UnzipOptions options = Options(archive, dest.c_str());
+    ASSERT_EQ(ExtractArchive(&options), 1);
+    EXPECT_EQ(options.result, 0);
+    EXPECT_EQ(ownerLog.names, std::vector<std::string>{"found.txt"});
+    ASSERT_GE(ownerLog.progress.size(), garbage / 28672);
+    EXPECT_EQ(ownerLog.progress.back(), garbage / 10240);
+
+    // The owner's reply to a report of the scan cancels: nothing was shown or written.
+    ownerLog = OwnerLog();
+    ownerLog.cancelEveryReport = true;
+    DeleteFileA((dest + "\\found.txt").c_str());
+    options = Options(archive, dest.c_str());
+    ASSERT_EQ(ExtractArchive(&options), 1);
+    EXPECT_EQ(options.result, 99);
+    EXPECT_TRUE(ownerLog.names.empty());
+    EXPECT_LE(ownerLog.progress.size(), 1u) << "the scan went on after the cancel";
+    EXPECT_EQ(GetFileAttributesA((dest + "\\found.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Boxes().Take().empty());
 }
 
 // An output file that cannot be created (a folder holds its name) fails the run with its path.
