@@ -19,8 +19,6 @@
 #include "unzip/inflate.h"
 #include "unzip/unzip_state.h"
 
-UnzipState unzipState;
-
 namespace {
 
 typedef std::vector<unsigned char> Bytes;
@@ -34,22 +32,20 @@ unsigned char outputBuffer[UNZIP_BUFFER_SIZE];
 uint32_t outCount;
 size_t produced;
 
-}  // namespace
-
-uint32_t FillInput(void)
+uint32_t FillInput(InflateIo *io)
 {
     uint32_t n = sourceLeft < UNZIP_READ_SIZE ? (uint32_t)sourceLeft : UNZIP_READ_SIZE;
     memcpy(inputBuffer, source, n);
     source += n;
     sourceLeft -= n;
-    unzipState.inPtr = inputBuffer;
-    unzipState.inCount = (int32_t)n;
+    io->inPtr = inputBuffer;
+    io->inCount = n;
     return n;
 }
 
-void FlushWindow(uint32_t count)
+void FlushWindow(InflateIo *io, uint32_t count)
 {
-    const unsigned char *w = unzipState.slideWindow;
+    const unsigned char *w = io->window;
     while (count > 0) {
         uint32_t n = UNZIP_READ_SIZE - outCount;
         if (n > count)
@@ -63,8 +59,6 @@ void FlushWindow(uint32_t count)
             outCount = 0;
     }
 }
-
-namespace {
 
 struct Stream {
     Bytes data;
@@ -114,11 +108,13 @@ size_t OursOnce(const std::vector<Stream> &streams)
     for (const Stream &s : streams) {
         source = s.deflated.data();
         sourceLeft = s.deflated.size();
-        unzipState.inCount = 0;
-        unzipState.slideWindow = window;
+        InflateIo io = {};
+        io.fill = FillInput;
+        io.flush = FlushWindow;
+        io.window = window;
         produced = 0;
         outCount = 0;
-        if (Inflate() != 0 || produced != s.data.size()) {
+        if (Inflate(&io) != 0 || produced != s.data.size()) {
             fprintf(stderr, "our Inflate failed\n");
             exit(1);
         }

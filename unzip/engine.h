@@ -7,37 +7,39 @@
 #include "res/string_ids.h"
 
 /* extract_run.cpp */
-void RunExtraction(void);
-void OpenArchive(void);
 [[noreturn]] void AbortRun(int code);
 [[noreturn]] void FailRun(unsigned messageId, ...);
 [[noreturn]] void FailRead(void);
 void ShowUnzipError(const char *text);
+
+/* archive_input.cpp: the archive's one read buffer (readBuffer, readPtr, readCount in unzipState) */
+/* Empties the buffer: the next byte is the file's current position. */
+void ResetArchiveInput(void);
 /* Reads exactly count bytes from the archive, or FailRead. */
 void ReadArchive(void *buffer, uint32_t count);
-/* Seeks forward from the current position by an unsigned count; the result is not needed. */
+/* Passes over count bytes (an unsigned count: always forward); past the end of the file the next
+   read fails. */
 void SkipArchive(uint32_t count);
+/* Steps the read position back by count bytes; 0 when the file cannot go back that far. */
+int BackArchive(uint32_t count);
+/* Makes count bytes (at most UNZIP_READ_SIZE) lie at readPtr; returns count, or fewer at the end
+   of the file or on a read error. */
+uint32_t PeekArchive(uint32_t count);
+/* When the buffer is empty, reads the next piece. Returns readCount: 0 at the end of the file,
+   -1 on a read error. */
+int32_t MoreArchive(void);
 
 /* walker.cpp */
 void WalkArchive(void);
-int ResyncSignature(void);
-void ReadLocalEntry(void);
-void SkipCentralRecord(void);
-void ReadEndRecord(void);
-void ReadName(uint16_t length);
-int MatchSelection(void);
 void BuildOutputPath(void);
 const char *LastComponent(const char *name);
 void CreateOutputFile(void);
 
 /* entry_output.cpp */
 void ExtractEntry(void);
-int NextByte(unsigned char *byte);
-void FlushOutput(void);
-void CheckWrite(int32_t written);
-void SetOutputTime(void);
+/* Counts count archive bytes read; every UNZIP_PROGRESS_STEP of them (or at once when force is
+   set) reports the position to the owner and drains the queue; AbortRun(99) on a cancel. */
 void ReportProgress(int force, uint32_t count);
-void ShowEntryName(void);
 
 /* decrypt.cpp */
 void InitKeys(const char *password);

@@ -1,5 +1,5 @@
-/* Entry output: the buffered, decrypting reader, the decoders' output side with its CRC and writes,
-   the file time, progress and cancel. */
+/* Entry output: the reader of an entry's data (from the archive's read buffer, decrypting it when
+   needed), the decoders' output side with its CRC and writes, the file time, progress and cancel. */
 #include <string.h>
 
 #include "unzip/crc32.h"
@@ -9,7 +9,6 @@
 #include "unzip/unzip_state.h"
 
 #define DESCRIPTOR_SIGNATURE 0x08074B50u  /* "PK\7\10", optional in front of a data descriptor */
-#define DESCRIPTOR_SIZE 16
 /* A decoder may hold this many bytes in its bit buffer beyond what it used. */
 #define DECODER_LOOKAHEAD 8u
 #define SHOWN_NAME_CHARS 360
@@ -19,27 +18,36 @@ static uint32_t Get32(const unsigned char *p)
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
+static uint32_t FillInput(InflateIo *io);
+static void FlushWindow(InflateIo *io, uint32_t count);
+static void FlushOutput(void);
+static void CheckWrite(int32_t written);
+static void SetOutputTime(void);
+static void ShowEntryName(void);
+
 static void CopyStored(void)
 {
     UnzipState &s = unzipState;
-    while (s.inCount > 0 || FillInput() > 0) {
-        int32_t piece = (int32_t)UNZIP_READ_SIZE - s.outCount;
-        if (piece > s.inCount)
-            piece = s.inCount;
-        memcpy(s.outPtr, s.inPtr, (size_t)piece);
+    InflateIo &io = s.io;
+    while (io.inCount > 0 || FillInput(&io) > 0) {
+        uint32_t piece = UNZIP_READ_SIZE - (uint32_t)s.outCount;
+        if (piece > io.inCount)
+            piece = io.inCount;
+        memcpy(s.outPtr, io.inPtr, piece);
         s.outPtr += piece;
-        s.outCount += piece;
-        s.inPtr += piece;
-        s.inCount -= piece;
+        s.outCount += (int32_t)piece;
+        io.inPtr += piece;
+        io.inCount -= piece;
         if (s.outCount == (int32_t)UNZIP_READ_SIZE)
             FlushOutput();
     }
 }
 
 /* Reads the data descriptor after the entry's data and takes the CRC from it: the local header of
-   such an entry may carry 0 there. With sizeUnknown the archive stands somewhere in the last read.
-   After a stream that decoded to its end, the bytes not used are known exactly (the rest of the
-   input buffer and the whole bytes left in the decoder's bit buffer), so the descriptor is found
+   such an entry may carry 0 there. With sizeUnknown the reader has taken all it held of the read
+   buffer, and gives back what the decoder did not use. After a stream that decoded to its end,
+   those bytes are known exactly (the rest of the input and the whole bytes left in the decoder's
+   bit buffer, all still in the read buffer), so the descriptor is found
    where it begins, with or without its signature. After a damaged stream, the signature is looked
    for in the DECODER_LOOKAHEAD bytes before the end of what was used. */
 static void ReadDescriptor(int streamComplete)
@@ -47,20 +55,23 @@ static void ReadDescriptor(int streamComplete)
     UnzipState &s = unzipState;
     uint32_t lookahead = 0;
     if (s.sizeUnknown) {
-        uint32_t back = (uint32_t)s.inCount;
+        uint32_t back = s.io.inCount;
         if (streamComplete) {
             back += InflateUnusedBytes();
         } else {
-            uint32_t used = s.entryBytesRead - (uint32_t)s.inCount;
+            uint32_t used = s.entryBytesRead - s.io.inCount;
             lookahead = used < DECODER_LOOKAHEAD ? used : DECODER_LOOKAHEAD;
             back += lookahead;
         }
-        PlatformSeekCurrent(s.archiveFile, -(int32_t)back);
+        /* Within the read buffer: the input given out, and the kept bytes before it. */
+        BackArchive(back);
+        s.io.inCount = 0;
         /* The bytes given back are read again after the descriptor: count them once. */
         s.progressTotal -= back;
     }
     unsigned char bytes[DESCRIPTOR_SIZE + DECODER_LOOKAHEAD];
-    int32_t got = PlatformRead(s.archiveFile, bytes, DESCRIPTOR_SIZE + lookahead);
+    int32_t got = (int32_t)PeekArchive(DESCRIPTOR_SIZE + lookahead);
+    memcpy(bytes, s.readPtr, (size_t)got);
     if (got < (int32_t)(DESCRIPTOR_SIZE + lookahead) && !s.sizeUnknown)
         FailRead();
     uint32_t start = 0;
@@ -80,11 +91,9 @@ static void ReadDescriptor(int streamComplete)
         if (s.sizeUnknown)
             size = 12;  /* its end is known: the next record follows at once */
     }
-    if (got < 0)
-        got = 0;
     /* Leave the archive after the descriptor: 16 bytes as for a skipped entry, or the exact
        12 of a signature-less one after a stream whose end is known. */
-    PlatformSeekCurrent(s.archiveFile, (int32_t)(start + size) - got);
+    SkipArchive(start + size);
     s.descriptorRead = 1;
 }
 
@@ -92,7 +101,12 @@ void ExtractEntry(void)
 {
     UnzipState &s = unzipState;
     s.crc = 0xFFFFFFFFu;
-    s.inCount = 0;
+    s.io.inPtr = NULL;
+    s.io.inCount = 0;
+    s.io.fill = FillInput;
+    s.io.window = s.slideWindow;
+    s.io.flush = FlushWindow;
+    s.io.owner = NULL;
     s.outCount = 0;
     s.outPtr = s.outputBuffer;
     s.entryBytesRead = 0;
@@ -107,7 +121,7 @@ void ExtractEntry(void)
     if (method == 0)
         CopyStored();
     else
-        streamComplete = Inflate() == 0;  /* damage shows in the CRC comparison */
+        streamComplete = Inflate(&s.io) == 0;  /* damage shows in the CRC comparison */
     if (s.outCount > 0)
         FlushOutput();
     if (!s.testOnly) {
@@ -125,50 +139,52 @@ void ExtractEntry(void)
         FailRun(MSG_BAD_CRC, s.entryName, (unsigned long)s.crc, (unsigned long)s.expectedCrc);
 }
 
-uint32_t FillInput(void)
+/* The decoders' input: the next piece of the entry's data from the read buffer, at most
+   UNZIP_READ_SIZE bytes. With a known size, exactly min(rest, UNZIP_READ_SIZE) bytes or FailRead;
+   with sizeUnknown, whatever the buffer holds or one read brings, 0 at the end of the file. An
+   encrypted piece is decrypted into inputBuffer, so that the read buffer keeps the archive's
+   bytes (sizeUnknown gives back the ones the decoder did not use). */
+static uint32_t FillInput(InflateIo *io)
 {
     UnzipState &s = unzipState;
     uint32_t n;
     if (s.sizeUnknown) {
-        int32_t got = PlatformRead(s.archiveFile, s.inputBuffer, UNZIP_READ_SIZE);
+        int32_t got = MoreArchive();
         if (got < 0)
             FailRead();
-        n = (uint32_t)got;
+        n = (uint32_t)got < UNZIP_READ_SIZE ? (uint32_t)got : UNZIP_READ_SIZE;
         if (n == 0) {
-            s.inCount = 0;
+            io->inCount = 0;
             return 0;
         }
         ReportProgress(0, n);
     } else {
         uint32_t remaining = s.localHeader.compressedSize;
         if (remaining == 0) {
-            s.inCount = 0;
+            io->inCount = 0;
             return 0;
         }
         n = remaining < UNZIP_READ_SIZE ? remaining : UNZIP_READ_SIZE;
-        ReadArchive(s.inputBuffer, n);
+        if (PeekArchive(n) < n)
+            FailRead();
         ReportProgress(0, n);
         s.localHeader.compressedSize = remaining - n;
     }
-    s.inPtr = s.inputBuffer;
-    if (s.encrypted)
+    if (s.encrypted) {
+        memcpy(s.inputBuffer, s.readPtr, n);
         DecryptBuffer(s.inputBuffer, n);
+        io->inPtr = s.inputBuffer;
+    } else {
+        io->inPtr = s.readPtr;
+    }
+    s.readPtr += n;
+    s.readCount -= n;
     s.entryBytesRead += n;
-    s.inCount = (int32_t)n;
+    io->inCount = n;
     return n;
 }
 
-int NextByte(unsigned char *byte)
-{
-    UnzipState &s = unzipState;
-    if (s.inCount == 0 && FillInput() == 0)
-        return 0;
-    *byte = *s.inPtr++;
-    --s.inCount;
-    return 8;
-}
-
-void FlushOutput(void)
+static void FlushOutput(void)
 {
     UnzipState &s = unzipState;
     s.crc = UpdateCrc(s.crc, s.outputBuffer, (size_t)s.outCount);
@@ -178,16 +194,16 @@ void FlushOutput(void)
     s.outPtr = s.outputBuffer;
 }
 
-void CheckWrite(int32_t written)
+static void CheckWrite(int32_t written)
 {
     if (written == -1 || written != unzipState.outCount)
         FailRun(MSG_DISK_FULL, unzipState.entryName);
 }
 
-void FlushWindow(uint32_t count)
+static void FlushWindow(InflateIo *io, uint32_t count)
 {
     UnzipState &s = unzipState;
-    const unsigned char *from = s.slideWindow;
+    const unsigned char *from = io->window;
     while (count > 0) {
         uint32_t piece = UNZIP_READ_SIZE - (uint32_t)s.outCount;
         if (piece > count)
@@ -202,7 +218,7 @@ void FlushWindow(uint32_t count)
     }
 }
 
-void SetOutputTime(void)
+static void SetOutputTime(void)
 {
     PlatformSetFileTime(unzipState.outputFile, unzipState.localHeader.dosDate, unzipState.localHeader.dosTime);
 }
@@ -220,7 +236,7 @@ void ReportProgress(int force, uint32_t count)
     s.progressReported = s.progressTotal;
 }
 
-void ShowEntryName(void)
+static void ShowEntryName(void)
 {
     char shown[SHOWN_NAME_CHARS];
     const char *name = LastComponent(unzipState.entryName);

@@ -11,6 +11,9 @@
 
 UnzipState unzipState;
 
+static void RunExtraction(void);
+static void OpenArchive(void);
+
 /* Copies archivePath into archiveName, with ".ZIP" when no dot appears anywhere in it.
    Returns 0 when the result does not fit. */
 static int CopyArchiveName(const char *path)
@@ -38,6 +41,7 @@ int ExtractArchive(UnzipOptions *options)
     s.outputFile = PLATFORM_NO_FILE;
     s.options = options;
     s.testOnly = options->destDir == NULL;
+    s.readBuffer = NULL;
     s.inputBuffer = NULL;
     s.outputBuffer = NULL;
     s.slideWindow = NULL;
@@ -57,10 +61,11 @@ int ExtractArchive(UnzipOptions *options)
         }
         s.slideWindow = PlatformAllocWindow(UNZIP_WINDOW_BLOCK);
         if (s.slideWindow) {
+            s.readBuffer = (unsigned char *)malloc(UNZIP_BUFFER_SIZE);
             s.inputBuffer = (unsigned char *)malloc(UNZIP_BUFFER_SIZE);
             s.outputBuffer = (unsigned char *)malloc(UNZIP_BUFFER_SIZE);
         }
-        if (!s.slideWindow || !s.inputBuffer || !s.outputBuffer)
+        if (!s.slideWindow || !s.readBuffer || !s.inputBuffer || !s.outputBuffer)
             FailRun(MSG_NO_MEMORY);
         RunExtraction();
     } else {
@@ -83,6 +88,8 @@ int ExtractArchive(UnzipOptions *options)
         PlatformFreeWindow(s.slideWindow);
         s.slideWindow = NULL;
     }
+    free(s.readBuffer);
+    s.readBuffer = NULL;
     free(s.inputBuffer);
     s.inputBuffer = NULL;
     free(s.outputBuffer);
@@ -99,7 +106,7 @@ int ExtractArchive(UnzipOptions *options)
     return 1;
 }
 
-void RunExtraction(void)
+static void RunExtraction(void)
 {
     UnzipState &s = unzipState;
     if (s.options->hasPassword) {
@@ -116,7 +123,7 @@ void RunExtraction(void)
     s.archiveFile = PLATFORM_NO_FILE;
 }
 
-void OpenArchive(void)
+static void OpenArchive(void)
 {
     UnzipState &s = unzipState;
     s.archiveFile = PlatformOpenRead(s.archiveName);
@@ -126,6 +133,7 @@ void OpenArchive(void)
     }
     /* A bad offset shows up as a failed read or an invalid header in the walk. */
     PlatformSeekStart(s.archiveFile, s.options->startOffset);
+    ResetArchiveInput();
 }
 
 void AbortRun(int code)
@@ -154,21 +162,4 @@ void FailRead(void)
 void ShowUnzipError(const char *text)
 {
     PlatformShowError(unzipState.options->ownerWindow, text);
-}
-
-void ReadArchive(void *buffer, uint32_t count)
-{
-    if (PlatformRead(unzipState.archiveFile, buffer, count) != (int32_t)count)
-        FailRead();
-}
-
-void SkipArchive(uint32_t count)
-{
-    /* Sizes are unsigned: a skip always goes forward, so a damaged size cannot loop the walk. */
-    while (count > 0x7FFFFFFFu) {
-        PlatformSeekCurrent(unzipState.archiveFile, 0x7FFFFFFF);
-        count -= 0x7FFFFFFFu;
-    }
-    if (count)
-        PlatformSeekCurrent(unzipState.archiveFile, (int32_t)count);
 }

@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "unzip/unzip_state.h"
 
 /*
  * Layout.
@@ -21,7 +20,7 @@
  * Refills. While at least kFastInput bytes remain in the input buffer and the window has room for
  * a longest match, the fast loop refills with one unaligned word load and decodes without
  * checking for the end of input. Otherwise the careful path takes single bytes, calling
- * FillInput only when a field really needs more bits than the buffer holds, so it never reads
+ * the owner's fill routine only when a field really needs more bits than the buffer holds, so it never reads
  * beyond the end of the stream's data and detects data that ends before the final block.
  *
  * Code tables. Each Huffman code is decoded with a main table indexed by its first `mainBits`
@@ -39,7 +38,8 @@
  *   bits 16..31  the literal byte, the base length or distance, the code-length symbol,
  *                or the offset of the subtable (kLink)
  *
- * The tables are allocated per block and freed when the block ends.
+ * The tables of a dynamic block are allocated per block and freed when the block ends; the two
+ * fixed tables (RFC 1951 section 3.2.6) are built once, into static storage, on first use.
  *
  * Results: 0 after the final block; 1 for an invalid block header (block type 3, a stored
  * length that does not match its complement, too many codes, a bad set of code lengths); 2 for
@@ -87,6 +87,7 @@ const uint8_t distExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  
 const uint8_t precodeOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 /* Decoder state of the current entry. */
+InflateIo *io;
 BitBuf bitBuffer;
 unsigned bitCount;
 uint32_t windowPos;
@@ -98,23 +99,23 @@ struct CodeTable {
 };
 
 /* The current block's code tables. They live at module level so that a run that leaves in the
-   middle of a block (a cancel, a failed read or write, reached from inside FillInput or
-   FlushWindow) still has them freed, by InflateFreeTables in the run's clean-up. */
+   middle of a block (a cancel, a failed read or write, reached from inside the owner's fill
+   or flush routine) still has them freed, by InflateFreeTables in the run's clean-up. */
 CodeTable litTable, distTable, preTable;
 
 /* ---- Careful input path ---- */
 
 /* Adds the next input byte to the bit buffer; 0 when the entry's data is used up. */
-int PullByte(void)
+inline int PullByte(void)
 {
-    if (unzipState.inCount <= 0) {
-        if (FillInput() == 0) {
-            unzipState.inCount = 0;
+    if (io->inCount == 0) {
+        if (io->fill(io) == 0) {
+            io->inCount = 0;
             return 0;
         }
     }
-    bitBuffer |= (BitBuf)*unzipState.inPtr++ << bitCount;
-    unzipState.inCount--;
+    bitBuffer |= (BitBuf)*io->inPtr++ << bitCount;
+    io->inCount--;
     bitCount += 8;
     return 1;
 }
@@ -145,14 +146,14 @@ inline uint32_t LookUp(const CodeTable &t, BitBuf bits)
 }
 
 /* Decodes one symbol through the careful path: the entry, or 0 on an invalid code or on data
-   that ends inside the code. Input bytes already buffered are used first; FillInput is called
-   only when the code is longer than the bits at hand. */
+   that ends inside the code. Input bytes already buffered are used first; the fill routine is
+   called only when the code is longer than the bits at hand. */
 uint32_t DecodeCareful(const CodeTable &t)
 {
     for (;;) {
-        while (bitCount < kMaxCodeBits && unzipState.inCount > 0) {
-            bitBuffer |= (BitBuf)*unzipState.inPtr++ << bitCount;
-            unzipState.inCount--;
+        while (bitCount < kMaxCodeBits && io->inCount > 0) {
+            bitBuffer |= (BitBuf)*io->inPtr++ << bitCount;
+            io->inCount--;
             bitCount += 8;
         }
         uint32_t e = LookUp(t, bitBuffer);
@@ -201,9 +202,11 @@ inline uint32_t ReverseBits(uint32_t code, unsigned len)
 
 /* Builds the decoding table of a code given by its code lengths (0: symbol unused) into a new
    heap block. Returns 0, kBadHeader for an over-subscribed or (but for a single code of one bit)
-   incomplete set of lengths, or kNoMemory. An empty set gives a table of invalid entries, so
+   incomplete set of lengths, or kNoMemory. With storage, the table goes there instead (it must
+   hold storageEntries entries) and nothing is allocated. An empty set gives a table of invalid entries, so
    that only the use of such a code fails. */
-int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned mainBits, CodeTable *t)
+int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned mainBits, CodeTable *t,
+               uint32_t *storage = 0, size_t storageEntries = 0)
 {
     unsigned count[kMaxCodeBits + 1] = {0};
     for (unsigned s = 0; s < n; s++)
@@ -262,11 +265,20 @@ int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned mainBits
             }
     }
     size_t size = ((size_t)1 << mainBits) + ((size_t)links << subBits);
-    uint32_t *e = (uint32_t *)malloc(size * sizeof(uint32_t));
-    if (!e)
-        return kNoMemory;
-    for (size_t i = 0; i < size; i++)
-        e[i] = kInvalid;
+    uint32_t *e = storage;
+    if (storage) {
+        if (size > storageEntries)
+            return kBadHeader;  /* not reached: only the fixed codes, which fit, use storage */
+    } else {
+        e = (uint32_t *)malloc(size * sizeof(uint32_t));
+        if (!e)
+            return kNoMemory;
+    }
+    /* A complete code fills every slot of the main table and of each subtable; only an
+       incomplete one (no codes, or a single code of one bit) leaves slots no code starts with. */
+    if (left > 0)
+        for (size_t i = 0; i < size; i++)
+            e[i] = kInvalid;
 
     uint32_t mainSize = 1u << mainBits;
     uint32_t nextSub = mainSize;
@@ -311,8 +323,8 @@ void FreeTable(CodeTable *t)
 
 inline void AdvanceWindow(void)
 {
-    if (windowPos == UNZIP_WINDOW_SIZE) {
-        FlushWindow(UNZIP_WINDOW_SIZE);
+    if (windowPos == INFLATE_WINDOW_SIZE) {
+        io->flush(io, INFLATE_WINDOW_SIZE);
         windowPos = 0;
         windowFull = 1;
     }
@@ -321,11 +333,11 @@ inline void AdvanceWindow(void)
 /* Copies a match through the careful path: byte by byte, wrapping at the window's end. */
 void CopyCareful(uint32_t len, uint32_t dist)
 {
-    unsigned char *w = unzipState.slideWindow;
-    uint32_t from = (windowPos - dist) & (UNZIP_WINDOW_SIZE - 1);
+    unsigned char *w = io->window;
+    uint32_t from = (windowPos - dist) & (INFLATE_WINDOW_SIZE - 1);
     while (len--) {
         w[windowPos++] = w[from];
-        from = (from + 1) & (UNZIP_WINDOW_SIZE - 1);
+        from = (from + 1) & (INFLATE_WINDOW_SIZE - 1);
         AdvanceWindow();
     }
 }
@@ -421,18 +433,18 @@ inline void CopyAhead(unsigned char *d, const unsigned char *s, uint32_t n)
    every code. */
 int DecodeFast(const CodeTable &lit, const CodeTable &dst)
 {
-    if (unzipState.inCount < (int32_t)kFastInput)
+    if (io->inCount < kFastInput)
         return -1;
-    unsigned char *in = unzipState.inPtr;
-    unsigned char *inLimit = in + unzipState.inCount - kFastInput;
-    unsigned char *w = unzipState.slideWindow;
+    const unsigned char *in = io->inPtr;
+    const unsigned char *inLimit = in + io->inCount - kFastInput;
+    unsigned char *w = io->window;
     uint32_t pos = windowPos;
     BitBuf bb = bitBuffer;
     unsigned nb = bitCount;
     const uint32_t *lt = lit.entries;
     const uint32_t *dt = dst.entries;
     const bool wide = kBitBufBits >= 64;
-    const uint32_t posLimit = UNZIP_WINDOW_SIZE - kMaxMatch - (wide ? 2 : 0);
+    const uint32_t posLimit = INFLATE_WINDOW_SIZE - kMaxMatch - (wide ? 2 : 0);
     int result = -1;
 
 /* Tops the buffer up to at least kBitBufBits - 8 bits with one word load. */
@@ -528,7 +540,7 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
             uint32_t first = dist - pos;
             if (first > len)
                 first = len;
-            CopyAhead(w + pos, w + (pos + UNZIP_WINDOW_SIZE - dist), first);
+            CopyAhead(w + pos, w + (pos + INFLATE_WINDOW_SIZE - dist), first);
             if (len > first)
                 CopyMatch(w + pos + first, len - first, dist);
             pos += len;
@@ -540,8 +552,8 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
 
     /* Whole bytes loaded but not consumed stay in the buffer; inPtr is the first byte not in it
        (at most its first bits are, from the last word load). */
-    unzipState.inCount -= (int32_t)(in - unzipState.inPtr);
-    unzipState.inPtr = in;
+    io->inCount -= (uint32_t)(in - io->inPtr);
+    io->inPtr = in;
     bitBuffer = bb;
     bitCount = nb;
     windowPos = pos;
@@ -558,7 +570,7 @@ int DecodeCarefulStep(const CodeTable &lit, const CodeTable &dst)
     if (!e || (e & kInvalid))
         return kBadData;
     if (e & kLiteral) {
-        unzipState.slideWindow[windowPos++] = (unsigned char)(e >> 16);
+        io->window[windowPos++] = (unsigned char)(e >> 16);
         AdvanceWindow();
         return -1;
     }
@@ -593,8 +605,15 @@ int DecodeHuffman(const CodeTable &lit, const CodeTable &dst)
     }
 }
 
-/* RFC 1951 section 3.2.6. */
-int DecodeFixedBlock(void)
+/* The fixed codes (RFC 1951 section 3.2.6): lengths of at most 9 and 5 bits fit the main tables,
+   so the tables need no subtables. Built once; fixedReady tells whether they are. */
+uint32_t fixedLitEntries[1u << kLitLenBits];
+uint32_t fixedDistEntries[1u << kDistBits];
+const CodeTable fixedLit = {fixedLitEntries, kLitLenBits};
+const CodeTable fixedDist = {fixedDistEntries, kDistBits};
+bool fixedReady;
+
+void BuildFixedTables(void)
 {
     uint8_t lens[288 + 32];
     memset(lens, 8, 144);
@@ -602,14 +621,17 @@ int DecodeFixedBlock(void)
     memset(lens + 256, 7, 24);
     memset(lens + 280, 8, 8);
     memset(lens + 288, 5, 32);
-    int r = BuildTable(lens, 288, kLitLen, kLitLenBits, &litTable);
-    if (r == 0)
-        r = BuildTable(lens + 288, 32, kDist, kDistBits, &distTable);
-    if (r == 0)
-        r = DecodeHuffman(litTable, distTable);
-    FreeTable(&litTable);
-    FreeTable(&distTable);
-    return r;
+    CodeTable t;
+    BuildTable(lens, 288, kLitLen, kLitLenBits, &t, fixedLitEntries, sizeof fixedLitEntries / sizeof *fixedLitEntries);
+    BuildTable(lens + 288, 32, kDist, kDistBits, &t, fixedDistEntries, sizeof fixedDistEntries / sizeof *fixedDistEntries);
+    fixedReady = true;
+}
+
+int DecodeFixedBlock(void)
+{
+    if (!fixedReady)
+        BuildFixedTables();
+    return DecodeHuffman(fixedLit, fixedDist);
 }
 
 /* RFC 1951 section 3.2.7. */
@@ -705,16 +727,27 @@ int DecodeStoredBlock(void)
     /* Skip to the byte boundary, then take LEN and NLEN from the buffer's whole bytes and the
        input. */
     TakeBits(bitCount & 7);
-    if (!NeedBits(16))
-        return kBadData;
-    uint32_t len = TakeBits(16);
-    if (!NeedBits(16))
-        return kBadData;
-    uint32_t nlen = TakeBits(16);
+    uint32_t len, nlen;
+    if (bitCount == 0 && io->inCount >= 4) {
+        /* The usual case, and the whole cost of a run of empty blocks: both fields at once. */
+        const unsigned char *p = io->inPtr;
+        len = (uint32_t)p[0] | (uint32_t)p[1] << 8;
+        nlen = (uint32_t)p[2] | (uint32_t)p[3] << 8;
+        io->inPtr += 4;
+        io->inCount -= 4;
+        bitBuffer = 0;  /* it held at most a copy of the byte at inPtr */
+    } else {
+        if (!NeedBits(16))
+            return kBadData;
+        len = TakeBits(16);
+        if (!NeedBits(16))
+            return kBadData;
+        nlen = TakeBits(16);
+    }
     if (len != (~nlen & 0xFFFF))
         return kBadHeader;
 
-    unsigned char *w = unzipState.slideWindow;
+    unsigned char *w = io->window;
     while (len > 0 && bitCount >= 8) {
         w[windowPos++] = (unsigned char)TakeBits(8);
         len--;
@@ -726,18 +759,18 @@ int DecodeStoredBlock(void)
     if (len > 0)
         bitBuffer = 0;
     while (len > 0) {
-        if (unzipState.inCount <= 0 && FillInput() == 0) {
-            unzipState.inCount = 0;
+        if (io->inCount == 0 && io->fill(io) == 0) {
+            io->inCount = 0;
             return kBadData;
         }
         uint32_t n = len;
-        if (n > (uint32_t)unzipState.inCount)
-            n = (uint32_t)unzipState.inCount;
-        if (n > UNZIP_WINDOW_SIZE - windowPos)
-            n = UNZIP_WINDOW_SIZE - windowPos;
-        memcpy(w + windowPos, unzipState.inPtr, n);
-        unzipState.inPtr += n;
-        unzipState.inCount -= (int32_t)n;
+        if (n > io->inCount)
+            n = io->inCount;
+        if (n > INFLATE_WINDOW_SIZE - windowPos)
+            n = INFLATE_WINDOW_SIZE - windowPos;
+        memcpy(w + windowPos, io->inPtr, n);
+        io->inPtr += n;
+        io->inCount -= n;
         windowPos += n;
         len -= n;
         AdvanceWindow();
@@ -747,8 +780,9 @@ int DecodeStoredBlock(void)
 
 }  // namespace
 
-int Inflate(void)
+int Inflate(InflateIo *record)
 {
+    io = record;
     bitBuffer = 0;
     bitCount = 0;
     windowPos = 0;
@@ -774,7 +808,7 @@ int Inflate(void)
             return r;
         }
     } while (!last);
-    FlushWindow(windowPos);
+    io->flush(io, windowPos);
     return 0;
 }
 

@@ -1,16 +1,34 @@
-/* Deflate decoder (RFC 1951) for one entry: reads through FillInput/inPtr/inCount and writes
-   through slideWindow/FlushWindow (unzip_state.h). */
+/* Deflate decoder (RFC 1951) for one entry: reads and writes through a record of its own, so that
+   it needs nothing of the engine but that record. */
 #ifndef TK_INFLATE_H
 #define TK_INFLATE_H
 
 #include <stdint.h>
 
+/* The Deflate window: 32 KiB, the farthest a match may reach back (RFC 1951 section 2). */
+#define INFLATE_WINDOW_SIZE 32768u
+
+/* The decoder's input and output. The owner sets every field before Inflate; the decoder moves
+   inPtr and inCount as it takes bytes and calls fill when it needs more than inCount holds. */
+struct InflateIo {
+    const unsigned char *inPtr;  /* the next input byte */
+    uint32_t inCount;            /* bytes at inPtr not yet taken */
+    /* Makes more input available: sets inPtr and inCount and returns the count, 0 when the
+       entry's data is used up (inCount 0 then). May leave the run (a read error, a cancel). */
+    uint32_t (*fill)(InflateIo *io);
+    /* At least INFLATE_WINDOW_SIZE bytes; the decoded data gathers at its start. */
+    unsigned char *window;
+    /* Moves the first count bytes of window to the output (at most INFLATE_WINDOW_SIZE). */
+    void (*flush)(InflateIo *io, uint32_t count);
+    void *owner;  /* the owner's own context, untouched by the decoder */
+};
+
 /* 0 when the final block has been decoded; 1 or 2 on invalid data (what is not yet flushed from the
    window is dropped); 3 when memory for a code table runs out. */
-int Inflate(void);
+int Inflate(InflateIo *io);
 
 /* After Inflate returned 0: the whole bytes it took from the input into its bit buffer and did not
-   use, which lie just before unzipState.inPtr; the stream ended that many bytes before it. */
+   use, which lie just before io->inPtr; the stream ended that many bytes before it. */
 uint32_t InflateUnusedBytes(void);
 
 /* Frees the code tables of a block left unfinished, as when the run is abandoned from inside the

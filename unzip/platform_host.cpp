@@ -52,6 +52,7 @@ PlatformFile PlatformCreate(const char *path)
 
 int32_t PlatformRead(PlatformFile file, void *buffer, uint32_t count)
 {
+    hostRecord.reads++;
     uint32_t done = 0;
     while (done < count) {
         ssize_t got = read(file, (char *)buffer + done, count - done);

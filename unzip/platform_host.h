@@ -24,8 +24,9 @@ struct HostRecord {
     /* Replies: to UM_PROGRESS and from the queue drain (nonzero: the user confirmed a cancel). */
     int progressReply;
     int pumpResult;
-    /* Files the engine holds open now. */
+    /* Files the engine holds open now; read calls to files it opened for reading. */
     int openFiles;
+    int reads;
     /* Optional observers, called after the event has been recorded. */
     void (*onBox)(const char *text);
     void (*onName)(const char *name);

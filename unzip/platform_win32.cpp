@@ -9,6 +9,9 @@
 #include "common/messages.h"
 #include "common/window_messages.h"
 #include "progress/progress_dlg.h"
+#include "unzip/unzip_state.h"
+
+static_assert(UNZIP_PROGRESS_STEP == METER_UNIT_BYTES, "the engine reports in the meter's unit");
 
 PlatformFile PlatformOpenRead(const char *path)
 {

@@ -7,12 +7,14 @@
 /* Window handle of the owner, as the platform side understands it (HWND under Win32). */
 typedef void *UnzipWindow;
 
-#define UNZIP_NAME_CHARS 260
+/* Every name and path buffer of the engine, a selection node's name included: must equal Windows'
+   MAX_PATH (260), the longest path the ANSI file calls take. */
+#define UNZIP_PATH_CHARS 260
 
 /* One name of the selection list, owned by the caller. */
 struct SelectionNode {
     SelectionNode *next;
-    char name[UNZIP_NAME_CHARS];  /* stored name, slashes between folders; compared ignoring case */
+    char name[UNZIP_PATH_CHARS];  /* stored name, slashes between folders; compared ignoring case */
 };
 
 /* Options and result of one run, in this field order. */

@@ -5,15 +5,26 @@
 #include <setjmp.h>
 #include <stdint.h>
 
+#include "unzip/inflate.h"
 #include "unzip/unzip.h"
 
-#define UNZIP_READ_SIZE 28672u      /* archive reads and output writes */
-#define UNZIP_BUFFER_SIZE 28692u    /* input and output buffers: 20 bytes more than ever filled */
-#define UNZIP_WINDOW_SIZE 32768u    /* Deflate sliding window */
-#define UNZIP_WINDOW_BLOCK 32776u   /* its allocation: 8 bytes more than used */
-#define UNZIP_PATH_CHARS 260        /* archiveName, entryName and the output path (MAX_PATH) */
+/* One read from the archive, and one write to an output file, is at most this many bytes. */
+#define UNZIP_READ_SIZE 28672u
+/* Archive bytes kept in readBuffer before the read position when it is refilled, so that the bytes
+   a decoder took ahead (at most 8) and a resynchronisation's step back (20: a data descriptor's 16
+   and a signature's 4) are given back without a seek. Must be at least 20. */
+#define UNZIP_READ_KEEP 20u
+/* readBuffer, inputBuffer and outputBuffer: UNZIP_READ_SIZE + UNZIP_READ_KEEP. */
+#define UNZIP_BUFFER_SIZE (UNZIP_READ_SIZE + UNZIP_READ_KEEP)
+static_assert(UNZIP_BUFFER_SIZE == 28692u, "the buffers carry 20 bytes more than a read");
+/* The allocation of the Deflate window: 8 bytes more than the INFLATE_WINDOW_SIZE used. */
+#define UNZIP_WINDOW_BLOCK (INFLATE_WINDOW_SIZE + 8u)
+/* A data descriptor with its signature: signature, CRC-32 and the two sizes, 4 bytes each. */
+#define DESCRIPTOR_SIZE 16u
 #define UNZIP_MESSAGE_CHARS 260     /* a formatted message */
-#define UNZIP_PROGRESS_STEP 10240u  /* progress is reported in units of this many bytes */
+/* Progress is reported in units of this many archive bytes: must equal METER_UNIT_BYTES
+   (common/window_messages.h), the unit of UM_PROGRESS; platform_win32.cpp checks it. */
+#define UNZIP_PROGRESS_STEP 10240u
 
 /* The fields of a local file header after its signature, as read (26 bytes on disk). */
 struct LocalHeader {
@@ -37,7 +48,15 @@ struct UnzipState {
     char archiveName[UNZIP_PATH_CHARS];  /* archivePath, with ".ZIP" when it has no dot */
     int archiveFile;                     /* PlatformFile of the archive, or PLATFORM_NO_FILE */
     int outputFile;                      /* PlatformFile of the entry being written, or none */
-    unsigned char *inputBuffer;          /* UNZIP_BUFFER_SIZE bytes */
+    /* The archive's one read buffer (UNZIP_BUFFER_SIZE bytes): every record, name, extra field,
+       descriptor and the entry data come from it. readPtr is the next archive byte, readCount
+       the bytes read after it; the bytes before it (at most UNZIP_READ_KEEP of them are kept
+       across a refill) are the archive bytes just before that position. The file stands at
+       readPtr + readCount. */
+    unsigned char *readBuffer;
+    unsigned char *readPtr;
+    uint32_t readCount;
+    unsigned char *inputBuffer;          /* UNZIP_BUFFER_SIZE bytes: an encrypted entry's data, decrypted */
     unsigned char *outputBuffer;         /* UNZIP_BUFFER_SIZE bytes */
     jmp_buf abortPoint;                  /* where AbortRun goes back to */
     int abortCode;                       /* the result AbortRun leaves with: 2 or 99 */
@@ -53,15 +72,17 @@ struct UnzipState {
     int sizeUnknown;                     /* deflated, bit 3, compressed size 0: read to the stream's end */
     int descriptorRead;                  /* entry output has consumed the data descriptor */
     uint32_t expectedCrc;                /* from the local header, or from the data descriptor */
-    uint32_t entryBytesRead;             /* entry data read by FillInput */
+    uint32_t entryBytesRead;             /* entry data handed to the reader of the entry */
+    uint32_t localEntries;               /* local headers the walk has met */
+    int passedBytes;                     /* the walk scanned over bytes that were no record */
+    int recordsMet;                      /* the walk has met a local or central record */
 
     uint32_t crc;
-    /* Reader of the current entry: bytes of inputBuffer not yet delivered, and the next one. */
-    int32_t inCount;
-    unsigned char *inPtr;
+    /* The decoders' input (into readBuffer, or inputBuffer when encrypted) and window. */
+    InflateIo io;
     int32_t outCount;                    /* bytes gathered in outputBuffer */
     unsigned char *outPtr;
-    /* The Deflate window; its first UNZIP_WINDOW_SIZE bytes are used. */
+    /* The Deflate window; its first INFLATE_WINDOW_SIZE bytes are used. */
     unsigned char *slideWindow;
 
     uint32_t progressTotal;              /* archive bytes read in this run */
@@ -73,11 +94,5 @@ struct UnzipState {
 };
 
 extern UnzipState unzipState;
-
-/* Refills inputBuffer from the entry's remaining data (decrypting it when needed); sets inPtr to the
-   buffer's start and inCount to the count, and returns it; 0 when the entry's data is used up. */
-uint32_t FillInput(void);
-/* Moves count bytes from the start of slideWindow to the output (CRC and write). */
-void FlushWindow(uint32_t count);
 
 #endif

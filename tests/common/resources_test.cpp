@@ -61,8 +61,12 @@ TEST_F(SetupResources, EveryStringMatchesItsTextByteForByte)
     std::map<UINT, std::string> expected;
     for (const Text &t : expectedTexts)
         expected[t.id] = t.text;
-    ASSERT_EQ(expected.size(), 42u);
-    for (UINT id = 1000; id < 1070; ++id) {
+    // The program's 42 original texts lie below 1058; the rows after them are later additions.
+    size_t originalTexts = 0;
+    for (const auto &entry : expected)
+        originalTexts += entry.first < 1058;
+    ASSERT_EQ(originalTexts, 42u);
+    for (UINT id = 1000; id < 1100; ++id) {
         SCOPED_TRACE(testing::Message() << "string " << id);
         std::wstring stored;
         bool present = RawString(id, stored);

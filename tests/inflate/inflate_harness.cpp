@@ -1,4 +1,4 @@
-/* The stand-ins for the engine's reader and output that the decoder tests and the fuzz target use. */
+/* The decoder's input and output in memory, for the decoder tests and the fuzz target. */
 #include "tests/inflate/inflate_harness.h"
 
 #include <stdio.h>
@@ -7,9 +7,6 @@
 #include <zlib.h>
 
 #include "unzip/inflate.h"
-#include "unzip/unzip_state.h"
-
-UnzipState unzipState;
 
 namespace {
 
@@ -21,9 +18,7 @@ InflateRun *run;
 int ended;
 Bytes window;
 
-}  // namespace
-
-uint32_t FillInput(void)
+uint32_t Fill(InflateIo *io)
 {
     delete chunkBlock;
     chunkBlock = 0;
@@ -34,26 +29,28 @@ uint32_t FillInput(void)
         n = chunkSize;
     if (n == 0) {
         ended = 1;
-        unzipState.inCount = 0;
-        unzipState.inPtr = 0;
+        io->inCount = 0;
+        io->inPtr = 0;
         return 0;
     }
     chunkBlock = new Bytes(source->begin() + (ptrdiff_t)sourcePos,
                            source->begin() + (ptrdiff_t)(sourcePos + n));
     sourcePos += n;
     run->bytesDelivered += n;
-    unzipState.inPtr = chunkBlock->data();
-    unzipState.inCount = (int32_t)n;
+    io->inPtr = chunkBlock->data();
+    io->inCount = (uint32_t)n;
     return (uint32_t)n;
 }
 
-void FlushWindow(uint32_t count)
+void Flush(InflateIo *io, uint32_t count)
 {
     run->flushCounts.push_back(count);
-    if (count > UNZIP_WINDOW_SIZE)
-        count = UNZIP_WINDOW_SIZE;  /* recorded above; the test fails on it */
-    run->output.insert(run->output.end(), unzipState.slideWindow, unzipState.slideWindow + count);
+    if (count > INFLATE_WINDOW_SIZE)
+        count = INFLATE_WINDOW_SIZE;  /* recorded above; the test fails on it */
+    run->output.insert(run->output.end(), io->window, io->window + count);
 }
+
+}  // namespace
 
 InflateRun RunInflate(const Bytes &stream, size_t chunk)
 {
@@ -63,12 +60,13 @@ InflateRun RunInflate(const Bytes &stream, size_t chunk)
     chunkSize = chunk;
     run = &r;
     ended = 0;
-    /* The engine's window block: 32,776 zero-filled bytes, of which 32,768 are used. */
-    window.assign(UNZIP_WINDOW_BLOCK, 0);
-    unzipState.slideWindow = window.data();
-    unzipState.inCount = 0;
-    unzipState.inPtr = 0;
-    r.result = Inflate();
+    /* The window exactly as large as the decoder may use, so that a write beyond it is caught. */
+    window.assign(INFLATE_WINDOW_SIZE, 0);
+    InflateIo io = {};
+    io.fill = Fill;
+    io.flush = Flush;
+    io.window = window.data();
+    r.result = Inflate(&io);
     delete chunkBlock;
     chunkBlock = 0;
     run = 0;

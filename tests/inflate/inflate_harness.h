@@ -1,5 +1,4 @@
-/* Runs the decoder over a byte stream in memory: the test's own FillInput, FlushWindow and
-   unzipState stand in for the extraction engine's reader and output. */
+/* Runs the decoder over a byte stream in memory, through its input and output record. */
 #ifndef TK_TESTS_INFLATE_HARNESS_H
 #define TK_TESTS_INFLATE_HARNESS_H
 
@@ -14,9 +13,9 @@ typedef std::vector<unsigned char> Bytes;
 struct InflateRun {
     int result = -1;
     Bytes output;
-    size_t bytesDelivered = 0;   /* input bytes handed out by FillInput */
-    int fillsAfterEnd = 0;       /* FillInput calls after it had returned 0 */
-    std::vector<uint32_t> flushCounts;  /* the counts FlushWindow was given, in order */
+    size_t bytesDelivered = 0;   /* input bytes handed out by the fill routine */
+    int fillsAfterEnd = 0;       /* fill calls after it had returned 0 */
+    std::vector<uint32_t> flushCounts;  /* the counts flush was given, in order */
 
     /* Every flush but the last moved a whole window, and the last at most that. */
     bool FlushesWhole() const

@@ -36,9 +36,10 @@ InflateRun RunFailing(const Bytes &stream, int failAt)
     return r;
 }
 
-/* Each table allocation of a fixed and of a dynamic block fails in turn: result 3 and the
-   message on the standard error stream; the tables allocated before are freed (LeakSanitizer
-   fails the executable otherwise). Beyond the allocations the stream needs, it decodes. */
+/* Each table allocation of a dynamic block fails in turn: result 3 and the message on the
+   standard error stream; the tables allocated before are freed (LeakSanitizer fails the
+   executable otherwise). Beyond the allocations the stream needs, it decodes. Fixed blocks use
+   the fixed tables built once in static storage: they decode while every allocation fails. */
 TEST(InflateMemory, EveryTableAllocationFails)
 {
     Bytes text;
@@ -47,8 +48,8 @@ TEST(InflateMemory, EveryTableAllocationFails)
     static const struct {
         const char *name;
         int strategy;
-        int allocations;  /* tables per block: fixed 2, dynamic 3 (code-length code, both codes) */
-    } cases[] = {{"fixed block", Z_FIXED, 2}, {"dynamic block", Z_DEFAULT_STRATEGY, 3}};
+        int allocations;  /* tables per block: fixed none, dynamic 3 (code-length code, both codes) */
+    } cases[] = {{"fixed block", Z_FIXED, 0}, {"dynamic block", Z_DEFAULT_STRATEGY, 3}};
     for (const auto &c : cases) {
         Bytes stream = ZlibDeflate(text, 6, c.strategy);
         for (int failAt = 0; failAt < c.allocations; failAt++) {

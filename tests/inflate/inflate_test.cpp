@@ -13,6 +13,7 @@
 
 #include "tests/inflate/bit_writer.h"
 #include "tests/inflate/inflate_harness.h"
+#include "tests/inflate/stream_shapes.h"
 
 namespace {
 
@@ -432,6 +433,36 @@ Bytes MakeData(unsigned seed, size_t size, int kind)
     }
     b.resize(size);
     return b;
+}
+
+/* Shapes whose cost is per block: many empty fixed blocks (whose tables are built once), empty
+   stored blocks, and blocks that each carry a full dynamic table. Decoded in every chunk size,
+   against zlib; bench/inflate_shapes.cpp gives their speed. */
+TEST(InflateShapes, BlocksOfEveryKindInLongRuns)
+{
+    const Bytes none;
+    struct Case {
+        const char *what;
+        Bytes stream;
+        Bytes output;
+    };
+    const Case cases[] = {
+        {"one empty fixed block", EmptyFixedBlocks(1), none},
+        {"5,000 empty fixed blocks", EmptyFixedBlocks(5000), none},
+        {"one empty stored block", EmptyStoredBlocks(1), none},
+        {"5,000 empty stored blocks", EmptyStoredBlocks(5000), none},
+        {"one full dynamic block", FullDynamicBlocks(1), FullDynamicOutput(1)},
+        {"300 full dynamic blocks", FullDynamicBlocks(300), FullDynamicOutput(300)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectDecode(c.stream, 0, &c.output);
+    }
+    /* The fixed tables built once serve every later stream: a fixed block with data decodes
+       the same after runs of empty ones. */
+    Bytes text = MakeData(7, 70000, 0);
+    Bytes fixed = ZlibDeflate(text, 6, Z_FIXED);
+    ExpectDecode(fixed, 0, &text);
 }
 
 TEST(InflateZlib, EveryLevelAndStrategy)

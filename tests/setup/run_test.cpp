@@ -160,6 +160,35 @@ TEST(SetupRun, ADamagedEntryIsReportedThen1006)
     EXPECT_EQ(setup.WaitExit(), 0);
 }
 
+// A damaged first local header is not taken for bytes in front of the archive: the run fails at
+// the end record, whose count of entries the walk did not meet, and the first entry is missing.
+TEST(SetupRun, ADamagedFirstHeaderIsReportedThen1006)
+{
+    // The first local header's signature damaged; the first entry's name read from that header.
+    Medium medium("product-ok");
+    std::string archive = ReadFileBytes(medium.Archive());
+    ASSERT_GT(archive.size(), 30u);
+    size_t nameLength = static_cast<unsigned char>(archive[26]) | static_cast<unsigned char>(archive[27]) << 8;
+    std::string first = archive.substr(30, nameLength);
+    archive[0] = 'X';
+    ASSERT_TRUE(WriteFileBytes(medium.Archive(), archive));
+    std::string target = medium.folder / "target";
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Start(medium.Path()));
+    AcceptFolder(setup, target);
+    SeenWindow box = setup.NextMessageBox();
+    ASSERT_TRUE(box.isMessageBox);
+    const std::string tail = "setup.tk: entries listed in its directory: 4, found in the archive: 3";
+    EXPECT_EQ(box.text.rfind("ZIP damaged: ", 0), 0u) << box.text;
+    ASSERT_GE(box.text.size(), tail.size());
+    EXPECT_EQ(box.text.substr(box.text.size() - tail.size()), tail);
+    EXPECT_EQ(box.caption, "Error");
+    setup.Press(box.window, IDOK);
+    ExpectClosing1006(setup);
+    EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_EQ(GetFileAttributesA((target + "\\" + first).c_str()), INVALID_FILE_ATTRIBUTES) << first;
+}
+
 TEST(SetupRun, CancelInTheProgressDialogStopsTheRunWith1006)
 {
     Medium medium("product-big", "-0");

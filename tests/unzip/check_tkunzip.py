@@ -85,6 +85,32 @@ def main():
         check(status == 2 and lines[-2:] == ["message: INCORRECT PASSWORD", "result: 2"], "wrong password: %r" % lines)
         status, lines = tkunzip("-o", "100", archive)
         check(status in (0, 2) and lines[-1] in ("result: 0", "result: 2"), "offset: %r" % lines)
+        # -e passes over only entries known to be empty: a streamed entry's local header says 0.
+        stream_out = os.path.join(scratch, "stream_e")
+        os.makedirs(stream_out)
+        status, lines = tkunzip("-e", "-c", "-d", host(stream_out), host(os.path.join(root, "archives", "zip_stream.zip")))
+        shown = sorted(line[len("name: "):] for line in lines if line.startswith("name: "))
+        expected = os.path.join(root, "expected", "zip_stream")
+        wanted = sorted(f for _, _, found in os.walk(expected) for f in found
+                        if f != "empty.txt")
+        check(status == 0 and shown == wanted, "streamed archive with -e: %d %r" % (status, lines[-3:]))
+        for f in wanted:
+            check(os.path.exists(os.path.join(stream_out, f)), "streamed archive with -e: %s missing" % f)
+        # Damage told from a prefix, and what the engine does not read: one message, result 2.
+        refusals = [
+            ("first_header.zip", "ZIP damaged: %s: entries listed in its directory: 9, found in the archive: 8"),
+            ("split.zip", "Can't read %s: split (multi-disk) archives are not supported"),
+            ("zip64_py.zip", "Can't read %s: ZIP64 archives are not supported"),
+            ("zip64_zip.zip", "Can't read %s: ZIP64 archives are not supported"),
+            ("text_end.txt", "Invalid Zipfile Header"),
+        ]
+        for name, text in refusals:
+            path = host(os.path.join(root, "damaged", name))
+            message = text % path if "%s" in text else text
+            for options in (["-d", host(scratch)], []):
+                status, lines = tkunzip(*(options + [path]))
+                check(status == 2 and lines[-2:] == ["message: " + message, "result: 2"],
+                      "%s %r: %d %r" % (name, options, status, lines[-2:]))
         for bad in ([], ["-x", archive], ["-d"], ["-o", "12z", archive], [archive, archive], ["-s", "n" * 300, archive]):
             status, lines = tkunzip(*bad)
             check(status == 64 and lines == [], "command line %r: status %d, %r" % (bad[:2], status, lines))

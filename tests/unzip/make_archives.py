@@ -10,6 +10,11 @@ OUT/expected/NAME/      unzip's extraction of it
 OUT/times/NAME.txt      one line per file entry: the stored name, then the DOS date and time
                         fields (year month day hour minute second)
 OUT/seeds/              small archives for the fuzzer, each with a leading option byte
+OUT/damaged/NAME        files the engine must refuse, each with one message (see unzip_test.cpp):
+                        first_header.zip (zip_l6 with its first signature damaged),
+                        split.zip (the last part of a split archive), zip64_py.zip and
+                        zip64_zip.zip (ZIP64 archives of two producers), text_end.txt (a text
+                        file holding the bytes of an end record)
 """
 import io
 import os
@@ -123,6 +128,24 @@ def main():
             for info in zipfile.ZipFile(path).infolist():
                 if not info.filename.endswith("/"):
                     f.write("%s %d %d %d %d %d %d\n" % ((info.filename,) + tuple(info.date_time)))
+
+    # Files the engine refuses.
+    damaged = os.path.join(out, "damaged")
+    os.makedirs(damaged)
+    data = bytearray(open(os.path.join(archives, "zip_l6.zip"), "rb").read())
+    data[0] = ord("X")
+    with open(os.path.join(damaged, "first_header.zip"), "wb") as f:
+        f.write(data)
+    parts = os.path.join(out, "split")
+    os.makedirs(parts)
+    run(["zip", "-q", "-r", "-s", "64k", os.path.join(parts, "split.zip")] + top, src)
+    shutil.copy(os.path.join(parts, "split.zip"), os.path.join(damaged, "split.zip"))
+    with zipfile.ZipFile(os.path.join(damaged, "zip64_py.zip"), "w") as z:
+        with z.open("hello.txt", "w", force_zip64=True) as f:
+            f.write(open(os.path.join(src, "hello.txt"), "rb").read())
+    run(["zip", "-q", "-fz", os.path.join(damaged, "zip64_zip.zip"), "hello.txt"], src)
+    with open(os.path.join(damaged, "text_end.txt"), "wb") as f:
+        f.write(b"These are notes, not an archive.\r\n" + b"PK\x05\x06" + bytes(18))
 
     # Fuzz seeds: the small archives, each behind an option byte (see fuzz_archive.cpp).
     seeds = os.path.join(out, "seeds")

@@ -21,6 +21,7 @@ struct OwnerLog {
     std::vector<WPARAM> progress;
     int cancelAtName = -1;      // reply 1 to UM_PROGRESS from the report after this name on
     int cancelFlagAtName = -1;  // set cancelRequested (what PumpMessages returns) at this name
+    bool cancelEveryReport = false;  // reply 1 to every UM_PROGRESS, before any name too
 };
 OwnerLog ownerLog;
 
@@ -34,6 +35,8 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
     if (message == UM_PROGRESS) {
         ownerLog.progress.push_back(wParam);
+        if (ownerLog.cancelEveryReport)
+            return 1;
         return ownerLog.cancelAtName >= 0 && static_cast<int>(ownerLog.names.size()) - 1 >= ownerLog.cancelAtName;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -65,8 +68,8 @@ void Put(std::string &out, uint32_t value, int bytes)
         out += static_cast<char>(value >> (8 * i));
 }
 
-// A stored-only archive: local records and the end record (the engine does not need the
-// central directory). badCrc replaces the CRC of every entry.
+// A stored-only archive: local records and the end record with their count (the engine does not
+// need the central directory). badCrc replaces the CRC of every entry.
 std::string StoredZip(const std::vector<std::pair<std::string, std::string>> &entries, uint16_t method = 0,
                       bool badCrc = false)
 {
@@ -86,7 +89,10 @@ std::string StoredZip(const std::vector<std::pair<std::string, std::string>> &en
         out += entry.first + entry.second;
     }
     Put(out, 0x06054B50, 4);
-    out += std::string(18, '\0');
+    Put(out, 0, 4);  // disk numbers
+    Put(out, static_cast<uint32_t>(entries.size()), 2);
+    Put(out, static_cast<uint32_t>(entries.size()), 2);
+    out += std::string(10, '\0');
     return out;
 }
 
@@ -247,6 +253,53 @@ TEST_F(Engine, FailuresShowOneErrorBox)
     EXPECT_EQ(GetFileAttributesA((dest + "\\cut.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// Damage told from bytes in front of an archive, and the archives the engine does not read, made
+// by real producers: one box each, result 2, nothing written.
+TEST_F(Engine, DamagedAndUnreadArchivesAreRefused)
+{
+    struct Case {
+        const char *file;
+        const char *text;  // %s: the archive path
+    };
+    static const Case cases[] = {
+        {"first_header.zip", "ZIP damaged: %s: entries listed in its directory: 9, found in the archive: 8"},
+        {"split.zip", "Can't read %s: split (multi-disk) archives are not supported"},
+        {"zip64_py.zip", "Can't read %s: ZIP64 archives are not supported"},
+        {"zip64_zip.zip", "Can't read %s: ZIP64 archives are not supported"},
+        {"text_end.txt", "Invalid Zipfile Header"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string archive = ArchivesRoot() + "damaged\\" + c.file;
+        char text[1024];
+        wsprintfA(text, c.text, archive.c_str());
+        Boxes().Answer(IDOK);
+        UnzipOptions options = Options(archive, dest.c_str());
+        options.keepPaths = 0;
+        ASSERT_EQ(ExtractArchive(&options), 1);
+        EXPECT_EQ(options.result, 2);
+        std::vector<RecordedBox> boxes = Boxes().Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, text);
+    }
+}
+
+// -e passes over only entries known to be empty: the entries of an archive written through a pipe
+// say 0 in their local headers, and are extracted.
+TEST_F(Engine, SkipEmptyExtractsStreamedEntries)
+{
+    UnzipOptions options = Options(ArchivesRoot() + "archives\\zip_stream.zip", dest.c_str());
+    options.skipEmpty = 1;
+    options.reportBadCrc = 1;
+    ASSERT_EQ(ExtractArchive(&options), 1);
+    EXPECT_EQ(options.result, 0);
+    EXPECT_EQ(ownerLog.names, (std::vector<std::string>{"readme.txt", "notes.txt", "hello.txt", "random.bin",
+                                                         "stored100k.bin", "text.txt"}));
+    EXPECT_TRUE(ReadFileBytes(dest + "\\hello.txt") == ReadFileBytes(ArchivesRoot() + "expected\\zip_stream\\hello.txt"));
+    EXPECT_EQ(GetFileAttributesA((dest + "\\empty.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Boxes().Take().empty());
+}
+
 // Names: the archive's OEM name is created under its ANSI form; the box shows the archive name
 // converted to OEM; the progress dialog sees the stored form.
 TEST_F(Engine, CharacterSetsOfNames)
@@ -293,6 +346,33 @@ TEST_F(Engine, CancelFromTheOwner)
     }
     EXPECT_TRUE(Boxes().Take().empty());
     setupState.cancelRequested = 0;
+}
+
+// Bytes that are no record in front of the archive are scanned over in the read buffer with
+// progress reports to the owner: the meter moves during the scan, and a cancel stops it.
+TEST_F(Engine, ScanOverBytesThatAreNoRecordCanBeCancelled)
+{
+    std::string archive = dir / "g.zip";
+    const size_t garbage = 5 * 1000 * 1000;
+    WriteFileBytes(archive, std::string(garbage, 'g') + StoredZip({{"found.txt", "found"}}));
+    UnzipOptions options = Options(archive, dest.c_str());
+    ASSERT_EQ(ExtractArchive(&options), 1);
+    EXPECT_EQ(options.result, 0);
+    EXPECT_EQ(ownerLog.names, std::vector<std::string>{"found.txt"});
+    ASSERT_GE(ownerLog.progress.size(), garbage / 28672);
+    EXPECT_EQ(ownerLog.progress.back(), garbage / 10240);
+
+    // The owner's reply to a report of the scan cancels: nothing was shown or written.
+    ownerLog = OwnerLog();
+    ownerLog.cancelEveryReport = true;
+    DeleteFileA((dest + "\\found.txt").c_str());
+    options = Options(archive, dest.c_str());
+    ASSERT_EQ(ExtractArchive(&options), 1);
+    EXPECT_EQ(options.result, 99);
+    EXPECT_TRUE(ownerLog.names.empty());
+    EXPECT_LE(ownerLog.progress.size(), 1u) << "the scan went on after the cancel";
+    EXPECT_EQ(GetFileAttributesA((dest + "\\found.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Boxes().Take().empty());
 }
 
 // An output file that cannot be created (a folder holds its name) fails the run with its path.

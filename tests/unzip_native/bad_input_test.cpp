@@ -45,7 +45,7 @@ struct Fixture {
     }
 };
 
-// Truncated at every offset: one read-error (or header) message, and only whole entries remain.
+// Truncated at every offset: the read-error message, and only whole entries remain.
 TEST(BadInput, TruncatedAtEveryOffset)
 {
     ZipEntry streamed = DeflatedEntry("two.txt", std::string(3000, 'x') + "tail");
@@ -69,9 +69,7 @@ TEST(BadInput, TruncatedAtEveryOffset)
         ExpectCleanOutcome(run);
         ASSERT_EQ(run.result, 2);
         ASSERT_EQ(run.boxes.size(), 1u);
-        const std::string &text = run.boxes[0];
-        EXPECT_TRUE(text == "Error reading " + f.archive + ".  Possible cause: bad disk" || text == "Invalid Zipfile Header")
-            << text;
+        EXPECT_EQ(run.boxes[0], "Error reading " + f.archive + ".  Possible cause: bad disk");
         for (const std::string &file : ListFiles(f.dest))
             EXPECT_TRUE(ReadFile(f.dest + "/" + file) == contents[file]) << "partial file left: " << file;
     }
@@ -113,26 +111,33 @@ TEST(BadInput, GarbageBeforeAndBetweenRecords)
     EXPECT_EQ(none.boxes[0], "Invalid Zipfile Header");
 }
 
-// Sizes and lengths that lie: whatever happens, the outcome is clean and nothing lands outside.
+// Sizes and lengths that lie: each case ends as it must, cleanly, and nothing lands outside.
 TEST(BadInput, WrongSizesAndLengths)
 {
+    // What a case ends with: success, or result 2 and one message.
+    enum Outcome { kSuccess, kBadCrc, kReadError, kCountOneOfTwo, kWrongPassword };
     struct Case {
         const char *what;
         void (*damage)(ZipEntry &);
+        Outcome stored, deflated;
     };
     static const Case cases[] = {
-        {"compressed size 0", [](ZipEntry &e) { e.compressedSize = 0; }},
-        {"compressed size 1", [](ZipEntry &e) { e.compressedSize = 1; }},
-        {"compressed size short by one", [](ZipEntry &e) { e.compressedSize -= 1; }},
-        {"compressed size long by one", [](ZipEntry &e) { e.compressedSize += 1; }},
-        {"compressed size 0x7FFFFFFF", [](ZipEntry &e) { e.compressedSize = 0x7FFFFFFF; }},
-        {"compressed size 0x80000000", [](ZipEntry &e) { e.compressedSize = 0x80000000u; }},
-        {"compressed size 0xFFFFFFE0", [](ZipEntry &e) { e.compressedSize = 0xFFFFFFE0u; }},
-        {"compressed size 0xFFFFFFFF", [](ZipEntry &e) { e.compressedSize = 0xFFFFFFFFu; }},
-        {"uncompressed size 0", [](ZipEntry &e) { e.uncompressedSize = 0; }},
-        {"encrypted, size below the header", [](ZipEntry &e) { e.flags |= 1; e.compressedSize = 5; }},
-        {"descriptor flag without descriptor", [](ZipEntry &e) { e.flags |= 8; }},
-        {"descriptor flag, size 0", [](ZipEntry &e) { e.flags |= 8; e.compressedSize = 0; }},
+        {"compressed size 0", [](ZipEntry &e) { e.compressedSize = 0; }, kBadCrc, kBadCrc},
+        {"compressed size 1", [](ZipEntry &e) { e.compressedSize = 1; }, kBadCrc, kBadCrc},
+        {"compressed size short by one", [](ZipEntry &e) { e.compressedSize -= 1; }, kBadCrc, kBadCrc},
+        // The stream ends where it should; the walk, one byte into the next record, loses it.
+        {"compressed size long by one", [](ZipEntry &e) { e.compressedSize += 1; }, kBadCrc, kCountOneOfTwo},
+        {"compressed size 0x7FFFFFFF", [](ZipEntry &e) { e.compressedSize = 0x7FFFFFFF; }, kReadError, kReadError},
+        {"compressed size 0x80000000", [](ZipEntry &e) { e.compressedSize = 0x80000000u; }, kReadError, kReadError},
+        {"compressed size 0xFFFFFFE0", [](ZipEntry &e) { e.compressedSize = 0xFFFFFFE0u; }, kReadError, kReadError},
+        {"compressed size 0xFFFFFFFF", [](ZipEntry &e) { e.compressedSize = 0xFFFFFFFFu; }, kReadError, kReadError},
+        // Only the test for an empty entry reads it: the data is there and extracts.
+        {"uncompressed size 0", [](ZipEntry &e) { e.uncompressedSize = 0; }, kSuccess, kSuccess},
+        {"encrypted, size below the header", [](ZipEntry &e) { e.flags |= 1; e.compressedSize = 5; }, kWrongPassword,
+         kWrongPassword},
+        // The next local header is taken for the descriptor: its signature as the CRC.
+        {"descriptor flag without descriptor", [](ZipEntry &e) { e.flags |= 8; }, kBadCrc, kBadCrc},
+        {"descriptor flag, size 0", [](ZipEntry &e) { e.flags |= 8; e.compressedSize = 0; }, kBadCrc, kBadCrc},
     };
     for (const Case &c : cases) {
         for (uint16_t method : {0, 8}) {
@@ -150,6 +155,23 @@ TEST(BadInput, WrongSizesAndLengths)
                 options.password = "pw";
                 RunRecord run = RunEngine(options);
                 ExpectCleanOutcome(run);
+                Outcome expected = method ? c.deflated : c.stored;
+                EXPECT_EQ(run.result, expected == kSuccess ? 0 : 2);
+                if (expected == kSuccess) {
+                    EXPECT_TRUE(run.boxes.empty()) << run.boxes[0];
+                    EXPECT_EQ(ReadFile(f.dest + "/y.txt"), "why");
+                } else {
+                    ASSERT_EQ(run.boxes.size(), 1u);
+                    const std::string &box = run.boxes[0];
+                    if (expected == kBadCrc)
+                        EXPECT_EQ(box.rfind("ZIP damaged: file " + Backslashed(f.dest) + "\\x.txt: Bad CRC ", 0), 0u) << box;
+                    else if (expected == kReadError)
+                        EXPECT_EQ(box, "Error reading " + f.archive + ".  Possible cause: bad disk");
+                    else if (expected == kCountOneOfTwo)
+                        EXPECT_EQ(box, "ZIP damaged: " + f.archive + ": entries listed in its directory: 2, found in the archive: 1");
+                    else
+                        EXPECT_EQ(box, "INCORRECT PASSWORD");
+                }
                 std::vector<std::string> left = ListFiles(f.root.Path());
                 for (const std::string &file : left)
                     EXPECT_TRUE(file == "test.zip" || file.rfind("out/", 0) == 0) << file;
@@ -157,15 +179,32 @@ TEST(BadInput, WrongSizesAndLengths)
         }
     }
     // Lengths of names and extra fields.
-    for (uint16_t nameLength : {0, 1, 200, 0xFFFF}) {
-        SCOPED_TRACE("name length " + std::to_string(nameLength));
+    struct NameCase {
+        uint16_t nameLength;
+        const char *message;  // after the archive path's place: see below
+    };
+    static const NameCase nameCases[] = {
+        {0, "create"},   // the empty name names no file
+        {1, "count"},    // the rest of the name is taken as data: the walk loses the next record
+        {200, "read"},   // the name runs over the end of the file
+        {0xFFFF, "read"},
+    };
+    for (const NameCase &c : nameCases) {
+        SCOPED_TRACE("name length " + std::to_string(c.nameLength));
         ZipEntry e = StoredEntry("name.txt", "data");
         std::string local = LocalRecord(e);
-        local[26] = static_cast<char>(nameLength & 0xFF);
-        local[27] = static_cast<char>(nameLength >> 8);
+        local[26] = static_cast<char>(c.nameLength & 0xFF);
+        local[27] = static_cast<char>(c.nameLength >> 8);
         Fixture f;
         RunRecord run = f.Run(local + BuildZip({StoredEntry("z.txt", "zed")}));
         ExpectCleanOutcome(run);
+        EXPECT_EQ(run.result, 2);
+        ASSERT_EQ(run.boxes.size(), 1u);
+        std::string expected = !strcmp(c.message, "create") ? "Can't create output file: " + Backslashed(f.dest) + "\\"
+                               : !strcmp(c.message, "count")
+                                   ? "ZIP damaged: " + f.archive + ": entries listed in its directory: 1, found in the archive: 2"
+                                   : "Error reading " + f.archive + ".  Possible cause: bad disk";
+        EXPECT_EQ(run.boxes[0], expected);
     }
 }
 
@@ -358,3 +397,133 @@ TEST(BadInput, FullDiskRemovesThePartialFile)
     EXPECT_FALSE(Exists(f.dest + "/full.bin"));
 }
 }  // namespace
+
+namespace {
+void Patch16(std::string &bytes, size_t at, uint16_t value)
+{
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+// The end record's fields, counted from the end of an archive without a comment.
+const size_t kEndDisk = 22 - 4, kEndDirectoryDisk = 22 - 6, kEndDiskEntries = 22 - 8, kEndTotalEntries = 22 - 10;
+
+std::string EndRecord(uint16_t disk, uint16_t directoryDisk, uint16_t entries)
+{
+    std::string end = BuildZip({});
+    Patch16(end, end.size() - kEndDisk, disk);
+    Patch16(end, end.size() - kEndDirectoryDisk, directoryDisk);
+    Patch16(end, end.size() - kEndDiskEntries, entries);
+    Patch16(end, end.size() - kEndTotalEntries, entries);
+    return end;
+}
+
+// A local header whose sizes live in a ZIP64 extra record, as writers make it for large entries.
+ZipEntry Zip64Entry(const std::string &name, const std::string &content)
+{
+    ZipEntry e = StoredEntry(name, content);
+    e.compressedSize = 0xFFFFFFFFu;
+    e.uncompressedSize = 0xFFFFFFFFu;
+    e.extra = std::string("\1\0\20\0", 4);
+    for (int copy = 0; copy < 2; ++copy)
+        for (int i = 0; i < 8; ++i)
+            e.extra += static_cast<char>(i < 4 ? (content.size() >> (8 * i)) & 0xFF : 0);
+    return e;
+}
+}  // namespace
+
+// What tells damage from bytes in front of the archive: the end record's count of entries
+// against the local headers met, its disk numbers, and an end record met after bytes that were
+// no record with no record before it. Each refusal is one message and result 2.
+TEST(BadInput, DamageIsToldFromAPrefix)
+{
+    ZipEntry one = StoredEntry("one.txt", "first");
+    ZipEntry two = DeflatedEntry("two.txt", std::string(3000, 't'));
+    std::string good = BuildZip({one, two});
+    std::string damagedFirst = good;
+    damagedFirst[0] = 'X';  // the first local header's signature
+    std::string lostSecond = good;
+    lostSecond[LocalRecord(one).size() + 1] = 'X';
+    std::string wrongCount = good;
+    Patch16(wrongCount, wrongCount.size() - kEndTotalEntries, 3);
+    std::string zip64Count = good;
+    Patch16(zip64Count, zip64Count.size() - kEndTotalEntries, 0xFFFF);
+    std::string splitLast = good;
+    Patch16(splitLast, splitLast.size() - kEndDisk, 2);
+    Patch16(splitLast, splitLast.size() - kEndDirectoryDisk, 2);
+
+    Fixture f;
+    const std::string path = f.archive;
+    const std::string countMessage = "ZIP damaged: " + path + ": entries listed in its directory: 2, found in the archive: 1";
+    struct Case {
+        const char *what;
+        std::string bytes;
+        int32_t result;
+        std::string message;  // empty: none
+    };
+    const Case cases[] = {
+        {"a whole archive", good, 0, ""},
+        {"an end record alone: an empty archive", BuildZip({}), 0, ""},
+        {"an end record after an archive's worth of prefix", "MZ self-extracting stub\r\n" + good, 0, ""},
+        {"the first local header damaged", damagedFirst, 2, countMessage},
+        {"the first local header damaged behind a prefix", "MZ stub" + damagedFirst, 2, countMessage},
+        {"the second local header damaged", lostSecond, 2, countMessage},
+        {"more entries listed than met", wrongCount, 2,
+         "ZIP damaged: " + path + ": entries listed in its directory: 3, found in the archive: 2"},
+        {"a text file holding an end record", "This is not an archive.\r\n" + BuildZip({}), 2, "Invalid Zipfile Header"},
+        {"a text file holding an end record of two entries", "Some text.\n" + EndRecord(0, 0, 2), 2,
+         "Invalid Zipfile Header"},
+        {"the last part of a split archive", splitLast, 2,
+         "Can't read " + path + ": split (multi-disk) archives are not supported"},
+        {"a split archive's end record alone", EndRecord(3, 3, 0), 2,
+         "Can't read " + path + ": split (multi-disk) archives are not supported"},
+        {"a count that lives in a ZIP64 record", zip64Count, 2,
+         "Can't read " + path + ": ZIP64 archives are not supported"},
+        {"a disk number that lives in a ZIP64 record", EndRecord(0xFFFF, 0xFFFF, 0xFFFF), 2,
+         "Can't read " + path + ": ZIP64 archives are not supported"},
+        {"sizes that live in a ZIP64 extra record", BuildZip({Zip64Entry("big.bin", "not really big")}), 2,
+         "Can't read " + path + ": ZIP64 archives are not supported"},
+    };
+    for (const Case &c : cases) {
+        for (const char *dest : {f.dest.c_str(), static_cast<const char *>(nullptr)}) {
+            SCOPED_TRACE(std::string(c.what) + (dest ? "" : ", test run"));
+            RemoveTree(f.dest);
+            mkdir(f.dest.c_str(), 0700);
+            WriteFile(f.archive, c.bytes);
+            RunRecord run = RunEngine(Options(f.archive, dest));
+            ExpectCleanOutcome(run);
+            EXPECT_EQ(run.result, c.result);
+            if (c.message.empty()) {
+                EXPECT_TRUE(run.boxes.empty()) << run.boxes[0];
+            } else {
+                ASSERT_EQ(run.boxes.size(), 1u);
+                EXPECT_EQ(run.boxes[0], c.message);
+            }
+        }
+    }
+}
+
+// The end record's count is 16 bits wide: 65,537 entries are listed as 1.
+TEST(BadInput, EntryCountIsComparedModulo65536)
+{
+    std::string archive;
+    std::string central;
+    ZipEntry e = StoredEntry("", "");
+    for (uint32_t i = 0; i < 65537; ++i) {
+        e.name = "e" + std::to_string(i);
+        archive += LocalRecord(e);
+    }
+    archive += EndRecord(0, 0, 1);
+    Fixture f;
+    WriteFile(f.archive, archive);
+    RunRecord run = RunEngine(Options(f.archive, nullptr));
+    ExpectCleanOutcome(run);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_TRUE(run.boxes.empty());
+
+    Patch16(archive, archive.size() - kEndTotalEntries, 2);
+    WriteFile(f.archive, archive);
+    RunRecord wrong = RunEngine(Options(f.archive, nullptr));
+    ASSERT_EQ(wrong.boxes.size(), 1u);
+    EXPECT_EQ(wrong.boxes[0], "ZIP damaged: " + f.archive + ": entries listed in its directory: 2, found in the archive: 65537");
+}

@@ -291,6 +291,7 @@ RunRecord RunEngine(UnzipOptions options, std::function<void(const std::string &
     run.result = options.result;
     run.pumps = hostRecord.pumps;
     run.openFiles = hostRecord.openFiles;
+    run.reads = hostRecord.reads;
     ResetHostRecord();
     nameHook = nullptr;
     progressHook = nullptr;

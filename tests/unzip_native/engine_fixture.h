@@ -70,6 +70,7 @@ struct RunRecord {
     std::vector<unsigned> progress;
     int pumps = 0;
     int openFiles = 0;
+    int reads = 0;  // read calls to the archive
 };
 
 // Runs ExtractArchive over the options (result set to 0 first). The hooks, when given, run inside

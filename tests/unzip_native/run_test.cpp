@@ -219,6 +219,116 @@ TEST(Run, EmptyEntriesSelectionAndOffset)
     EXPECT_EQ(beyond.result, 2);
 }
 
+// skipEmpty passes over only entries known to be empty: a streamed entry's local header says 0
+// because its sizes were not known when it was written, and it is extracted.
+TEST(Run, SkipEmptyPassesOverOnlyKnownEmptyEntries)
+{
+    Fixture f;
+    auto le32 = [](uint32_t v) {
+        std::string b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = (char)(v >> (8 * i));
+        return b;
+    };
+    struct Case {
+        const char *what;
+        bool signature;  // the descriptor begins with its signature
+    };
+    static const Case cases[] = {{"descriptor with signature", true}, {"descriptor without signature", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(f.dest);
+        mkdir(f.dest.c_str(), 0700);
+        ZipEntry streamed = DeflatedEntry("streamed.txt", std::string(3000, 's') + "streamed");
+        streamed.descriptor = std::string(c.signature ? "PK\7\10" : "") + le32(streamed.crc)
+                              + le32(streamed.compressedSize) + le32(streamed.uncompressedSize);
+        streamed.flags |= 8;
+        streamed.crc = 0;
+        streamed.compressedSize = 0;
+        streamed.uncompressedSize = 0;
+        ZipEntry emptyStreamed = DeflatedEntry("empty-streamed.txt", "");
+        emptyStreamed.descriptor = "PK\7\10" + le32(emptyStreamed.crc) + le32(emptyStreamed.compressedSize) + le32(0);
+        emptyStreamed.flags |= 8;
+        emptyStreamed.compressedSize = 0;
+        // A stored entry is read by its compressed size: with 0 there and a descriptor, it is empty.
+        ZipEntry emptyStored = StoredEntry("empty-stored.txt", "");
+        emptyStored.descriptor = "PK\7\10" + le32(emptyStored.crc) + le32(0) + le32(0);
+        emptyStored.flags |= 8;
+        std::string archive = f.root / "e.zip";
+        WriteFile(archive, BuildZip({StoredEntry("empty.txt", ""), streamed, emptyStreamed, emptyStored,
+                                     StoredEntry("after.txt", "after")}));
+        UnzipOptions options = Options(archive, f.dest.c_str());
+        options.skipEmpty = 1;
+        options.reportBadCrc = 1;
+        RunRecord run = RunEngine(options);
+        ExpectCleanOutcome(run);
+        ASSERT_EQ(run.result, 0) << run.boxes[0];
+        // The empty streamed entry's size is not known from its header either: it is created.
+        EXPECT_EQ(ListFiles(f.dest), (std::vector<std::string>{"after.txt", "empty-streamed.txt", "streamed.txt"}));
+        EXPECT_EQ(ReadFile(f.dest + "/streamed.txt"), std::string(3000, 's') + "streamed");
+        EXPECT_EQ(ReadFile(f.dest + "/after.txt"), "after");
+    }
+}
+
+// Every record and every entry's data comes from one read buffer: an archive of many small
+// entries is read in pieces of 28,672 bytes, not a few reads per entry.
+TEST(Run, ArchiveIsReadInLargePieces)
+{
+    Fixture f;
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 400; ++i) {
+        std::string content = "entry " + std::to_string(i) + " " + std::string(static_cast<size_t>(100 + i % 300), 'c');
+        entries.push_back(i % 2 ? DeflatedEntry("f" + std::to_string(i) + ".txt", content)
+                                : StoredEntry("f" + std::to_string(i) + ".txt", content));
+    }
+    std::string zip = BuildZip(entries, "a comment");
+    std::string archive = f.root / "many.zip";
+    WriteFile(archive, zip);
+    const int pieces = static_cast<int>(zip.size() / 28672) + 1;
+    for (const char *dest : {f.dest.c_str(), static_cast<const char *>(nullptr)}) {
+        SCOPED_TRACE(dest ? "extracting" : "test run");
+        RunRecord run = RunEngine(Options(archive, dest));
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.names.size(), 400u);
+        // One read per piece, and the one that finds the end of the file.
+        EXPECT_LE(run.reads, pieces + 1) << zip.size() << " bytes";
+    }
+    EXPECT_EQ(ListFiles(f.dest).size(), 400u);
+}
+
+// The scan for the next record runs over the read buffer and reports progress as it goes: a long
+// run of bytes that are no record in front of the archive moves the meter, drains the queue and
+// can be cancelled.
+TEST(Run, ScanOverBytesThatAreNoRecordReportsProgress)
+{
+    Fixture f;
+    const size_t garbage = 5 * 1000 * 1000;
+    std::string archive = f.root / "g.zip";
+    WriteFile(archive, std::string(garbage, 'g') + BuildZip({StoredEntry("found.txt", "found")}));
+    RunRecord run = RunEngine(Options(archive, f.dest.c_str()));
+    ExpectCleanOutcome(run);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(ReadFile(f.dest + "/found.txt"), "found");
+    // A report for every 10,240 bytes passed over (or for every read of the buffer, which is more).
+    EXPECT_GE(run.progress.size(), garbage / 28672);
+    EXPECT_GE(run.pumps, static_cast<int>(garbage / 28672));
+    EXPECT_EQ(run.progress.back(), garbage / 10240);
+
+    RunRecord cancelled = RunEngine(Options(archive, f.dest.c_str()), nullptr, [](unsigned units) {
+        if (units >= 100)
+            hostRecord.progressReply = 1;
+    });
+    EXPECT_EQ(cancelled.result, 99);
+    EXPECT_TRUE(cancelled.boxes.empty());
+    EXPECT_TRUE(cancelled.names.empty());
+    RunRecord drained = RunEngine(Options(archive, f.dest.c_str()), nullptr, [](unsigned units) {
+        if (units >= 200)
+            hostRecord.pumpResult = 1;
+    });
+    EXPECT_EQ(drained.result, 99);
+    EXPECT_TRUE(drained.names.empty());
+}
+
 ZipEntry EncryptedEntry(const std::string &name, const std::string &content, const std::string &password,
                         bool descriptor = false)
 {
