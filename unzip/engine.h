@@ -26,6 +26,8 @@ void SkipCentralRecord(void);
 void ReadEndRecord(void);
 void ReadName(uint16_t length);
 int MatchSelection(void);
+
+/* output_path.cpp */
 void BuildOutputPath(void);
 const char *LastComponent(const char *name);
 void CreateOutputFile(void);
