@@ -3,6 +3,7 @@
 #define TK_UNZIP_STATE_H
 
 #include <setjmp.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #include "unzip/unzip.h"
@@ -12,7 +13,7 @@
 #define UNZIP_WINDOW_SIZE 32768u    /* Deflate sliding window */
 #define UNZIP_WINDOW_BLOCK 32776u   /* its allocation: 8 bytes more than used */
 #define UNZIP_PATH_CHARS 260        /* archiveName, entryName and the output path (MAX_PATH) */
-#define UNZIP_MESSAGE_CHARS 260     /* a formatted message */
+#define UNZIP_MESSAGE_CHARS 1024    /* a formatted message: as much as wvsprintfA formats */
 #define UNZIP_PROGRESS_STEP 10240u  /* progress is reported in units of this many bytes */
 
 /* The fields of a local file header after its signature, as read (26 bytes on disk). */
@@ -47,6 +48,7 @@ struct UnzipState {
     char entryName[UNZIP_PATH_CHARS];    /* stored name; once built, the output path */
     int nameTooLong;                     /* the stored name did not fit entryName */
     char nameLastChar;                   /* last character of the whole stored name */
+    size_t leafOffset;                   /* where the last component begins in the output path */
     char outputName[UNZIP_PATH_CHARS];   /* the output path as created (last component in ANSI) */
     int encrypted;
     int hasDescriptor;

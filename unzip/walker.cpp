@@ -101,7 +101,7 @@ void ReadLocalEntry(void)
     SkipArchive(h.extraLength);
 
     int skip = 0;
-    if (h.nameLength > 0 && IsSeparator(s.nameLastChar)) {
+    if (h.nameLength > 0 && (s.nameTooLong ? IsSeparator(s.nameLastChar) : EndsInSeparator(s.entryName, h.nameLength))) {
         skip = 1;  /* a folder entry */
     } else if (h.uncompressedSize == 0 && s.options->skipEmpty) {
         skip = 1;
@@ -110,11 +110,11 @@ void ReadLocalEntry(void)
         if (s.options->selection && (s.nameTooLong || !MatchSelection()))
             skip = 1;
         else if (s.nameTooLong)
-            FailRun(MSG_CANT_CREATE_OUTPUT, s.entryName);
+            RefuseLongName();
         else
             BuildOutputPath();
     } else if (s.nameTooLong) {
-        FailRun(MSG_CANT_CREATE_OUTPUT, s.entryName);
+        RefuseLongName();
     }
 
     if (!skip) {
@@ -171,7 +171,7 @@ int MatchSelection(void)
     if (!s.options->selection)
         return 1;
     for (SelectionNode *node = s.options->selection; node; node = node->next) {
-        for (char *p = s.entryName; *p; ++p)
+        for (char *p = s.entryName; *p; p = (char *)PlatformNextNameChar(p))
             if (*p == '\\')
                 *p = '/';
         if (PlatformCompareNoCase(node->name, s.entryName) == 0)

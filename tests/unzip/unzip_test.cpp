@@ -242,7 +242,7 @@ TEST_F(Engine, FailuresShowOneErrorBox)
         // The archive is closed again: it can be deleted.
         EXPECT_TRUE(DeleteFileA(c.archive.c_str())) << GetLastError();
     }
-    EXPECT_TRUE(ReadFileBytes(dest + "\\crc.txt") == "content") << "a file with a bad CRC stays";
+    EXPECT_EQ(GetFileAttributesA((dest + "\\crc.txt").c_str()), INVALID_FILE_ATTRIBUTES) << "a damaged file is removed";
     EXPECT_EQ(GetFileAttributesA((dest + "\\packed.bin").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesA((dest + "\\cut.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }

@@ -246,7 +246,8 @@ TEST(BadInput, InvalidDeflateData)
             if (report) {
                 ASSERT_EQ(run.result, 2);
                 EXPECT_EQ(run.boxes[0].rfind("ZIP damaged: file " + Backslashed(f.dest) + "\\bad.bin: Bad CRC ", 0), 0u) << run.boxes[0];
-                EXPECT_TRUE(Exists(f.dest + "/bad.bin")) << "the damaged file stays";
+                EXPECT_FALSE(Exists(f.dest + "/bad.bin")) << "the damaged file is removed";
+                EXPECT_FALSE(Exists(f.dest + "/after.txt"));
             } else {
                 EXPECT_EQ(run.result, 0);
                 EXPECT_EQ(ReadFile(f.dest + "/after.txt"), "after");
@@ -274,7 +275,7 @@ TEST(BadInput, DamagedCrc)
     ExpectCleanOutcome(loud);
     ASSERT_EQ(loud.boxes.size(), 1u);
     EXPECT_EQ(loud.boxes[0], "ZIP damaged: file " + Backslashed(f.dest) + "\\crc.txt: Bad CRC " + actualHex + " (should be 0badc0de)");
-    EXPECT_EQ(ReadFile(f.dest + "/crc.txt"), "some content");
+    EXPECT_FALSE(Exists(f.dest + "/crc.txt")) << "a damaged file goes as a half-written one does";
     // A test run names the stored name.
     e.name = "docs/crc.txt";
     WriteFile(f.archive, BuildZip({e}));
