@@ -42,7 +42,8 @@ def main():
             failures.append(what)
             print("FAIL:", what)
 
-    names = sorted(n[:-4] for n in os.listdir(os.path.join(root, "archives")))
+    # The "_default" archives use the default password the test executables link, not tkunzip's.
+    names = sorted(n[:-4] for n in os.listdir(os.path.join(root, "archives")) if "_default" not in n)
     if wine:
         names = [n for n in names if n in WINE_ARCHIVES]
     scratch = tempfile.mkdtemp(prefix="tkunzip", dir=root)
