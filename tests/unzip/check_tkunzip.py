@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 WINE_ARCHIVES = ["zip_l6", "zip_stream", "zip_enc", "7z_mx9", "py_stream"]
 
@@ -84,6 +85,24 @@ def main():
                                         "result: 2"], "missing archive: %d %r" % (status, lines))
         status, lines = tkunzip("-P", "wrong", host(os.path.join(root, "archives", "zip_enc.zip")))
         check(status == 2 and lines[-2:] == ["message: INCORRECT PASSWORD", "result: 2"], "wrong password: %r" % lines)
+        # CRCs are checked without -c (which is still accepted): a damaged entry is reported and
+        # removed, the entries before it stay.
+        damaged = os.path.join(scratch, "damaged.zip")
+        with zipfile.ZipFile(damaged, "w", zipfile.ZIP_STORED) as z:
+            z.writestr("good.txt", b"good")
+            z.writestr("bad.txt", b"original content")
+        with open(damaged, "r+b") as f:
+            data = f.read()
+            f.seek(data.index(b"original content"))
+            f.write(b"damaged")
+        for extra in ([], ["-c"]):
+            out = os.path.join(scratch, "crc" + "".join(extra))
+            os.makedirs(out)
+            status, lines = tkunzip(*(extra + ["-d", host(out), host(damaged)]))
+            check(status == 2 and lines[-1:] == ["result: 2"] and
+                  any(line.startswith("message: ZIP damaged: file ") and "bad.txt: Bad CRC " in line for line in lines),
+                  "damaged entry %r: %d %r" % (extra, status, lines))
+            check(sorted(os.listdir(out)) == ["good.txt"], "damaged entry %r left %r" % (extra, os.listdir(out)))
         status, lines = tkunzip("-o", "100", archive)
         check(status in (0, 2) and lines[-1] in ("result: 0", "result: 2"), "offset: %r" % lines)
         for bad in ([], ["-x", archive], ["-d"], ["-o", "12z", archive], [archive, archive], ["-s", "n" * 300, archive]):
