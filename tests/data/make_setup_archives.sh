@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Makes the archives of the run tests with Info-ZIP zip: OUT/ok.tk (a small product), OUT/badcrc.tk
-# (the same with one data byte changed, its CRC left as it was) and OUT/big.tk (many entries, so
-# that a run lasts long enough to be cancelled).
+# (the same with one data byte changed, its CRC left as it was), OUT/device.tk (an entry named
+# nul.txt, which Windows opens as the null device) and OUT/big.tk (many entries, so that a run
+# lasts long enough to be cancelled).
 set -euo pipefail
 out=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$out" "$work/ok/docs" "$work/big"
+mkdir -p "$out" "$work/ok/docs" "$work/big" "$work/device"
 cd "$work/ok"
 printf 'MZ main program stand-in\n' > tarvik32.ex_
 for i in $(seq 200); do echo "Line $i of the Tarvik readme."; done > readme.txt
@@ -20,6 +21,11 @@ zip -q -X -9 "$out/ok.tk" readme.txt docs/help.txt empty.txt
 # 12-character name) and keep the CRC of the header.
 cp "$out/ok.tk" "$out/badcrc.tk"
 printf 'X' | dd of="$out/badcrc.tk" bs=1 seek=42 conv=notrunc status=none
+cd "$work/device"
+printf 'MZ main program stand-in\n' > tarvik32.ex_
+printf 'not for a device\n' > nul.txt
+rm -f "$out/device.tk"
+zip -q -X "$out/device.tk" tarvik32.ex_ nul.txt
 cd "$work/big"
 for i in $(seq 300); do head -c 65536 /dev/urandom > "part$i.bin"; done
 rm -f "$out/big.tk"

@@ -103,6 +103,25 @@ def main():
                   any(line.startswith("message: ZIP damaged: file ") and "bad.txt: Bad CRC " in line for line in lines),
                   "damaged entry %r: %d %r" % (extra, status, lines))
             check(sorted(os.listdir(out)) == ["good.txt"], "damaged entry %r left %r" % (extra, os.listdir(out)))
+        # An AES-encrypted entry (made by 7-Zip) is named as what the engine does not read, whatever
+        # the password. The engine writes backslashes throughout the path, destination included.
+        source = os.path.join(scratch, "aes_source")
+        os.makedirs(source)
+        with open(os.path.join(source, "a.txt"), "wb") as f:
+            f.write(b"encrypted with AES\n")
+        aes = os.path.join(scratch, "aes.zip")
+        subprocess.run(["7z", "a", "-tzip", "-mem=AES256", "-psecret", aes, "a.txt"], cwd=source, check=True,
+                       stdout=subprocess.DEVNULL)
+        out = os.path.join(scratch, "aes_out")
+        os.makedirs(out)
+        status, lines = tkunzip("-P", "secret", "-d", host(out), host(aes))
+        check(status == 2 and lines == ["message: Can't extract %s: it is encrypted with AES, which this program "
+                                        "does not read." % (host(out) + "\\a.txt").replace("/", "\\"), "result: 2"],
+              "AES entry: %d %r" % (status, lines))
+        check(os.listdir(out) == [], "AES entry left %r" % os.listdir(out))
+        status, lines = tkunzip("-P", "secret", host(aes))
+        check(status == 2 and lines[0] == "message: Can't extract a.txt: it is encrypted with AES, which this program "
+              "does not read.", "AES entry, test run: %d %r" % (status, lines))
         status, lines = tkunzip("-o", "100", archive)
         check(status in (0, 2) and lines[-1] in ("result: 0", "result: 2"), "offset: %r" % lines)
         for bad in ([], ["-x", archive], ["-d"], ["-o", "12z", archive], [archive, archive], ["-s", "n" * 300, archive]):
