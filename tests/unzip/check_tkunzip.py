@@ -10,12 +10,45 @@ its output lines, its result and its command-line errors.
 import filecmp
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import zipfile
+import zlib
 
 WINE_ARCHIVES = ["zip_l6", "zip_stream", "zip_enc", "7z_mx9", "py_stream"]
+
+
+def stored_zip(entries):
+    """Local headers of stored entries with names as the bytes given, then the end record."""
+    out = b""
+    for name, data in entries:
+        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, 0x6000, 0x2CC1, zlib.crc32(data), len(data),
+                           len(data), len(name), 0) + name + data
+    return out + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0, 0, 0, 0, 0)
+
+
+def check_double_byte_names(tkunzip, host, scratch, check):
+    """Under Wine in code page 932 (the Japanese locale of the wine process): a destination ending in
+    katakana "so" and stored names whose trail byte has a backslash's value land where they should."""
+    env = dict(os.environ, LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
+    so, hyou = "\u30bd", "\u8868"  # 0x83 0x5C and 0x95 0x5C in code page 932
+    archive = os.path.join(scratch, "dbcs.zip")
+    with open(archive, "wb") as f:
+        f.write(stored_zip([((so + ".txt").encode("cp932"), b"so"), ((hyou + ".txt").encode("cp932"), b"hyou"),
+                            (so.encode("cp932"), b"bare")]))
+    parent = os.path.join(scratch, "t")
+    dest = os.path.join(parent, so)
+    os.makedirs(dest)
+    status, lines = tkunzip("-d", host(dest), host(archive), env=env)
+    lines = [line.encode("latin-1").decode("cp932", "replace") for line in lines]
+    check(status == 0 and lines == ["name: " + so + ".txt", "name: " + hyou + ".txt", "name: " + so, "result: 0"],
+          "double-byte names: %d %r" % (status, lines))
+    check(os.listdir(parent) == [so], "double-byte destination: beside it %r" % os.listdir(parent))
+    for name, data in ((so + ".txt", b"so"), (hyou + ".txt", b"hyou"), (so, b"bare")):
+        path = os.path.join(dest, name)
+        check(os.path.isfile(path) and open(path, "rb").read() == data, "double-byte name %r: %r" % (name, os.listdir(dest)))
 
 
 def main():
@@ -32,9 +65,9 @@ def main():
     def host(path):
         return "Z:" + path.replace("/", "\\") if wine else path
 
-    def tkunzip(*options):
+    def tkunzip(*options, env=None):
         done = subprocess.run(runner + [program] + list(options), stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=60)
+                              stderr=subprocess.PIPE, timeout=60, env=env)
         lines = done.stdout.decode("latin-1").replace("\r\n", "\n").splitlines()
         return done.returncode, lines
 
@@ -122,6 +155,8 @@ def main():
         status, lines = tkunzip("-P", "secret", host(aes))
         check(status == 2 and lines[0] == "message: Can't extract a.txt: it is encrypted with AES, which this program "
               "does not read.", "AES entry, test run: %d %r" % (status, lines))
+        if wine:
+            check_double_byte_names(tkunzip, host, scratch, check)
         status, lines = tkunzip("-o", "100", archive)
         check(status in (0, 2) and lines[-1] in ("result: 0", "result: 2"), "offset: %r" % lines)
         for bad in ([], ["-x", archive], ["-d"], ["-o", "12z", archive], [archive, archive], ["-s", "n" * 300, archive]):
