@@ -61,8 +61,8 @@ TEST_F(SetupResources, EveryStringMatchesItsTextByteForByte)
     std::map<UINT, std::string> expected;
     for (const Text &t : expectedTexts)
         expected[t.id] = t.text;
-    ASSERT_EQ(expected.size(), 42u);
-    for (UINT id = 1000; id < 1070; ++id) {
+    ASSERT_EQ(expected.size(), 46u);
+    for (UINT id = 1000; id < 1078; ++id) {
         SCOPED_TRACE(testing::Message() << "string " << id);
         std::wstring stored;
         bool present = RawString(id, stored);
