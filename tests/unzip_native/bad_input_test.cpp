@@ -286,6 +286,45 @@ TEST(BadInput, DamagedCrc)
     EXPECT_EQ(test.boxes[0], std::string("ZIP damaged: file docs/crc.txt: Bad CRC ") + actualHex + " (should be 0badc0de)");
 }
 
+// About one wrong password in 256 passes the one-byte check: the entry decrypts to noise, which only
+// the CRC comparison catches. Reported, the noise is removed; not reported, it stays (as designed).
+TEST(BadInput, WrongPasswordThatPassesTheCheck)
+{
+    std::string content = "the real content of the encrypted entry";
+    ZipEntry e = StoredEntry("noise.txt", content);
+    e.flags = 1;
+    e.payload = Encrypt(content, "right", static_cast<unsigned char>(e.crc >> 24));
+    e.compressedSize = static_cast<uint32_t>(e.payload.size());
+    Fixture f;
+    WriteFile(f.archive, BuildZip({e}));
+    // The first wrong password that passes: the archive and the candidates are fixed, so is the find.
+    std::string wrong;
+    for (int i = 0; i < 4096 && wrong.empty(); ++i) {
+        std::string candidate = "wrong" + std::to_string(i);
+        UnzipOptions options = Options(f.archive, nullptr);
+        options.hasPassword = 1;
+        options.password = candidate.c_str();
+        if (RunEngine(options).result == 0)
+            wrong = candidate;
+    }
+    ASSERT_FALSE(wrong.empty());
+    UnzipOptions options = Options(f.archive, f.dest.c_str());
+    options.hasPassword = 1;
+    options.password = wrong.c_str();
+    options.reportBadCrc = 1;
+    RunRecord reported = RunEngine(options);
+    ExpectCleanOutcome(reported);
+    ASSERT_EQ(reported.boxes.size(), 1u);
+    EXPECT_EQ(reported.boxes[0].rfind("ZIP damaged: file " + Backslashed(f.dest) + "\\noise.txt: Bad CRC ", 0), 0u)
+        << reported.boxes[0];
+    EXPECT_TRUE(ListFiles(f.dest).empty()) << "the noise stays installed";
+    options.reportBadCrc = 0;
+    RunRecord quiet = RunEngine(options);
+    EXPECT_EQ(quiet.result, 0);
+    EXPECT_EQ(ReadFile(f.dest + "/noise.txt").size(), content.size());
+    EXPECT_NE(ReadFile(f.dest + "/noise.txt"), content);
+}
+
 // A kept path may not leave destDir; without keepPaths only the last component counts anyway.
 TEST(BadInput, KeptPathsStayBelowDestDir)
 {
