@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Prepares the build's Wine prefix once, before tests start in parallel and would race to create it:
-# a 32-bit prefix; drive M: on a folder of the build that tests use as an installation medium; and
-# drives N: to V: with the volume labels of the label tests. Wine reads a label from the file
-# .windows-label at the drive's root and keeps it for the life of the prefix's server, so the
-# labels are put in place here, before any test asks.
+# a 32-bit prefix; drive M: on a folder of the build that tests use as an installation medium;
+# drives N: to V: with the volume labels of the label tests; and COM1 on a plain file, C:\com1.dev.
+# Wine reads a label from the file .windows-label at the drive's root and keeps it for the life of
+# the prefix's server, so the labels are put in place here, before any test asks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix=$PWD/build/win32/wineprefix
@@ -30,6 +30,12 @@ t R
 u XTARVIKR
 v TARVIKコ
 LABELS
+# COM1, and AUX with it, lead to a plain file, so that a test sees whatever reaches the device and
+# the machine's serial port is never opened. Wine's mount manager makes the link from the Ports key.
+com1=$prefix/drive_c/com1.dev
+: > "$com1"
+$run reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$com1" /f >/dev/null 2>&1
+ln -sfn "$com1" "$prefix/dosdevices/com1"
 # Xvfb has no window manager: windows that Wine leaves to one wait 2 s for it each time they are
 # hidden, so Wine manages them itself.
 $run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1

@@ -7,27 +7,22 @@
 
 #define ENCRYPTION_HEADER_SIZE 12
 #define KEY_MULTIPLIER 134775813u  /* 0x08088405 */
-
-/* The default password is a build setting (TK_DEFAULT_PASSWORD), passed in as its byte values. */
-#ifdef TK_DEFAULT_PASSWORD_BYTES
-static const unsigned char defaultPassword[] = {TK_DEFAULT_PASSWORD_BYTES 0};
-const char *DefaultPassword(void)
-{
-    return (const char *)defaultPassword;
-}
-#else
-const char *DefaultPassword(void)
-{
-    return NULL;
-}
-#endif
+#define METHOD_AES 99              /* AES encryption; the real method sits in the 0x9901 extra field */
 
 static inline uint32_t CrcStep(uint32_t crc, unsigned char b)
 {
     return crcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
 }
 
-void InitKeys(const char *password)
+static void UpdateKeys(unsigned char plain)
+{
+    uint32_t *keys = unzipState.keys;
+    keys[0] = CrcStep(keys[0], plain);
+    keys[1] = (keys[1] + (keys[0] & 0xFF)) * KEY_MULTIPLIER + 1;
+    keys[2] = CrcStep(keys[2], (unsigned char)(keys[1] >> 24));
+}
+
+static void InitKeys(const char *password)
 {
     uint32_t *keys = unzipState.keys;
     keys[0] = 0x12345678u;
@@ -37,23 +32,10 @@ void InitKeys(const char *password)
         UpdateKeys(*p);
 }
 
-void UpdateKeys(unsigned char plain)
-{
-    uint32_t *keys = unzipState.keys;
-    keys[0] = CrcStep(keys[0], plain);
-    keys[1] = (keys[1] + (keys[0] & 0xFF)) * KEY_MULTIPLIER + 1;
-    keys[2] = CrcStep(keys[2], (unsigned char)(keys[1] >> 24));
-}
-
-unsigned char DecryptByte(void)
-{
-    uint32_t t = (unzipState.keys[2] & 0xFFFF) | 2;
-    return (unsigned char)((t * (t ^ 1)) >> 8);
-}
-
 void DecryptBuffer(unsigned char *data, uint32_t count)
 {
-    /* The same steps as DecryptByte and UpdateKeys, with the keys held in registers. */
+    /* Per byte: the key-stream byte from key 2, the plain byte, then UpdateKeys with it; the keys
+       are held in registers. */
     uint32_t k0 = unzipState.keys[0], k1 = unzipState.keys[1], k2 = unzipState.keys[2];
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t t = (k2 & 0xFFFF) | 2;
@@ -71,6 +53,9 @@ void DecryptBuffer(unsigned char *data, uint32_t count)
 int CheckEncryptionHeader(void)
 {
     UnzipState &s = unzipState;
+    /* AES entries carry no traditional header: no password would ever pass the check. */
+    if (s.localHeader.method == METHOD_AES)
+        FailRun(MSG_AES_ENCRYPTED, s.entryName);
     unsigned char header[ENCRYPTION_HEADER_SIZE];
     ReadArchive(header, sizeof header);
     /* A declared size shorter than the header leaves no data rather than wrapping around. */

@@ -2,6 +2,7 @@
 #ifndef TK_UNZIP_ENGINE_H
 #define TK_UNZIP_ENGINE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "res/string_ids.h"
@@ -31,7 +32,13 @@ int32_t MoreArchive(void);
 
 /* walker.cpp */
 void WalkArchive(void);
+
+/* output_path.cpp */
+/* Whether the last character of a stored name of length bytes is a slash or a backslash. */
+int EndsInSeparator(const char *name, size_t length);
 void BuildOutputPath(void);
+/* Fails the run for a stored name longer than entryName holds. */
+[[noreturn]] void RefuseLongName(void);
 const char *LastComponent(const char *name);
 void CreateOutputFile(void);
 
@@ -42,12 +49,11 @@ void ExtractEntry(void);
 void ReportProgress(int force, uint32_t count);
 
 /* decrypt.cpp */
-void InitKeys(const char *password);
-void UpdateKeys(unsigned char plain);
-unsigned char DecryptByte(void);
 /* Decrypts count bytes in place, advancing the keys. */
 void DecryptBuffer(unsigned char *data, uint32_t count);
 int CheckEncryptionHeader(void);
+
+/* default_password.cpp */
 /* The configured default password, or null when none is configured. */
 const char *DefaultPassword(void);
 

@@ -111,11 +111,12 @@ void ExtractEntry(void)
     s.outPtr = s.outputBuffer;
     s.entryBytesRead = 0;
     s.expectedCrc = s.localHeader.crc32;
-    if (!s.testOnly)
-        CreateOutputFile();
+    /* Refused before the output file is created, so that a file of that name stays untouched. */
     uint16_t method = s.localHeader.method;
     if (method != 0 && method != 8)
         FailRun(MSG_UNKNOWN_COMPRESSION);
+    if (!s.testOnly)
+        CreateOutputFile();
     ShowEntryName();
     int streamComplete = 1;
     if (method == 0)
@@ -135,8 +136,12 @@ void ExtractEntry(void)
     if (s.hasDescriptor)
         ReadDescriptor(streamComplete);
     s.crc = ~s.crc;
-    if (s.crc != s.expectedCrc && s.options->reportBadCrc == 1)
+    if (s.crc != s.expectedCrc && s.options->reportBadCrc == 1) {
+        /* A damaged file goes as a half-written one does. */
+        if (!s.testOnly)
+            PlatformDelete(s.outputName);
         FailRun(MSG_BAD_CRC, s.entryName, (unsigned long)s.crc, (unsigned long)s.expectedCrc);
+    }
 }
 
 /* The decoders' input: the next piece of the entry's data from the read buffer, at most
@@ -239,9 +244,11 @@ void ReportProgress(int force, uint32_t count)
 static void ShowEntryName(void)
 {
     char shown[SHOWN_NAME_CHARS];
-    const char *name = LastComponent(unzipState.entryName);
+    UnzipState &s = unzipState;
+    /* The last component as stored: entryName keeps it; only outputName has its ANSI form. */
+    const char *name = s.testOnly ? LastComponent(s.entryName) : s.entryName + s.leafOffset;
     size_t length = strlen(name);  /* entryName holds fewer than SHOWN_NAME_CHARS characters */
     memcpy(shown, name, length + 1);
-    PlatformShowName(unzipState.options->ownerWindow, shown);
+    PlatformShowName(s.options->ownerWindow, shown);
     ReportProgress(1, 0);
 }

@@ -19,7 +19,10 @@ static void OpenArchive(void);
 static int CopyArchiveName(const char *path)
 {
     size_t length = strlen(path);
-    int hasDot = strchr(path, '.') != NULL;
+    int hasDot = 0;
+    for (const char *p = path; *p; p = PlatformNextFolderChar(p))
+        if (*p == '.')
+            hasDot = 1;
     size_t needed = length + (hasDot ? 0 : 4);
     size_t copied = length < UNZIP_PATH_CHARS - 1 ? length : UNZIP_PATH_CHARS - 1;
     memcpy(unzipState.archiveName, path, copied);

@@ -2,7 +2,8 @@
    the error box, the two messages to the owner window and the queue drain, the file time, and the
    message texts. platform_win32.cpp implements them with the Win32 API for SETUP.EXE and the
    Win32 tkunzip; platform_host.cpp with POSIX calls for the native build, recording boxes and
-   messages instead of showing them. This header includes no Windows header. */
+   messages instead of showing them. Scans over a folder or a name step by character through the
+   platform's rule for its code page. This header includes no Windows header. */
 #ifndef TK_UNZIP_PLATFORM_H
 #define TK_UNZIP_PLATFORM_H
 
@@ -35,6 +36,11 @@ void PlatformSetFileTime(PlatformFile file, uint16_t dosDate, uint16_t dosTime);
 /* In-place conversions between the ANSI and OEM character sets (CharToOemA, OemToCharA). */
 void PlatformAnsiToOem(char *text);
 void PlatformOemToAnsi(char *text);
+/* The character after the one at p, in a folder (ANSI: CharNextA) or an entry name (OEM: a lead
+   byte of the OEM code page takes its trail byte along). At the terminating zero, p itself. The
+   host build has one byte per character. */
+const char *PlatformNextFolderChar(const char *p);
+const char *PlatformNextNameChar(const char *p);
 /* Compares two texts without regard to case (lstrcmpiA); 0 when equal. */
 int PlatformCompareNoCase(const char *a, const char *b);
 

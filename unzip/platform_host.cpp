@@ -137,6 +137,16 @@ void PlatformSetFileTime(PlatformFile file, uint16_t dosDate, uint16_t dosTime)
 void PlatformAnsiToOem(char *) {}
 void PlatformOemToAnsi(char *) {}
 
+const char *PlatformNextFolderChar(const char *p)
+{
+    return *p ? p + 1 : p;
+}
+
+const char *PlatformNextNameChar(const char *p)
+{
+    return *p ? p + 1 : p;
+}
+
 int PlatformCompareNoCase(const char *a, const char *b)
 {
     return strcasecmp(a, b);

@@ -74,6 +74,21 @@ void PlatformOemToAnsi(char *text)
     OemToCharA(text, text);
 }
 
+const char *PlatformNextFolderChar(const char *p)
+{
+    return CharNextA(p);
+}
+
+const char *PlatformNextNameChar(const char *p)
+{
+    if (!*p)
+        return p;
+    // A lead byte without its trail byte (the name ends) counts alone.
+    if (IsDBCSLeadByteEx(CP_OEMCP, static_cast<BYTE>(*p)) && p[1])
+        return p + 2;
+    return p + 1;
+}
+
 int PlatformCompareNoCase(const char *a, const char *b)
 {
     return lstrcmpiA(a, b);

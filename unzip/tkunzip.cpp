@@ -50,6 +50,7 @@ int main(int argc, char **argv)
     setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     UnzipOptions options;
     memset(&options, 0, sizeof options);
+    options.reportBadCrc = 1;  // damage is reported by default; -c is still accepted
     std::list<SelectionNode> selection;  // stable addresses for the links
     const char *archive = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -63,7 +64,7 @@ int main(int argc, char **argv)
         } else if (!strcmp(arg, "-e")) {
             options.skipEmpty = 1;
         } else if (!strcmp(arg, "-c")) {
-            options.reportBadCrc = 1;
+            options.reportBadCrc = 1;  // the default
         } else if (!strcmp(arg, "-P")) {
             if (!(options.password = value()))
                 return Usage();

@@ -3,6 +3,7 @@
 #define TK_UNZIP_STATE_H
 
 #include <setjmp.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #include "unzip/inflate.h"
@@ -21,7 +22,7 @@ static_assert(UNZIP_BUFFER_SIZE == 28692u, "the buffers carry 20 bytes more than
 #define UNZIP_WINDOW_BLOCK (INFLATE_WINDOW_SIZE + 8u)
 /* A data descriptor with its signature: signature, CRC-32 and the two sizes, 4 bytes each. */
 #define DESCRIPTOR_SIZE 16u
-#define UNZIP_MESSAGE_CHARS 260     /* a formatted message */
+#define UNZIP_MESSAGE_CHARS 1024    /* a formatted message: as much as wvsprintfA formats */
 /* Progress is reported in units of this many archive bytes: must equal METER_UNIT_BYTES
    (common/window_messages.h), the unit of UM_PROGRESS; platform_win32.cpp checks it. */
 #define UNZIP_PROGRESS_STEP 10240u
@@ -66,6 +67,7 @@ struct UnzipState {
     char entryName[UNZIP_PATH_CHARS];    /* stored name; once built, the output path */
     int nameTooLong;                     /* the stored name did not fit entryName */
     char nameLastChar;                   /* last character of the whole stored name */
+    size_t leafOffset;                   /* where the last component begins in the output path */
     char outputName[UNZIP_PATH_CHARS];   /* the output path as created (last component in ANSI) */
     int encrypted;
     int hasDescriptor;

@@ -158,6 +158,26 @@ TEST(SetupRun, ADamagedEntryIsReportedThen1006)
     setup.Press(box.window, IDOK);
     ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_EQ(GetFileAttributesA((target + "\\tarvik32.ex_").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the damaged file is removed";
+}
+
+// An entry named after a device is refused; it never goes to the device as if installed.
+TEST(SetupRun, AnEntryNamedAfterADeviceIsRefusedThen1006)
+{
+    Medium medium("product-device");
+    ASSERT_EQ(ReplaceInFile(medium.Archive(), "nux.txt", "nul.txt"), 2);  // local header and directory
+    std::string target = medium.folder / "target";
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Start(medium.Path()));
+    AcceptFolder(setup, target);
+    SeenWindow box = setup.NextMessageBox();
+    ASSERT_TRUE(box.isMessageBox) << "no message: the entry went to the device";
+    EXPECT_EQ(box.text, "Can't create output file: " + target + "\\nul.txt");
+    EXPECT_EQ(box.caption, "Error");
+    setup.Press(box.window, IDOK);
+    ExpectClosing1006(setup);
+    EXPECT_EQ(setup.WaitExit(), 0);
 }
 
 // A damaged first local header is not taken for bytes in front of the archive: the run fails at

@@ -10,11 +10,45 @@ its output lines, its result and its command-line errors.
 import filecmp
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import zipfile
+import zlib
 
 WINE_ARCHIVES = ["zip_l6", "zip_stream", "zip_enc", "7z_mx9", "py_stream"]
+
+
+def stored_zip(entries):
+    """Local headers of stored entries with names as the bytes given, then the end record."""
+    out = b""
+    for name, data in entries:
+        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, 0x6000, 0x2CC1, zlib.crc32(data), len(data),
+                           len(data), len(name), 0) + name + data
+    return out + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0, 0, 0, 0, 0)
+
+
+def check_double_byte_names(tkunzip, host, scratch, check):
+    """Under Wine in code page 932 (the Japanese locale of the wine process): a destination ending in
+    katakana "so" and stored names whose trail byte has a backslash's value land where they should."""
+    env = dict(os.environ, LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
+    so, hyou = "\u30bd", "\u8868"  # 0x83 0x5C and 0x95 0x5C in code page 932
+    archive = os.path.join(scratch, "dbcs.zip")
+    with open(archive, "wb") as f:
+        f.write(stored_zip([((so + ".txt").encode("cp932"), b"so"), ((hyou + ".txt").encode("cp932"), b"hyou"),
+                            (so.encode("cp932"), b"bare")]))
+    parent = os.path.join(scratch, "t")
+    dest = os.path.join(parent, so)
+    os.makedirs(dest)
+    status, lines = tkunzip("-d", host(dest), host(archive), env=env)
+    lines = [line.encode("latin-1").decode("cp932", "replace") for line in lines]
+    check(status == 0 and lines == ["name: " + so + ".txt", "name: " + hyou + ".txt", "name: " + so, "result: 0"],
+          "double-byte names: %d %r" % (status, lines))
+    check(os.listdir(parent) == [so], "double-byte destination: beside it %r" % os.listdir(parent))
+    for name, data in ((so + ".txt", b"so"), (hyou + ".txt", b"hyou"), (so, b"bare")):
+        path = os.path.join(dest, name)
+        check(os.path.isfile(path) and open(path, "rb").read() == data, "double-byte name %r: %r" % (name, os.listdir(dest)))
 
 
 def main():
@@ -31,9 +65,9 @@ def main():
     def host(path):
         return "Z:" + path.replace("/", "\\") if wine else path
 
-    def tkunzip(*options):
+    def tkunzip(*options, env=None):
         done = subprocess.run(runner + [program] + list(options), stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=60)
+                              stderr=subprocess.PIPE, timeout=60, env=env)
         lines = done.stdout.decode("latin-1").replace("\r\n", "\n").splitlines()
         return done.returncode, lines
 
@@ -42,7 +76,8 @@ def main():
             failures.append(what)
             print("FAIL:", what)
 
-    names = sorted(n[:-4] for n in os.listdir(os.path.join(root, "archives")))
+    # The "_default" archives use the default password the test executables link, not tkunzip's.
+    names = sorted(n[:-4] for n in os.listdir(os.path.join(root, "archives")) if "_default" not in n)
     if wine:
         names = [n for n in names if n in WINE_ARCHIVES]
     scratch = tempfile.mkdtemp(prefix="tkunzip", dir=root)
@@ -83,6 +118,45 @@ def main():
                                         "result: 2"], "missing archive: %d %r" % (status, lines))
         status, lines = tkunzip("-P", "wrong", host(os.path.join(root, "archives", "zip_enc.zip")))
         check(status == 2 and lines[-2:] == ["message: INCORRECT PASSWORD", "result: 2"], "wrong password: %r" % lines)
+        # CRCs are checked without -c (which is still accepted): a damaged entry is reported and
+        # removed, the entries before it stay.
+        damaged = os.path.join(scratch, "damaged.zip")
+        with zipfile.ZipFile(damaged, "w", zipfile.ZIP_STORED) as z:
+            z.writestr("good.txt", b"good")
+            z.writestr("bad.txt", b"original content")
+        with open(damaged, "r+b") as f:
+            data = f.read()
+            f.seek(data.index(b"original content"))
+            f.write(b"damaged")
+        for extra in ([], ["-c"]):
+            out = os.path.join(scratch, "crc" + "".join(extra))
+            os.makedirs(out)
+            status, lines = tkunzip(*(extra + ["-d", host(out), host(damaged)]))
+            check(status == 2 and lines[-1:] == ["result: 2"] and
+                  any(line.startswith("message: ZIP damaged: file ") and "bad.txt: Bad CRC " in line for line in lines),
+                  "damaged entry %r: %d %r" % (extra, status, lines))
+            check(sorted(os.listdir(out)) == ["good.txt"], "damaged entry %r left %r" % (extra, os.listdir(out)))
+        # An AES-encrypted entry (made by 7-Zip) is named as what the engine does not read, whatever
+        # the password. The engine writes backslashes throughout the path, destination included.
+        source = os.path.join(scratch, "aes_source")
+        os.makedirs(source)
+        with open(os.path.join(source, "a.txt"), "wb") as f:
+            f.write(b"encrypted with AES\n")
+        aes = os.path.join(scratch, "aes.zip")
+        subprocess.run(["7z", "a", "-tzip", "-mem=AES256", "-psecret", aes, "a.txt"], cwd=source, check=True,
+                       stdout=subprocess.DEVNULL)
+        out = os.path.join(scratch, "aes_out")
+        os.makedirs(out)
+        status, lines = tkunzip("-P", "secret", "-d", host(out), host(aes))
+        check(status == 2 and lines == ["message: Can't extract %s: it is encrypted with AES, which this program "
+                                        "does not read." % (host(out) + "\\a.txt").replace("/", "\\"), "result: 2"],
+              "AES entry: %d %r" % (status, lines))
+        check(os.listdir(out) == [], "AES entry left %r" % os.listdir(out))
+        status, lines = tkunzip("-P", "secret", host(aes))
+        check(status == 2 and lines[0] == "message: Can't extract a.txt: it is encrypted with AES, which this program "
+              "does not read.", "AES entry, test run: %d %r" % (status, lines))
+        if wine:
+            check_double_byte_names(tkunzip, host, scratch, check)
         status, lines = tkunzip("-o", "100", archive)
         check(status in (0, 2) and lines[-1] in ("result: 0", "result: 2"), "offset: %r" % lines)
         # -e passes over only entries known to be empty: a streamed entry's local header says 0.

@@ -143,7 +143,8 @@ FILETIME LastWrite(const std::string &path)
 // The producers' archives come out as unzip extracted them, with the entries' local times.
 TEST_F(Engine, ProducerArchivesMatchUnzip)
 {
-    static const char *const archives[] = {"zip_l6", "zip_stream", "zip_enc", "7z_mx9", "py_stream"};
+    // zip_default needs the default password, which this executable links (test_password.cpp).
+    static const char *const archives[] = {"zip_l6", "zip_stream", "zip_enc", "7z_mx9", "py_stream", "zip_default"};
     for (const char *name : archives) {
         SCOPED_TRACE(name);
         std::string out = dest + "\\" + name;
@@ -153,7 +154,7 @@ TEST_F(Engine, ProducerArchivesMatchUnzip)
         UnzipOptions options = Options(ArchivesRoot() + "archives\\" + name + ".zip", out.c_str());
         options.keepPaths = 1;
         options.reportBadCrc = 1;
-        options.hasPassword = 1;
+        options.hasPassword = strstr(name, "_enc") != nullptr;
         options.password = "secret";
         ASSERT_EQ(ExtractArchive(&options), 1);
         ASSERT_EQ(options.result, 0);
@@ -248,7 +249,7 @@ TEST_F(Engine, FailuresShowOneErrorBox)
         // The archive is closed again: it can be deleted.
         EXPECT_TRUE(DeleteFileA(c.archive.c_str())) << GetLastError();
     }
-    EXPECT_TRUE(ReadFileBytes(dest + "\\crc.txt") == "content") << "a file with a bad CRC stays";
+    EXPECT_EQ(GetFileAttributesA((dest + "\\crc.txt").c_str()), INVALID_FILE_ATTRIBUTES) << "a damaged file is removed";
     EXPECT_EQ(GetFileAttributesA((dest + "\\packed.bin").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesA((dest + "\\cut.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -390,5 +391,159 @@ TEST_F(Engine, OutputFileThatCannotBeCreated)
     EXPECT_EQ(boxes[0].text, "Can't create output file: " + dest + "\\ro.txt");
     EXPECT_NE(GetFileAttributesA((dest + "\\ro.txt").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(GetFileAttributesA((dest + "\\later.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+bool IsEmptyFolder(const std::string &folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    bool empty = true;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (strcmp(found.cFileName, ".") && strcmp(found.cFileName, ".."))
+                empty = false;
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    return empty;
+}
+
+DWORD SizeOf(const char *path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return GetFileAttributesExA(path, GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0xFFFFFFFFu;
+}
+
+// A name that opens a device is refused as a name that cannot be created, and nothing reaches the
+// device. COM1 (and AUX, which Wine maps to it) lead to the plain file C:\com1.dev of the test
+// prefix (scripts/wine-prefix.sh); NUL is the null device, where only the refusal can be seen.
+TEST_F(Engine, DeviceNamesAreRefused)
+{
+    const char *device = "C:\\com1.dev";
+    ASSERT_NE(SizeOf(device), 0xFFFFFFFFu) << "COM1 is not on a plain file; scripts/wine-prefix.sh sets it";
+    // The mapping holds: what is written to COM1 lands in the file.
+    HFILE probe = _lcreat("COM1", 0);
+    ASSERT_NE(probe, HFILE_ERROR);
+    _lwrite(probe, "probe", 5);
+    _lclose(probe);
+    ASSERT_EQ(SizeOf(device), 5u);
+    HANDLE truncate = CreateFileA(device, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, TRUNCATE_EXISTING, 0, nullptr);
+    ASSERT_NE(truncate, INVALID_HANDLE_VALUE);
+    CloseHandle(truncate);
+
+    struct Case {
+        const char *name;
+        int keepPaths;
+        const char *refusedAs;  // after destDir and a backslash
+    };
+    static const Case cases[] = {
+        {"COM1", 0, "COM1"},
+        {"aux.txt", 0, "aux.txt"},
+        {"com1 .txt", 0, "com1 .txt"},
+        {"docs/Com1.log", 0, "Com1.log"},
+        {"NUL", 0, "NUL"},
+        {"nul.txt", 0, "nul.txt"},
+        {"com1", 1, "com1"},
+        {"aux/inside.txt", 1, "aux\\inside.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.keepPaths ? ", kept paths" : ""));
+        std::string archive = dir / "device.zip";
+        WriteFileBytes(archive, StoredZip({{c.name, "to the device"}}));
+        Boxes().Answer(IDOK);
+        UnzipOptions options = Options(archive, dest.c_str());
+        options.keepPaths = c.keepPaths;
+        ASSERT_EQ(ExtractArchive(&options), 1);
+        EXPECT_EQ(options.result, 2);
+        std::vector<RecordedBox> boxes = Boxes().Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Can't create output file: " + dest + "\\" + c.refusedAs);
+        EXPECT_EQ(SizeOf(device), 0u) << "written to COM1";
+        EXPECT_TRUE(IsEmptyFolder(dest));
+        EXPECT_TRUE(ownerLog.names.empty());
+    }
+}
+
+// An empty destination is the current folder: a separator in front of the stored name does not
+// take the file to the root of the drive.
+TEST_F(Engine, RootedNamesWithAnEmptyDestination)
+{
+    std::string unique = "tk_rooted_" + std::to_string(GetCurrentProcessId());
+    std::string archive = dir / "rooted.zip";
+    WriteFileBytes(archive, StoredZip({{"\\" + unique + "_a.txt", "a"}, {"/" + unique + "_b.txt", "b"}}));
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(sizeof previous, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(dest.c_str()));
+    UnzipOptions options = Options(archive, "");
+    ASSERT_EQ(ExtractArchive(&options), 1);
+    SetCurrentDirectoryA(previous);
+    for (const char *suffix : {"_a.txt", "_b.txt"}) {
+        std::string atRoot = dest.substr(0, 3) + unique + suffix;  // the root of the destination's drive
+        bool leaked = GetFileAttributesA(atRoot.c_str()) != INVALID_FILE_ATTRIBUTES;
+        DeleteFileA(atRoot.c_str());
+        EXPECT_FALSE(leaked) << "written at the root: " << atRoot;
+    }
+    EXPECT_EQ(options.result, 0);
+    EXPECT_EQ(ReadFileBytes(dest + "\\" + unique + "_a.txt"), "a");
+    EXPECT_EQ(ReadFileBytes(dest + "\\" + unique + "_b.txt"), "b");
+    EXPECT_TRUE(Boxes().Take().empty());
+}
+
+// An entry the engine refuses leaves an existing file of its name as it was.
+TEST_F(Engine, RefusedEntryLeavesAnExistingFileAlone)
+{
+    std::string archive = dir / "method.zip";
+    WriteFileBytes(archive, StoredZip({{"keep.txt", "new content"}}, 14));
+    WriteFileBytes(dest + "\\keep.txt", "precious");
+    Boxes().Answer(IDOK);
+    UnzipOptions options = Options(archive, dest.c_str());
+    ASSERT_EQ(ExtractArchive(&options), 1);
+    EXPECT_EQ(options.result, 2);
+    std::vector<RecordedBox> boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "unknown compression");
+    EXPECT_EQ(ReadFileBytes(dest + "\\keep.txt"), "precious");
+}
+
+// A message holds the whole text however long the path in it; a refused name says why.
+TEST_F(Engine, MessagesCarryTheWholeName)
+{
+    std::string folder = dest;
+    std::string stored;
+    while (folder.size() + 40 < 220) {
+        folder += "\\" + std::string(30, 'f');
+        stored += std::string(30, 'f') + "/";
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    }
+    stored += std::string(250 - folder.size() - 1, 'n');
+    std::string path = dest + "\\" + stored;
+    for (char &c : path)
+        if (c == '/')
+            c = '\\';
+    ASSERT_EQ(path.size(), 250u);
+    std::string archive = dir / "long.zip";
+    WriteFileBytes(archive, StoredZip({{stored, "content"}}, 0, true));
+    char crcText[64];
+    wsprintfA(crcText, ": Bad CRC %08lx (should be 0badc0de)", static_cast<unsigned long>(Crc("content")));
+    Boxes().Answer(IDOK);
+    UnzipOptions options = Options(archive, dest.c_str());
+    options.keepPaths = 1;
+    options.reportBadCrc = 1;
+    ExtractArchive(&options);
+    EXPECT_EQ(options.result, 2);
+    std::vector<RecordedBox> boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "ZIP damaged: file " + path + crcText);
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    WriteFileBytes(archive, StoredZip({{"../evil.txt", "content"}}));
+    Boxes().Answer(IDOK);
+    options = Options(archive, dest.c_str());
+    options.keepPaths = 1;
+    ExtractArchive(&options);
+    boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Can't create output file: " + dest + "\\..\\evil.txt\nThe stored name leads outside the "
+                             "destination folder (a drive, a stream, a network path or \"..\").");
 }
 }  // namespace

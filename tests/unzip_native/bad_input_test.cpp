@@ -285,7 +285,8 @@ TEST(BadInput, InvalidDeflateData)
             if (report) {
                 ASSERT_EQ(run.result, 2);
                 EXPECT_EQ(run.boxes[0].rfind("ZIP damaged: file " + Backslashed(f.dest) + "\\bad.bin: Bad CRC ", 0), 0u) << run.boxes[0];
-                EXPECT_TRUE(Exists(f.dest + "/bad.bin")) << "the damaged file stays";
+                EXPECT_FALSE(Exists(f.dest + "/bad.bin")) << "the damaged file is removed";
+                EXPECT_FALSE(Exists(f.dest + "/after.txt"));
             } else {
                 EXPECT_EQ(run.result, 0);
                 EXPECT_EQ(ReadFile(f.dest + "/after.txt"), "after");
@@ -313,7 +314,7 @@ TEST(BadInput, DamagedCrc)
     ExpectCleanOutcome(loud);
     ASSERT_EQ(loud.boxes.size(), 1u);
     EXPECT_EQ(loud.boxes[0], "ZIP damaged: file " + Backslashed(f.dest) + "\\crc.txt: Bad CRC " + actualHex + " (should be 0badc0de)");
-    EXPECT_EQ(ReadFile(f.dest + "/crc.txt"), "some content");
+    EXPECT_FALSE(Exists(f.dest + "/crc.txt")) << "a damaged file goes as a half-written one does";
     // A test run names the stored name.
     e.name = "docs/crc.txt";
     WriteFile(f.archive, BuildZip({e}));
@@ -322,6 +323,45 @@ TEST(BadInput, DamagedCrc)
     RunRecord test = RunEngine(options);
     ASSERT_EQ(test.boxes.size(), 1u);
     EXPECT_EQ(test.boxes[0], std::string("ZIP damaged: file docs/crc.txt: Bad CRC ") + actualHex + " (should be 0badc0de)");
+}
+
+// About one wrong password in 256 passes the one-byte check: the entry decrypts to noise, which only
+// the CRC comparison catches. Reported, the noise is removed; not reported, it stays (as designed).
+TEST(BadInput, WrongPasswordThatPassesTheCheck)
+{
+    std::string content = "the real content of the encrypted entry";
+    ZipEntry e = StoredEntry("noise.txt", content);
+    e.flags = 1;
+    e.payload = Encrypt(content, "right", static_cast<unsigned char>(e.crc >> 24));
+    e.compressedSize = static_cast<uint32_t>(e.payload.size());
+    Fixture f;
+    WriteFile(f.archive, BuildZip({e}));
+    // The first wrong password that passes: the archive and the candidates are fixed, so is the find.
+    std::string wrong;
+    for (int i = 0; i < 4096 && wrong.empty(); ++i) {
+        std::string candidate = "wrong" + std::to_string(i);
+        UnzipOptions options = Options(f.archive, nullptr);
+        options.hasPassword = 1;
+        options.password = candidate.c_str();
+        if (RunEngine(options).result == 0)
+            wrong = candidate;
+    }
+    ASSERT_FALSE(wrong.empty());
+    UnzipOptions options = Options(f.archive, f.dest.c_str());
+    options.hasPassword = 1;
+    options.password = wrong.c_str();
+    options.reportBadCrc = 1;
+    RunRecord reported = RunEngine(options);
+    ExpectCleanOutcome(reported);
+    ASSERT_EQ(reported.boxes.size(), 1u);
+    EXPECT_EQ(reported.boxes[0].rfind("ZIP damaged: file " + Backslashed(f.dest) + "\\noise.txt: Bad CRC ", 0), 0u)
+        << reported.boxes[0];
+    EXPECT_TRUE(ListFiles(f.dest).empty()) << "the noise stays installed";
+    options.reportBadCrc = 0;
+    RunRecord quiet = RunEngine(options);
+    EXPECT_EQ(quiet.result, 0);
+    EXPECT_EQ(ReadFile(f.dest + "/noise.txt").size(), content.size());
+    EXPECT_NE(ReadFile(f.dest + "/noise.txt"), content);
 }
 
 // A kept path may not leave destDir; without keepPaths only the last component counts anyway.

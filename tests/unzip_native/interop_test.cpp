@@ -27,9 +27,7 @@ std::vector<std::string> ArchiveNames()
                                       "py_deflated", "py_stream", "7z_mx9", "7z_enc"};
     for (int level = 0; level <= 9; ++level)
         names.push_back("zip_l" + std::to_string(level));
-#ifdef TK_DEFAULT_PASSWORD_BYTES
-    names.push_back("zip_default");
-#endif
+    names.push_back("zip_default");  // made with the default password the tests link
     return names;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unzip_native/engine_fixture.h"
+#include "unzip/engine.h"
 
 namespace {
 struct Fixture {
@@ -396,34 +397,31 @@ TEST(Run, Passwords)
     }
 }
 
-// Without a password of the caller's, the configured default is in force, or none at all.
+// Without a password of the caller's, the default password is in force: the one this test
+// executable links (test_password.cpp), through the same engine objects as the program's.
 TEST(Run, DefaultPassword)
 {
     Fixture f;
     std::string archive = f.root / "d.zip";
-#ifdef TK_DEFAULT_PASSWORD_BYTES
-    static const unsigned char bytes[] = {TK_DEFAULT_PASSWORD_BYTES 0};
-    std::string password(reinterpret_cast<const char *>(bytes));
-#else
-    std::string password = "anything";
-#endif
-    WriteFile(archive, BuildZip({EncryptedEntry("x.txt", "by default", password)}));
+    ASSERT_STREQ(DefaultPassword(), TK_TEST_DEFAULT_PASSWORD);
+    WriteFile(archive, BuildZip({EncryptedEntry("x.txt", "by default", TK_TEST_DEFAULT_PASSWORD)}));
     RunRecord run = RunEngine(Options(archive, f.dest.c_str()));
     ExpectCleanOutcome(run);
-#ifdef TK_DEFAULT_PASSWORD_BYTES
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(ReadFile(f.dest + "/x.txt"), "by default");
-#else
-    ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(run.boxes[0], "NO PASSWORD");
-#endif
+    // Another password in the archive: the default fails the check.
+    WriteFile(archive, BuildZip({EncryptedEntry("y.txt", "not by default", "another")}));
+    RunRecord other = RunEngine(Options(archive, f.dest.c_str()));
+    ASSERT_EQ(other.boxes.size(), 1u);
+    EXPECT_EQ(other.boxes[0], "INCORRECT PASSWORD");
     // A password given to an earlier run is not kept for the next.
     UnzipOptions given = Options(archive, f.dest.c_str());
     given.hasPassword = 1;
-    given.password = "other";
-    RunEngine(given);
+    given.password = "another";
+    EXPECT_EQ(RunEngine(given).result, 0);
     RunRecord after = RunEngine(Options(archive, f.dest.c_str()));
-    EXPECT_EQ(after.result, run.result);
+    ASSERT_EQ(after.boxes.size(), 1u);
+    EXPECT_EQ(after.boxes[0], "INCORRECT PASSWORD");
 }
 
 // The DOS time is local time: 12:00:00 on 1 June 2002, two hours ahead of UTC, is 10:00:00 UTC.
