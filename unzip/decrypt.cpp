@@ -14,7 +14,7 @@ static inline uint32_t CrcStep(uint32_t crc, unsigned char b)
     return crcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
 }
 
-static void UpdateKeys(unsigned char plain)
+void UpdateKeys(unsigned char plain)
 {
     uint32_t *keys = unzipState.keys;
     keys[0] = CrcStep(keys[0], plain);
@@ -22,7 +22,7 @@ static void UpdateKeys(unsigned char plain)
     keys[2] = CrcStep(keys[2], (unsigned char)(keys[1] >> 24));
 }
 
-static void InitKeys(const char *password)
+void InitKeys(const char *password)
 {
     uint32_t *keys = unzipState.keys;
     keys[0] = 0x12345678u;
@@ -30,6 +30,12 @@ static void InitKeys(const char *password)
     keys[2] = 0x34567890u;
     for (const unsigned char *p = (const unsigned char *)password; *p; ++p)
         UpdateKeys(*p);
+}
+
+unsigned char DecryptByte(void)
+{
+    uint32_t t = (unzipState.keys[2] & 0xFFFF) | 2;
+    return (unsigned char)((t * (t ^ 1)) >> 8);
 }
 
 void DecryptBuffer(unsigned char *data, uint32_t count)

@@ -49,6 +49,12 @@ void ExtractEntry(void);
 void ReportProgress(int force, uint32_t count);
 
 /* decrypt.cpp */
+/* The three keys of the traditional cipher, in unzipState.keys: set from a password, advanced by
+   one plain byte, and the next key-stream byte (which leaves the keys as they are). The engine
+   decrypts with DecryptBuffer; tkmedium encrypts a byte at a time with these. */
+void InitKeys(const char *password);
+void UpdateKeys(unsigned char plain);
+unsigned char DecryptByte(void);
 /* Decrypts count bytes in place, advancing the keys. */
 void DecryptBuffer(unsigned char *data, uint32_t count);
 int CheckEncryptionHeader(void);

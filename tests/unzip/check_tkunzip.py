@@ -21,12 +21,12 @@ WINE_ARCHIVES = ["zip_l6", "zip_stream", "zip_enc", "7z_mx9", "py_stream"]
 
 
 def stored_zip(entries):
-    """Local headers of stored entries with names as the bytes given, then the end record."""
+    """Local headers of stored entries with names as the bytes given, then the end record with their count."""
     out = b""
     for name, data in entries:
         out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, 0x6000, 0x2CC1, zlib.crc32(data), len(data),
                            len(data), len(name), 0) + name + data
-    return out + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0, 0, 0, 0, 0)
+    return out + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), 0, 0, 0)
 
 
 def check_double_byte_names(tkunzip, host, scratch, check):

@@ -68,7 +68,10 @@ std::string StoredZip(const std::vector<std::pair<std::string, std::string>> &en
         out += entry.first + entry.second;
     }
     Put(out, 0x06054B50, 4);
-    out += std::string(18, '\0');
+    Put(out, 0, 4);  // disk numbers
+    Put(out, static_cast<uint32_t>(entries.size()), 2);
+    Put(out, static_cast<uint32_t>(entries.size()), 2);
+    out += std::string(10, '\0');
     return out;
 }
 

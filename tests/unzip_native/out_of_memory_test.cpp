@@ -42,7 +42,7 @@ TEST(OutOfMemory, EachAllocationOfTheRunFails)
     std::string archive = root / "m.zip";
     WriteFile(archive, BuildZip({StoredEntry("a.txt", "alpha")}));
     UnzipOptions options = Options(archive, dest.c_str());
-    options.hasPassword = 1;  // the copy of the password is the fourth allocation
+    options.hasPassword = 1;  // the copy of the password is an allocation of its own
     options.password = "pw";
     int failures = 0;
     for (int failAt = 0; failAt < 10; ++failAt) {
@@ -61,6 +61,6 @@ TEST(OutOfMemory, EachAllocationOfTheRunFails)
         EXPECT_EQ(run.boxes[0], "Insufficient memory");
         EXPECT_TRUE(ListFiles(dest).empty());
     }
-    EXPECT_EQ(failures, 4) << "the window, the input and output buffers, the password copy";
+    EXPECT_EQ(failures, 5) << "the window, the read, input and output buffers, the password copy";
 }
 }  // namespace
