@@ -1,23 +1,44 @@
 // Whole runs of the real SETUP.EXE, driven from outside as a user would: every end of a run shows
-// what it must and leaves exit code 0.
+// what it must and leaves exit code 0. The medium holds SETUP.EXE, setup.tk and the companion files
+// stamped with SETUP.EXE's own time; the product's main program is the stand-in, which records how
+// it was started in a file outside the install folder.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include "dialog.h"
+#include "tests/support/helper_process.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 const char message1006[] =
     "The software has not been successfully installed.\nYou must run Setup again before using the software.";
+const char kCompanionFiles[][16] = {"README.TXT",   "TARVIK.TXT",  "LICENSE.TXT", "VENDOR.TXT",
+                                    "WHATSNEW.TXT", "FILE_ID.DIZ", "ORDER.TXT"};
+const UINT kMeterGetRange = WM_USER + 1;
+const UINT kMeterGetPos = WM_USER + 3;
 
 std::string TestData(const char *name)
 {
     return std::string(TK_TESTDATA_WIN) + name;
 }
 
-// A medium with SETUP.EXE and, when given, the archive as setup.tk.
+FILETIME WriteTime(const std::string &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+bool Exists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A medium with SETUP.EXE (copied by SetupProcess::Start with its time), the archive as setup.tk
+// when given, and the companion files with SETUP.EXE's last-write time.
 struct Medium {
     TempDir folder;
     explicit Medium(const char *archive)
@@ -25,6 +46,47 @@ struct Medium {
         if (archive) {
             EXPECT_TRUE(CopyFileA(TestData(archive).c_str(), (folder / "setup.tk").c_str(), FALSE));
         }
+        FILETIME setupTime = WriteTime(BuiltSetupExe());
+        for (const char *name : kCompanionFiles) {
+            std::string path = folder / name;
+            WriteFileBytes(path, std::string("Companion file ") + name + "\r\n");
+            HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            SetFileTime(file, nullptr, nullptr, &setupTime);
+            CloseHandle(file);
+        }
+    }
+};
+
+// The main program stand-in's record file and life time, given to SETUP.EXE (and through it to the
+// started main program) by the environment; at the end no stand-in window is left.
+struct MainProgramRecord {
+    TempDir folder;
+    std::string path = folder / "main-program.txt";
+    MainProgramRecord()
+    {
+        SetEnvironmentVariableA("TK_STANDIN_RECORD", path.c_str());
+        SetEnvironmentVariableA("TK_STANDIN_SECONDS", "0");
+    }
+    ~MainProgramRecord()
+    {
+        DWORD start = GetTickCount();
+        while (FindWindowA("Tarvik2WClass", nullptr) && GetTickCount() - start < 10000)
+            Sleep(20);
+        EXPECT_EQ(FindWindowA("Tarvik2WClass", nullptr), nullptr) << "a main program stand-in was left running";
+        SetEnvironmentVariableA("TK_STANDIN_RECORD", nullptr);
+        SetEnvironmentVariableA("TK_STANDIN_SECONDS", nullptr);
+    }
+    std::string Wait() const
+    {
+        DWORD start = GetTickCount();
+        std::string record;
+        while (GetTickCount() - start < 10000) {
+            record = ReadFileBytes(path);
+            if (record.find("\ncwd: ") != std::string::npos && record.back() == '\n')
+                break;
+            Sleep(20);
+        }
+        return record;
     }
 };
 
@@ -38,6 +100,15 @@ void AcceptFolder(SetupProcess &setup, const std::string &folder)
     setup.Press(dialog.window, IDOK);
 }
 
+void CancelFolderDialog(SetupProcess &setup)
+{
+    SeenWindow dialog = setup.NextWindow();
+    ASSERT_NE(dialog.window, nullptr) << "no install-folder dialog";
+    ASSERT_NE(GetDlgItem(dialog.window, ID_DESTPATH), nullptr) << "expected the install-folder dialog: " << dialog.text;
+    EXPECT_EQ(dialog.caption, "Tarvik Setup");
+    setup.Press(dialog.window, IDCANCEL);
+}
+
 void ExpectClosing1006(SetupProcess &setup)
 {
     SeenWindow box = setup.NextMessageBox();
@@ -49,86 +120,158 @@ void ExpectClosing1006(SetupProcess &setup)
     setup.Press(box.window, IDOK);
 }
 
-FILETIME WriteTime(const std::string &path)
+// The windows up to the next message box; the progress dialog among them is kept.
+SeenWindow NextBoxAfterProgress(SetupProcess &setup, HWND *progress)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
+    for (;;) {
+        SeenWindow seen = setup.NextWindow();
+        if (!seen.window || seen.isMessageBox)
+            return seen;
+        if (GetDlgItem(seen.window, ID_METER))
+            *progress = seen.window;
+    }
 }
 }  // namespace
 
 TEST(SetupRun, CancellingTheFolderDialogEndsWith1006)
 {
     Medium medium("ok.tk");
+    MainProgramRecord record;
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.folder.Path()));
-    SeenWindow dialog = setup.NextWindow();
-    ASSERT_NE(dialog.window, nullptr);
-    EXPECT_EQ(dialog.caption, "Tarvik Setup");
-    setup.Press(dialog.window, IDCANCEL);
+    CancelFolderDialog(setup);
     ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_FALSE(Exists(record.path)) << "the main program was started";
 }
 
-TEST(SetupRun, ExtractsTheArchiveFlatIntoTheChosenFolder)
+TEST(SetupRun, AFullInstallationPutsTheProductInPlaceAndStartsTheMainProgramOnce)
 {
     Medium medium("ok.tk");
+    MainProgramRecord record;
     std::string target = medium.folder / "Program Files\\Tarvik";
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.folder.Path(), "-argv0 D:\\kit\\setup.ins"));
     AcceptFolder(setup, target);
     EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_EQ(ReadFileBytes(target + "\\tarvik32.ex_"), "MZ main program stand-in\n");
-    EXPECT_EQ(ReadFileBytes(target + "\\help.txt"), "Help text for Tarvik.\n");
-    EXPECT_EQ(ReadFileBytes(target + "\\readme.txt").size(), 6092u);  // 200 numbered lines
-    DWORD attributes = GetFileAttributesA((target + "\\empty.txt").c_str());
-    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "empty entries become empty files";
-    EXPECT_EQ(GetFileAttributesA((target + "\\docs").c_str()), INVALID_FILE_ATTRIBUTES) << "no sub-folders";
+
+    // Every entry flat in the folder, byte for byte; the main program under its final name.
+    static const struct {
+        const char *product;
+        const char *installed;
+    } files[] = {
+        {"product\\tarvik32.ex_", "TARVIK32.EXE"},
+        {"product\\readme.txt", "readme.txt"},
+        {"product\\docs\\help.txt", "help.txt"},
+        {"product\\empty.txt", "empty.txt"},
+    };
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.installed);
+        std::string expected = ReadFileBytes(TestData(file.product));
+        ASSERT_TRUE(Exists(target + "\\" + file.installed));
+        EXPECT_TRUE(ReadFileBytes(target + "\\" + file.installed) == expected) << "the installed file differs";
+    }
+    EXPECT_FALSE(Exists(target + "\\tarvik32.ex_")) << "the extracted name stayed";
+    EXPECT_FALSE(Exists(target + "\\docs")) << "no sub-folders";
     // The entry's local time 2002-06-01 12:00:00, as the prefix's time zone converts it.
     SYSTEMTIME local = {2002, 6, 6, 1, 12, 0, 0, 0};
     FILETIME localTime, expected;
     SystemTimeToFileTime(&local, &localTime);
     LocalFileTimeToFileTime(&localTime, &expected);
-    FILETIME written = WriteTime(target + "\\readme.txt");
-    EXPECT_EQ(CompareFileTime(&written, &expected), 0);
+    for (const char *name : {"readme.txt", "TARVIK32.EXE"}) {
+        SCOPED_TRACE(name);
+        FILETIME written = WriteTime(target + "\\" + name);
+        EXPECT_EQ(CompareFileTime(&written, &expected), 0);
+    }
+    // Started once, in the install folder, with the install file of the setup's command line; the
+    // medium's volume (Z:, no label) gives the letter S.
+    EXPECT_EQ(record.Wait(), "cmdline: /installS /f:\"D:\\kit\\setup.ins\"\ncwd: " + target + "\n");
 }
 
 TEST(SetupRun, AMissingArchiveIsReportedByTheExtractorThen1006)
 {
     Medium medium(nullptr);
+    MainProgramRecord record;
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.folder.Path()));
     AcceptFolder(setup, medium.folder / "target");
-    SeenWindow box = setup.NextMessageBox();
+    HWND progress = nullptr;
+    SeenWindow box = NextBoxAfterProgress(setup, &progress);
     ASSERT_TRUE(box.isMessageBox);
     EXPECT_EQ(box.text.rfind("Can't open input file: ", 0), 0u) << box.text;
     EXPECT_NE(box.text.find("setup.tk"), std::string::npos) << box.text;
     EXPECT_EQ(box.caption, "Error");
     EXPECT_NE(box.owner, nullptr) << "the progress dialog owns the extractor's messages";
+    EXPECT_EQ(box.owner, progress);
     setup.Press(box.window, IDOK);
-    ExpectClosing1006(setup);
+    SeenWindow closing = setup.NextMessageBox();
+    ASSERT_TRUE(closing.isMessageBox);
+    EXPECT_EQ(closing.text, message1006);
+    EXPECT_FALSE(IsWindow(progress)) << "the progress dialog is destroyed before the closing box";
+    setup.Press(closing.window, IDOK);
     EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_FALSE(Exists(record.path));
 }
 
 TEST(SetupRun, ADamagedEntryIsReportedThen1006)
 {
     Medium medium("badcrc.tk");
+    MainProgramRecord record;
     std::string target = medium.folder / "target";
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.folder.Path()));
     AcceptFolder(setup, target);
-    SeenWindow box = setup.NextMessageBox();
+    HWND progress = nullptr;
+    SeenWindow box = NextBoxAfterProgress(setup, &progress);
     ASSERT_TRUE(box.isMessageBox);
     EXPECT_EQ(box.text, "ZIP damaged: file " + target + "\\tarvik32.ex_: Bad CRC ada78020 (should be ab867dbb)");
     EXPECT_EQ(box.caption, "Error");
     setup.Press(box.window, IDOK);
-    ExpectClosing1006(setup);
+    SeenWindow closing = setup.NextMessageBox();
+    ASSERT_TRUE(closing.isMessageBox);
+    EXPECT_EQ(closing.text, message1006);
+    EXPECT_FALSE(IsWindow(progress)) << "the progress dialog is destroyed before the closing box";
+    setup.Press(closing.window, IDOK);
     EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_FALSE(Exists(target + "\\TARVIK32.EXE")) << "a damaged main program was put in place";
+    EXPECT_FALSE(Exists(record.path)) << "a damaged main program was started";
+}
+
+// An archive without the main program: the rename fails with 1018 owned by the progress dialog,
+// and the closing 1006 is not task-modal, the progress dialog still on screen with a full meter.
+TEST(SetupRun, AFailedRenameShows1018ThenA1006BesideTheFullProgressDialog)
+{
+    Medium medium("nomain.tk");
+    MainProgramRecord record;
+    std::string target = medium.folder / "target";
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Start(medium.folder.Path()));
+    AcceptFolder(setup, target);
+    HWND progress = nullptr;
+    SeenWindow box = NextBoxAfterProgress(setup, &progress);
+    ASSERT_TRUE(box.isMessageBox);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(box.text, "Cannot open " + target + "\\TARVIK32.EXE for writing");
+    EXPECT_EQ(box.caption, "Tarvik Setup");
+    EXPECT_EQ(box.owner, progress);
+    setup.Press(box.window, IDOK);
+    SeenWindow closing = setup.NextMessageBox();
+    ASSERT_TRUE(closing.isMessageBox);
+    EXPECT_EQ(closing.text, message1006);
+    EXPECT_EQ(closing.owner, nullptr);
+    EXPECT_TRUE(IsWindow(progress) && IsWindowVisible(progress)) << "the progress dialog stays on screen";
+    EXPECT_TRUE(IsWindowEnabled(progress)) << "a task-modal box would have disabled the progress dialog";
+    LRESULT range = SendDlgItemMessageA(progress, ID_METER, kMeterGetRange, 0, 0);
+    EXPECT_EQ(SendDlgItemMessageA(progress, ID_METER, kMeterGetPos, 0, 0), range) << "the meter is full";
+    setup.Press(closing.window, IDOK);
+    EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_FALSE(Exists(record.path));
 }
 
 TEST(SetupRun, CancelInTheProgressDialogStopsTheRunWith1006)
 {
     Medium medium("big.tk");
+    MainProgramRecord record;
     std::string target = medium.folder / "target";
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.folder.Path()));
@@ -144,11 +287,89 @@ TEST(SetupRun, CancelInTheProgressDialogStopsTheRunWith1006)
     // While the question is open the extraction waits; the meter counts the archive in 10 KiB units.
     WIN32_FILE_ATTRIBUTE_DATA archive = {};
     GetFileAttributesExA((medium.folder / "setup.tk").c_str(), GetFileExInfoStandard, &archive);
-    EXPECT_EQ(SendDlgItemMessageA(progress.window, ID_METER, 1025 /* MM_GETRANGE */, 0, 0),
+    EXPECT_EQ(SendDlgItemMessageA(progress.window, ID_METER, kMeterGetRange, 0, 0),
               static_cast<LRESULT>((archive.nFileSizeLow >> 10) / 10));
     setup.Press(question.window, IDYES);
     ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_FALSE(IsWindow(progress.window));
     EXPECT_EQ(GetFileAttributesA((target + "\\part300.bin").c_str()), INVALID_FILE_ATTRIBUTES)
         << "the run stopped before the last entry";
+    EXPECT_FALSE(Exists(record.path));
+}
+
+// A copy of the main program already running: 1025 while its window is open, Retry once it is
+// closed goes on; Cancel ends the run at once.
+TEST(SetupRun, ARunningMainProgramHoldsTheRunUntilItIsClosedOrTheUserCancels)
+{
+    for (bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "Retry after closing it" : "Cancel");
+        Medium medium("ok.tk");
+        MainProgramRecord record;
+        SetEnvironmentVariableA("TK_STANDIN_SECONDS", "60");
+        HelperProcess running;
+        ASSERT_TRUE(running.Start(BesideTests("standin_main.exe"), "", "Tarvik2WClass"));
+        SetEnvironmentVariableA("TK_STANDIN_SECONDS", "0");
+        SetupProcess setup;
+        ASSERT_TRUE(setup.Start(medium.folder.Path()));
+        SeenWindow box = setup.NextWindow();
+        ASSERT_TRUE(box.isMessageBox);
+        EXPECT_EQ(box.text.rfind("Setup cannot install Tarvik now because another version of Tarvik is running.", 0),
+                  0u)
+            << box.text;
+        EXPECT_EQ(box.buttons, (std::vector<int>{IDRETRY, IDCANCEL}));
+        if (retry) {
+            setup.Press(box.window, IDRETRY);
+            SeenWindow again = setup.NextWindow();
+            ASSERT_TRUE(again.isMessageBox) << "Retry with the window open asks again";
+            EXPECT_EQ(again.text, box.text);
+            EXPECT_TRUE(running.Close());
+            setup.Press(again.window, IDRETRY);
+            CancelFolderDialog(setup);
+            ExpectClosing1006(setup);
+        } else {
+            setup.Press(box.window, IDCANCEL);
+            SeenWindow next = setup.NextWindow(2000);
+            EXPECT_EQ(next.window, nullptr) << "Cancel ends the run without a further window: " << next.text;
+            EXPECT_TRUE(running.Close());
+        }
+        EXPECT_EQ(setup.WaitExit(), 0);
+        // Only the copy the test started has run: the setup never started its own.
+        std::string started = ReadFileBytes(record.path);
+        EXPECT_EQ(started.rfind("cmdline: \ncwd: ", 0), 0u) << started;
+        EXPECT_EQ(started.find("cmdline:", 1), std::string::npos) << started;
+    }
+}
+
+// The versions of Windows that Wine reports for real when its per-program setting names them.
+TEST(SetupRun, TheReportedWindowsVersionDecidesWhetherTheRunGoesOn)
+{
+    static const struct {
+        const char *version;
+        bool accepted;
+    } cases[] = {
+        {"win31", false}, {"nt351", false}, {"nt40", true}, {"win95", true}, {"win10", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        SavedRegistryValue setting(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\SETUP.EXE", "Version");
+        ASSERT_TRUE(setting.Set(c.version));
+        Medium medium("ok.tk");
+        MainProgramRecord record;
+        SetupProcess setup;
+        ASSERT_TRUE(setup.Start(medium.folder.Path()));
+        if (c.accepted) {
+            CancelFolderDialog(setup);
+            ExpectClosing1006(setup);
+        } else {
+            SeenWindow box = setup.NextWindow();
+            ASSERT_TRUE(box.isMessageBox);
+            EXPECT_EQ(box.text, "Tarvik cannot be installed under this version of Windows");
+            EXPECT_EQ(box.caption, "Tarvik Setup");
+            EXPECT_EQ(box.owner, nullptr);
+            EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+            setup.Press(box.window, IDOK);
+        }
+        EXPECT_EQ(setup.WaitExit(), 0);
+    }
 }
