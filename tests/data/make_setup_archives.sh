@@ -2,7 +2,7 @@
 # Makes the archives of the run tests with Info-ZIP zip: OUT/ok.tk (a small product whose main
 # program is the stand-in MAIN_STANDIN, its files kept in OUT/product for comparison),
 # OUT/badcrc.tk (a product with one data byte of its stored main program changed, the CRC left as it
-# was), OUT/nomain.tk (no main program) and OUT/big.tk (many entries, so that a run lasts long enough to be cancelled).
+# was), OUT/nomain.tk (no main program), OUT/damaged.tk and OUT/big.tk (many entries, so that a run lasts long enough to be cancelled).
 set -euo pipefail
 out=$1
 standin=$2
@@ -30,9 +30,19 @@ rm -f "$out/badcrc.tk"
 zip -q -X -0 "$out/badcrc.tk" tarvik32.ex_
 zip -q -X -9 "$out/badcrc.tk" readme.txt
 printf 'X' | dd of="$out/badcrc.tk" bs=1 seek=42 conv=notrunc status=none
-# OUT/nomain.tk: a product without its main program, whose rename then fails.
-rm -f "$out/nomain.tk"
+# OUT/nomain.tk: a product without its main program, whose rename then fails; OUT/damaged.tk: the
+# same with a byte of its last entry changed. Each holds 64 KiB of stored data, enough for the
+# meter, which counts in 10 KiB units.
+head -c 65536 /dev/urandom > data.bin
+touch -d '2002-06-01 12:00:00' data.bin
+rm -f "$out/nomain.tk" "$out/damaged.tk"
 zip -q -X -9 "$out/nomain.tk" readme.txt
+zip -q -X -0 "$out/nomain.tk" data.bin
+cp "$out/nomain.tk" "$out/damaged.tk"
+size=$(stat -c %s "$out/damaged.tk")
+# The central directory of two entries (46 bytes each plus the names) and its 22-byte end lie
+# behind the last entry's data, some 130 bytes: the byte 300 before the end is inside data.bin's data.
+printf 'X' | dd of="$out/damaged.tk" bs=1 seek=$((size - 300)) conv=notrunc status=none
 cd "$work/big"
 for i in $(seq 300); do head -c 65536 /dev/urandom > "part$i.bin"; done
 rm -f "$out/big.tk"
