@@ -14,6 +14,19 @@ bool IsFolder(const std::string &path)
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+// Under Wine a network name \\SERVER is a folder of the prefix (dosdevices\unc\SERVER), which
+// _mkdir creates once dosdevices\unc exists. The tests that make that folder and those that need
+// it absent take this prefix-wide mutex, so they never run at the same time.
+struct UncFolderLock {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "tk_tests_unc_folder");
+    UncFolderLock() { WaitForSingleObject(mutex, 30000); }
+    ~UncFolderLock()
+    {
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    }
+};
 }  // namespace
 
 TEST(MakeDirPath, CreatesEveryMissingLevel)
@@ -63,6 +76,7 @@ TEST(MakeDirPath, UnderAFileFails)
 
 TEST(MakeDirPath, RootsAreTriedButNeverSplit)
 {
+    UncFolderLock lock;
     static const struct {
         const char *name;
         const char *afterwards;
@@ -102,6 +116,7 @@ std::string UncFolder()
 // so its absence afterwards shows where the name was split.
 TEST(MakeDirPath, ANetworkPathIsNeverSplitAboveItsShare)
 {
+    UncFolderLock lock;
     std::string unc = UncFolder();
     if (unc.empty())
         GTEST_SKIP() << "WINEPREFIX is not set";
