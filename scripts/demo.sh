@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build/release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)" --target setup
+cmake --build build/release -j "$(nproc)" --target setup standin_main
 demo=$PWD/build/demo
-bash scripts/make_demo_medium.sh build/release/bin/SETUP.EXE "$demo/medium"
+bash scripts/make_demo_medium.sh build/release/bin/SETUP.EXE "$demo/medium" build/release/bin/standin_main.exe
 export WINEPREFIX=$demo/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export TK_WINEPREFIX_TO_STOP=$WINEPREFIX
 . scripts/xvfb.sh
