@@ -1,4 +1,4 @@
-// The File Manager extension's unloading, against the File Manager stand-in in a process of its
+// The File Manager extension's unloading and the order of the start-up checks, against the File Manager stand-in in a process of its
 // own and the real winfile.ini of the prefix (saved and put back).
 #include <windows.h>
 
@@ -102,3 +102,46 @@ TEST(FileManagerExtension, EachStateOfTheFileManagerGivesItsOutcome)
     }
 }
 }  // namespace
+
+// The five checks in their order: a refusal ends the checks before the later ones run, and the
+// tray launcher is told to close before the File Manager extension is looked at.
+TEST(StartupChecks, RunInOrderAndStopAtTheFirstRefusal)
+{
+    SavedWinfileIni saved;
+    TempDir folder;
+    std::string dll = folder / "tkfmx32.dll";
+    ASSERT_TRUE(WriteFileBytes(dll, "MZ extension stand-in"));
+    WritePrivateProfileStringA("AddOns", "Tarvik", dll.c_str(), "winfile.ini");
+    HelperProcess fileManager;
+    ASSERT_TRUE(fileManager.Start(BesideTests("standin_winfile.exe"), "\"" + dll + "\" /keep", "WFS_Frame"));
+
+    {
+        SCOPED_TRACE("a running copy: Cancel ends the checks before the File Manager is touched");
+        HelperProcess running;
+        ASSERT_TRUE(running.Start(BesideTests("classwindow.exe"), "TarvikWClass", "TarvikWClass"));
+        Boxes().Answer(IDCANCEL);
+        EXPECT_EQ(RunStartupChecks(), 0);
+        auto boxes = Boxes().Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].buttons, (std::vector<int>{IDRETRY, IDCANCEL}));
+        EXPECT_EQ(Entry(), dll) << "the File Manager extension was looked at";
+        EXPECT_TRUE(running.Close());
+    }
+    {
+        SCOPED_TRACE("the tray launcher closes before the File Manager refuses");
+        ASSERT_EQ(GlobalFindAtomA("Tarvik Traylet Active"), 0);
+        HelperProcess launcher;
+        ASSERT_TRUE(launcher.Start(BesideTests("tktraylt.exe"), "", "TarvikTrayletStandin"));
+        DWORD start = GetTickCount();
+        while (!GlobalFindAtomA("Tarvik Traylet Active") && GetTickCount() - start < 10000)
+            Sleep(20);
+        Boxes().Answer(IDOK);
+        EXPECT_EQ(RunStartupChecks(), 0);
+        auto boxes = Boxes().Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.rfind("The Tarvik installation procedure can not close", 0), 0u) << boxes[0].text;
+        EXPECT_TRUE(launcher.WaitExit()) << "the launcher was not told to close";
+        EXPECT_EQ(Entry(), "");
+    }
+    EXPECT_TRUE(fileManager.Close());
+}
