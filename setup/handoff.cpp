@@ -25,8 +25,12 @@ bool Started(UINT result)
 
 int RenameFromUnderscore(const char *folderSlash, const char *finalName)
 {
+    // The folder followed by the name, cut at the buffer's end: a cut path cannot be moved to and
+    // is reported as any other failed move.
     char finalPath[kFinalPathChars];
-    wsprintfA(finalPath, "%s%s", folderSlash, finalName);
+    lstrcpynA(finalPath, folderSlash, kFinalPathChars);
+    int folderLength = lstrlenA(finalPath);
+    lstrcpynA(finalPath + folderLength, finalName, kFinalPathChars - folderLength);
     char extractedPath[kFinalPathChars];
     lstrcpyA(extractedPath, finalPath);
     int length = lstrlenA(extractedPath);
