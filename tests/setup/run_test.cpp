@@ -295,6 +295,18 @@ TEST(SetupRun, CancelInTheProgressDialogStopsTheRunWith1006)
     EXPECT_FALSE(IsWindow(progress.window));
     EXPECT_EQ(GetFileAttributesA((target + "\\part300.bin").c_str()), INVALID_FILE_ATTRIBUTES)
         << "the run stopped before the last entry";
+    // The entry being written when the cancel took effect is gone: every file left is whole.
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((target + "\\part*.bin").c_str(), &found);
+    int left = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            ++left;
+            EXPECT_EQ(found.nFileSizeLow, 65536u) << found.cFileName << " is cut";
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    EXPECT_LT(left, 300);
     EXPECT_FALSE(Exists(record.path));
 }
 
