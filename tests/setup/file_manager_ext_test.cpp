@@ -10,6 +10,7 @@
 #include "setup/startup_checks.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -130,6 +131,7 @@ TEST(StartupChecks, RunInOrderAndStopAtTheFirstRefusal)
     {
         SCOPED_TRACE("the tray launcher closes before the File Manager refuses");
         ASSERT_EQ(GlobalFindAtomA("Tarvik Traylet Active"), 0);
+        SavedRegistryValue value(HKEY_CURRENT_USER, "Software\\Halvorn\\Tarvik\\Tarvik", "Traylet Window Handle");
         HelperProcess launcher;
         ASSERT_TRUE(launcher.Start(BesideTests("tktraylt.exe"), "", "TarvikTrayletStandin"));
         DWORD start = GetTickCount();

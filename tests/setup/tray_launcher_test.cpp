@@ -22,6 +22,15 @@ std::string Decimal(HWND window)
     return std::to_string(reinterpret_cast<ULONG_PTR>(window));
 }
 
+// A launcher ended by force (a failed test) leaves its atom behind; it goes with the test.
+struct AtomCleanup {
+    ~AtomCleanup()
+    {
+        for (int i = 0; i < 16 && GlobalFindAtomA(kAtom); ++i)
+            GlobalDeleteAtom(GlobalFindAtomA(kAtom));
+    }
+};
+
 bool WaitFor(bool (*condition)(), DWORD timeoutMs = 10000)
 {
     DWORD start = GetTickCount();
@@ -64,6 +73,7 @@ TEST(TrayLauncher, TheRecordedHandleIsReadAsAtolReadsIt)
 TEST(TrayLauncher, ARunningLauncherClosesAndTakesItsAnnouncementAlong)
 {
     ASSERT_EQ(GlobalFindAtomA(kAtom), 0) << "a launcher's atom is left in the test prefix";
+    AtomCleanup atomCleanup;
     SavedRegistryValue saved(HKEY_CURRENT_USER, kKey, kValue);
     HelperProcess launcher;
     ASSERT_TRUE(launcher.Start(BesideTests("tktraylt.exe"), "", kLauncherClass));
@@ -99,6 +109,7 @@ TEST(TrayLauncher, TheCommandGoesOnlyToTheLaunchersOwnAnnouncedWindow)
         {"a stale number naming another program's window", true, true, kHandle, false},
     };
     ASSERT_EQ(GlobalFindAtomA(kAtom), 0) << "a launcher's atom is left in the test prefix";
+    AtomCleanup atomCleanup;
     TempDir folder;
     std::string other = folder / "otherprog.exe";
     ASSERT_TRUE(CopyFileA(BesideTests("tktraylt.exe").c_str(), other.c_str(), FALSE));
