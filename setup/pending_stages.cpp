@@ -10,13 +10,9 @@
 #include "dialog.h"
 #include "installdir/accept.h"
 #include "progress/companion.h"
-#include "setup/handoff.h"
 #include "setup/setup_state.h"
-#include "setup/startup_checks.h"
 #include "setup/suggest.h"
 #include "shellext/shellext.h"
-
-int RunStartupChecks() { return 1; }
 
 void SuggestInstallFolder() {}  // keeps the initial "C:\Tarvik"
 
@@ -44,5 +40,3 @@ int AcceptInstallDir(HWND dialog)
 
 int ProcessCompanionFiles(HWND, int) { return 1; }
 
-int RenameFromUnderscore(const char *, const char *) { return 1; }
-void LaunchMainProgram() {}

@@ -2,7 +2,36 @@
 #ifndef TK_STARTUP_CHECKS_H
 #define TK_STARTUP_CHECKS_H
 
+#include <windows.h>
+
 // 1 when the run may go on; 0 when it must end (the refusal has been shown, or the user cancelled).
 int RunStartupChecks();
+
+// 1 when the system is accepted; 0 after MSG_WRONG_WINDOWS, owned by the given window.
+int CheckWindowsVersion(HWND owner);
+// The rule of CheckWindowsVersion on the answer of the version query: refused are a failed query,
+// Win32s (platform 0) and Windows NT (platform 2) before 4.0; every other platform id is accepted.
+int IsWindowsVersionAccepted(BOOL queried, DWORD platformId, DWORD majorVersion);
+
+// 1 when the user can read HKEY_CLASSES_ROOT "CLSID" but cannot write under it.
+int HasLimitedAccess();
+// 1 when the key opens with the rights (it is closed again at once).
+int CanOpenKey(HKEY root, const char *subKey, REGSAM rights);
+// 1 when a value could be written into root\subKey\child, or the child created and deleted again.
+int CanWriteUnderKey(HKEY root, const char *subKey, const char *child);
+
+// 1 when no window of the main program is open, at once or after Retry; 0 after Cancel.
+int WaitForNoRunningCopy();
+
+// Tells the tray launcher to close when it announces itself and its window is its own.
+void CloseTrayLauncher();
+// The window recorded by the tray launcher, or 0 when none is recorded.
+HWND GetTrayLauncherWindow();
+// 1 when the window exists and belongs to the tray launcher's program "tktraylt.exe", or when the
+// system offers no way to tell which program owns a window.
+int IsTrayLauncherWindow(HWND window);
+
+// 1 when the run may go on; 0 after MSG_FMX_BUSY with MSG_FMX_BUSY_STEPS.
+int UnloadFileManagerExtension();
 
 #endif

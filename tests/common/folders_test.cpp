@@ -14,6 +14,19 @@ bool IsFolder(const std::string &path)
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+// Under Wine a network name \\SERVER is a folder of the prefix (dosdevices\unc\SERVER), which
+// _mkdir creates once dosdevices\unc exists. The tests that make that folder and those that need
+// it absent take this prefix-wide mutex, so they never run at the same time.
+struct UncFolderLock {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "tk_tests_unc_folder");
+    UncFolderLock() { WaitForSingleObject(mutex, 30000); }
+    ~UncFolderLock()
+    {
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    }
+};
 }  // namespace
 
 TEST(MakeDirPath, CreatesEveryMissingLevel)
@@ -63,6 +76,7 @@ TEST(MakeDirPath, UnderAFileFails)
 
 TEST(MakeDirPath, RootsAreTriedButNeverSplit)
 {
+    UncFolderLock lock;
     static const struct {
         const char *name;
         const char *afterwards;
@@ -79,4 +93,60 @@ TEST(MakeDirPath, RootsAreTriedButNeverSplit)
         EXPECT_EQ(MakeDirPath(buffer), -1);
         EXPECT_STREQ(buffer, c.afterwards);
     }
+}
+
+namespace {
+// The prefix's folder of network names: under Wine, \\SERVER\SHARE\x is dosdevices\unc\SERVER\SHARE\x.
+std::string UncFolder()
+{
+    char prefix[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+    if (n == 0 || n >= sizeof prefix)
+        return "";
+    std::string path = std::string("Z:") + prefix + "\\dosdevices\\unc";
+    for (char &c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+}  // namespace
+
+// Servers and shares made for real in the prefix. A server folder that does not exist would be
+// created by a MakeDirPath that splits above the share (it would make \\SERVER, then the share),
+// so its absence afterwards shows where the name was split.
+TEST(MakeDirPath, ANetworkPathIsNeverSplitAboveItsShare)
+{
+    UncFolderLock lock;
+    std::string unc = UncFolder();
+    if (unc.empty())
+        GTEST_SKIP() << "WINEPREFIX is not set";
+    bool madeUnc = CreateDirectoryA(unc.c_str(), nullptr) != 0;
+    std::string server = "tkmkdir" + std::to_string(GetCurrentProcessId());
+    std::string serverFolder = unc + "\\" + server;
+    ASSERT_FALSE(IsFolder(serverFolder));
+    struct Cleanup {
+        std::string serverFolder, unc;
+        bool madeUnc;
+        ~Cleanup()
+        {
+            RemoveTree(serverFolder);
+            if (madeUnc)
+                RemoveDirectoryA(unc.c_str());
+        }
+    } cleanup{serverFolder, unc, madeUnc};
+
+    char buffer[MAX_PATH];
+    std::string missingServer = "\\\\" + server + "\\share\\a\\b";
+    strcpy(buffer, missingServer.c_str());
+    EXPECT_EQ(MakeDirPath(buffer), -1);
+    EXPECT_STREQ(buffer, missingServer.c_str());
+    EXPECT_FALSE(IsFolder(serverFolder)) << "the name was split above its share";
+
+    // With the share in place, the levels below it are created.
+    ASSERT_TRUE(CreateDirectoryA(serverFolder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((serverFolder + "\\share").c_str(), nullptr));
+    std::string below = "\\\\" + server + "\\share\\x/y";
+    strcpy(buffer, below.c_str());
+    EXPECT_EQ(MakeDirPath(buffer), 0);
+    EXPECT_TRUE(IsFolder(serverFolder + "\\share\\x\\y"));
 }

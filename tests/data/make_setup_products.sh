@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Makes what the run tests build their media from with tkmedium: OUT/product-ok (a small product
 # whose main program is the stand-in MAIN_STANDIN), OUT/product-text (its main program a line of
-# text, so that a damage report names fixed CRC values), OUT/product-device (an entry that a
-# test renames after a device), OUT/product-big (many entries, so that a
+# text, so that a damage report names fixed CRC values), OUT/product-data (64 KiB of data for the meter), OUT/product-device (an
+# entry that a test renames after a device), OUT/product-big (many entries, so that a
 # run lasts long enough to be cancelled) and OUT/companions (the seven companion files). Damaged
 # media are byte edits of tkmedium's output.
 #   make_setup_products.sh OUT MAIN_STANDIN
 set -euo pipefail
 out=$1
 standin=$2
-rm -rf "$out/product-ok" "$out/product-text" "$out/product-device" "$out/product-big" "$out/companions"
+rm -rf "$out/product-ok" "$out/product-text" "$out/product-data" "$out/product-device" "$out/product-big" "$out/companions"
 mkdir -p "$out/product-ok" "$out/product-text" "$out/product-big" "$out/companions"
 cd "$out/product-ok"
 cp "$standin" tarvik32.ex_
@@ -22,6 +22,14 @@ cd "$out/product-text"
 printf 'MZ main program stand-in\n' > tarvik32.ex_
 cp "$out/product-ok/readme.txt" readme.txt
 touch -d '2002-06-01 12:00:00' tarvik32.ex_ readme.txt
+# 64 KiB of stored data, enough for the meter, which counts in 10 KiB units; a test damages a byte
+# of it, or renames the main program away so that its rename fails.
+mkdir -p "$out/product-data"
+cd "$out/product-data"
+printf 'MZ main program stand-in\n' > tarvik32.ex_
+cp "$out/product-ok/readme.txt" readme.txt
+head -c 65536 /dev/urandom > data.bin
+touch -d '2002-06-01 12:00:00' tarvik32.ex_ readme.txt data.bin
 mkdir -p "$out/product-device"
 cd "$out/product-device"
 printf 'MZ main program stand-in\n' > tarvik32.ex_

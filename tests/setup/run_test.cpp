@@ -1,21 +1,31 @@
 // Whole runs of the real SETUP.EXE on media laid out by tkmedium, driven from outside as a user
-// would: every end of a run shows what it must and leaves exit code 0.
+// would: every end of a run shows what it must and leaves exit code 0. The product's main program
+// is the stand-in, which records how it was started in a file outside the install folder.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include "dialog.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/medium_maker.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 const char message1006[] =
     "The software has not been successfully installed.\nYou must run Setup again before using the software.";
+const UINT kMeterGetRange = WM_USER + 1;
+const UINT kMeterGetPos = WM_USER + 3;
 
 std::string TestData(const char *name)
 {
     return std::string(TK_TESTDATA_WIN) + name;
+}
+
+bool Exists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // A medium laid out by tkmedium from one of the test products (tests/data/make_setup_products.sh)
@@ -33,6 +43,40 @@ struct Medium {
     const std::string &Path() const { return path; }
     std::string Archive() const { return path + "setup.tk"; }
 };
+
+// The main program stand-in's record file and life time, given to SETUP.EXE (and through it to the
+// started main program) by the environment; at the end no stand-in window is left.
+struct MainProgramRecord {
+    TempDir folder;
+    std::string path = folder / "main-program.txt";
+    MainProgramRecord()
+    {
+        SetEnvironmentVariableA("TK_STANDIN_RECORD", path.c_str());
+        SetEnvironmentVariableA("TK_STANDIN_SECONDS", "0");
+    }
+    ~MainProgramRecord()
+    {
+        DWORD start = GetTickCount();
+        while (FindWindowA("Tarvik2WClass", nullptr) && GetTickCount() - start < 10000)
+            Sleep(20);
+        EXPECT_EQ(FindWindowA("Tarvik2WClass", nullptr), nullptr) << "a main program stand-in was left running";
+        SetEnvironmentVariableA("TK_STANDIN_RECORD", nullptr);
+        SetEnvironmentVariableA("TK_STANDIN_SECONDS", nullptr);
+    }
+    std::string Wait() const
+    {
+        DWORD start = GetTickCount();
+        std::string record;
+        while (GetTickCount() - start < 10000) {
+            record = ReadFileBytes(path);
+            if (record.find("\ncwd: ") != std::string::npos && record.back() == '\n')
+                break;
+            Sleep(20);
+        }
+        return record;
+    }
+};
+
 // Waits for the install-folder dialog, types the folder and presses OK.
 void AcceptFolder(SetupProcess &setup, const std::string &folder)
 {
@@ -41,6 +85,15 @@ void AcceptFolder(SetupProcess &setup, const std::string &folder)
     ASSERT_NE(GetDlgItem(dialog.window, ID_DESTPATH), nullptr);
     SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
     setup.Press(dialog.window, IDOK);
+}
+
+void CancelFolderDialog(SetupProcess &setup)
+{
+    SeenWindow dialog = setup.NextWindow();
+    ASSERT_NE(dialog.window, nullptr) << "no install-folder dialog";
+    ASSERT_NE(GetDlgItem(dialog.window, ID_DESTPATH), nullptr) << "expected the install-folder dialog: " << dialog.text;
+    EXPECT_EQ(dialog.caption, "Tarvik Setup");
+    setup.Press(dialog.window, IDCANCEL);
 }
 
 void ExpectClosing1006(SetupProcess &setup)
@@ -54,6 +107,17 @@ void ExpectClosing1006(SetupProcess &setup)
     setup.Press(box.window, IDOK);
 }
 
+// The windows up to the next message box; the progress dialog among them is kept.
+SeenWindow NextBoxAfterProgress(SetupProcess &setup, HWND *progress)
+{
+    for (;;) {
+        SeenWindow seen = setup.NextWindow();
+        if (!seen.window || seen.isMessageBox)
+            return seen;
+        if (GetDlgItem(seen.window, ID_METER))
+            *progress = seen.window;
+    }
+}
 FILETIME WriteTime(const std::string &path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
@@ -65,58 +129,87 @@ FILETIME WriteTime(const std::string &path)
 TEST(SetupRun, CancellingTheFolderDialogEndsWith1006)
 {
     Medium medium("product-ok");
+    MainProgramRecord record;
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path()));
-    SeenWindow dialog = setup.NextWindow();
-    ASSERT_NE(dialog.window, nullptr);
-    EXPECT_EQ(dialog.caption, "Tarvik Setup");
-    setup.Press(dialog.window, IDCANCEL);
+    CancelFolderDialog(setup);
     ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_FALSE(Exists(record.path)) << "the main program was started";
 }
 
-TEST(SetupRun, ExtractsTheArchiveFlatIntoTheChosenFolder)
+TEST(SetupRun, AFullInstallationPutsTheProductInPlaceAndStartsTheMainProgramOnce)
 {
     Medium medium("product-ok");
     // The entry's name in both headers becomes a path, which the setup installs flat.
     ASSERT_EQ(ReplaceInFile(medium.Archive(), "docs_help.txt", "docs/help.txt"), 2);
+    MainProgramRecord record;
     std::string target = medium.folder / "Program Files\\Tarvik";
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path(), "-argv0 D:\\kit\\setup.ins"));
     AcceptFolder(setup, target);
     EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_EQ(ReadFileBytes(target + "\\tarvik32.ex_"), ReadFileBytes(TestData("product-ok\\tarvik32.ex_")));
-    EXPECT_EQ(ReadFileBytes(target + "\\help.txt"), "Help text for Tarvik.\n");
-    EXPECT_EQ(ReadFileBytes(target + "\\readme.txt").size(), 6092u);  // 200 numbered lines
-    DWORD attributes = GetFileAttributesA((target + "\\empty.txt").c_str());
-    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "empty entries become empty files";
-    EXPECT_EQ(GetFileAttributesA((target + "\\docs").c_str()), INVALID_FILE_ATTRIBUTES) << "no sub-folders";
+
+    // Every entry flat in the folder, byte for byte; the main program under its final name.
+    static const struct {
+        const char *product;
+        const char *installed;
+    } files[] = {
+        {"product-ok\\tarvik32.ex_", "TARVIK32.EXE"},
+        {"product-ok\\readme.txt", "readme.txt"},
+        {"product-ok\\docs_help.txt", "help.txt"},
+        {"product-ok\\empty.txt", "empty.txt"},
+    };
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.installed);
+        std::string expected = ReadFileBytes(TestData(file.product));
+        ASSERT_TRUE(Exists(target + "\\" + file.installed));
+        EXPECT_TRUE(ReadFileBytes(target + "\\" + file.installed) == expected) << "the installed file differs";
+    }
+    EXPECT_FALSE(Exists(target + "\\tarvik32.ex_")) << "the extracted name stayed";
+    EXPECT_FALSE(Exists(target + "\\docs")) << "no sub-folders";
     // The entry's local time 2002-06-01 12:00:00, as the prefix's time zone converts it.
     SYSTEMTIME local = {2002, 6, 6, 1, 12, 0, 0, 0};
     FILETIME localTime, expected;
     SystemTimeToFileTime(&local, &localTime);
     LocalFileTimeToFileTime(&localTime, &expected);
-    FILETIME written = WriteTime(target + "\\readme.txt");
-    EXPECT_EQ(CompareFileTime(&written, &expected), 0);
+    for (const char *name : {"readme.txt", "TARVIK32.EXE"}) {
+        SCOPED_TRACE(name);
+        FILETIME written = WriteTime(target + "\\" + name);
+        EXPECT_EQ(CompareFileTime(&written, &expected), 0);
+    }
+    // Started once, in the install folder, with the install file of the setup's command line; the
+    // medium's volume (Z:, no label) gives the letter S.
+    EXPECT_EQ(record.Wait(), "cmdline: /installS /f:\"D:\\kit\\setup.ins\"\ncwd: " + target + "\n");
 }
 
 TEST(SetupRun, InstallsTkmediumsMediaOfEveryLevelByteForByte)
 {
     static const char *const levels[] = {"-0", "", "-9"};
-    static const char *const files[] = {"tarvik32.ex_", "readme.txt", "docs_help.txt", "empty.txt"};
+    static const struct {
+        const char *product;
+        const char *installed;
+    } files[] = {
+        {"tarvik32.ex_", "TARVIK32.EXE"}, {"readme.txt", "readme.txt"}, {"docs_help.txt", "docs_help.txt"},
+        {"empty.txt", "empty.txt"},
+    };
     for (const char *level : levels) {
         SCOPED_TRACE(std::string("tkmedium ") + level);
         Medium medium("product-ok", level);
+        MainProgramRecord record;
         std::string target = medium.folder / "target";
         SetupProcess setup;
         ASSERT_TRUE(setup.Start(medium.Path()));
         AcceptFolder(setup, target);
         EXPECT_EQ(setup.WaitExit(), 0);
-        for (const char *file : files) {
-            SCOPED_TRACE(file);
-            EXPECT_EQ(GetFileAttributesA((target + "\\" + file).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
-            EXPECT_EQ(ReadFileBytes(target + "\\" + file), ReadFileBytes(TestData("product-ok\\") + file));
+        for (const auto &file : files) {
+            SCOPED_TRACE(file.installed);
+            std::string installed = target + "\\" + file.installed;
+            ASSERT_TRUE(Exists(installed));
+            EXPECT_EQ(GetFileAttributesA(installed.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+            EXPECT_EQ(ReadFileBytes(installed), ReadFileBytes(TestData("product-ok\\") + file.product));
         }
+        EXPECT_NE(record.Wait(), "") << "the main program was not started";
     }
 }
 
@@ -124,18 +217,26 @@ TEST(SetupRun, AMissingArchiveIsReportedByTheExtractorThen1006)
 {
     Medium medium("product-ok");
     ASSERT_TRUE(DeleteFileA(medium.Archive().c_str()));
+    MainProgramRecord record;
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path()));
     AcceptFolder(setup, medium.folder / "target");
-    SeenWindow box = setup.NextMessageBox();
+    HWND progress = nullptr;
+    SeenWindow box = NextBoxAfterProgress(setup, &progress);
     ASSERT_TRUE(box.isMessageBox);
     EXPECT_EQ(box.text.rfind("Can't open input file: ", 0), 0u) << box.text;
     EXPECT_NE(box.text.find("setup.tk"), std::string::npos) << box.text;
     EXPECT_EQ(box.caption, "Error");
     EXPECT_NE(box.owner, nullptr) << "the progress dialog owns the extractor's messages";
+    EXPECT_EQ(box.owner, progress);
     setup.Press(box.window, IDOK);
-    ExpectClosing1006(setup);
+    SeenWindow closing = setup.NextMessageBox();
+    ASSERT_TRUE(closing.isMessageBox);
+    EXPECT_EQ(closing.text, message1006);
+    EXPECT_FALSE(IsWindow(progress)) << "the progress dialog is destroyed before the closing box";
+    setup.Press(closing.window, IDOK);
     EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_FALSE(Exists(record.path));
 }
 
 TEST(SetupRun, ADamagedEntryIsReportedThen1006)
@@ -147,22 +248,57 @@ TEST(SetupRun, ADamagedEntryIsReportedThen1006)
     ASSERT_NE(name, std::string::npos);
     archive[name + 12] = 'X';
     ASSERT_TRUE(WriteFileBytes(medium.Archive(), archive));
+    MainProgramRecord record;
     std::string target = medium.folder / "target";
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path()));
     AcceptFolder(setup, target);
-    SeenWindow box = setup.NextMessageBox();
+    HWND progress = nullptr;
+    SeenWindow box = NextBoxAfterProgress(setup, &progress);
     ASSERT_TRUE(box.isMessageBox);
     EXPECT_EQ(box.text, "ZIP damaged: file " + target + "\\tarvik32.ex_: Bad CRC ada78020 (should be ab867dbb)");
     EXPECT_EQ(box.caption, "Error");
     setup.Press(box.window, IDOK);
-    ExpectClosing1006(setup);
+    SeenWindow closing = setup.NextMessageBox();
+    ASSERT_TRUE(closing.isMessageBox);
+    EXPECT_EQ(closing.text, message1006);
+    EXPECT_FALSE(IsWindow(progress)) << "the progress dialog is destroyed before the closing box";
+    setup.Press(closing.window, IDOK);
     EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_EQ(GetFileAttributesA((target + "\\tarvik32.ex_").c_str()), INVALID_FILE_ATTRIBUTES)
-        << "the damaged file is removed";
+    EXPECT_FALSE(Exists(target + "\\TARVIK32.EXE")) << "a damaged main program was put in place";
+    EXPECT_FALSE(Exists(record.path)) << "a damaged main program was started";
 }
 
-// An entry named after a device is refused; it never goes to the device as if installed.
+TEST(SetupRun, AFailedRenameShows1018ThenA1006BesideTheFullProgressDialog)
+{
+    Medium medium("product-data", "-0");
+    ASSERT_EQ(ReplaceInFile(medium.Archive(), "tarvik32.ex_", "tarvik32.exx"), 2);
+    MainProgramRecord record;
+    std::string target = medium.folder / "target";
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Start(medium.Path()));
+    AcceptFolder(setup, target);
+    HWND progress = nullptr;
+    SeenWindow box = NextBoxAfterProgress(setup, &progress);
+    ASSERT_TRUE(box.isMessageBox);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(box.text, "Cannot open " + target + "\\TARVIK32.EXE for writing");
+    EXPECT_EQ(box.caption, "Tarvik Setup");
+    EXPECT_EQ(box.owner, progress);
+    setup.Press(box.window, IDOK);
+    SeenWindow closing = setup.NextMessageBox();
+    ASSERT_TRUE(closing.isMessageBox);
+    EXPECT_EQ(closing.text, message1006);
+    EXPECT_EQ(closing.owner, nullptr);
+    EXPECT_TRUE(IsWindow(progress) && IsWindowVisible(progress)) << "the progress dialog stays on screen";
+    EXPECT_TRUE(IsWindowEnabled(progress)) << "a task-modal box would have disabled the progress dialog";
+    LRESULT range = SendDlgItemMessageA(progress, ID_METER, kMeterGetRange, 0, 0);
+    EXPECT_EQ(SendDlgItemMessageA(progress, ID_METER, kMeterGetPos, 0, 0), range) << "the meter is full";
+    setup.Press(closing.window, IDOK);
+    EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_FALSE(Exists(record.path));
+}
+
 TEST(SetupRun, AnEntryNamedAfterADeviceIsRefusedThen1006)
 {
     Medium medium("product-device");
@@ -180,8 +316,6 @@ TEST(SetupRun, AnEntryNamedAfterADeviceIsRefusedThen1006)
     EXPECT_EQ(setup.WaitExit(), 0);
 }
 
-// A damaged first local header is not taken for bytes in front of the archive: the run fails at
-// the end record, whose count of entries the walk did not meet, and the first entry is missing.
 TEST(SetupRun, ADamagedFirstHeaderIsReportedThen1006)
 {
     // The first local header's signature damaged; the first entry's name read from that header.
@@ -212,6 +346,7 @@ TEST(SetupRun, ADamagedFirstHeaderIsReportedThen1006)
 TEST(SetupRun, CancelInTheProgressDialogStopsTheRunWith1006)
 {
     Medium medium("product-big", "-0");
+    MainProgramRecord record;
     std::string target = medium.folder / "target";
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path()));
@@ -226,12 +361,99 @@ TEST(SetupRun, CancelInTheProgressDialogStopsTheRunWith1006)
     EXPECT_EQ(question.owner, progress.window);
     // While the question is open the extraction waits; the meter counts the archive in 10 KiB units.
     WIN32_FILE_ATTRIBUTE_DATA archive = {};
-    GetFileAttributesExA((medium.Archive()).c_str(), GetFileExInfoStandard, &archive);
-    EXPECT_EQ(SendDlgItemMessageA(progress.window, ID_METER, 1025 /* MM_GETRANGE */, 0, 0),
+    GetFileAttributesExA(medium.Archive().c_str(), GetFileExInfoStandard, &archive);
+    EXPECT_EQ(SendDlgItemMessageA(progress.window, ID_METER, kMeterGetRange, 0, 0),
               static_cast<LRESULT>((archive.nFileSizeLow >> 10) / 10));
     setup.Press(question.window, IDYES);
     ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_FALSE(IsWindow(progress.window));
     EXPECT_EQ(GetFileAttributesA((target + "\\part300.bin").c_str()), INVALID_FILE_ATTRIBUTES)
         << "the run stopped before the last entry";
+    // The entry being written when the cancel took effect is gone: every file left is whole.
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((target + "\\part*.bin").c_str(), &found);
+    int left = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            ++left;
+            EXPECT_EQ(found.nFileSizeLow, 65536u) << found.cFileName << " is cut";
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    EXPECT_LT(left, 300);
+    EXPECT_FALSE(Exists(record.path));
+}
+
+TEST(SetupRun, ARunningMainProgramHoldsTheRunUntilItIsClosedOrTheUserCancels)
+{
+    for (bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "Retry after closing it" : "Cancel");
+        Medium medium("product-ok");
+        MainProgramRecord record;
+        SetEnvironmentVariableA("TK_STANDIN_SECONDS", "60");
+        HelperProcess running;
+        ASSERT_TRUE(running.Start(BesideTests("standin_main.exe"), "", "Tarvik2WClass"));
+        SetEnvironmentVariableA("TK_STANDIN_SECONDS", "0");
+        SetupProcess setup;
+        ASSERT_TRUE(setup.Start(medium.Path()));
+        SeenWindow box = setup.NextWindow();
+        ASSERT_TRUE(box.isMessageBox);
+        EXPECT_EQ(box.text.rfind("Setup cannot install Tarvik now because another version of Tarvik is running.", 0),
+                  0u)
+            << box.text;
+        EXPECT_EQ(box.buttons, (std::vector<int>{IDRETRY, IDCANCEL}));
+        if (retry) {
+            setup.Press(box.window, IDRETRY);
+            SeenWindow again = setup.NextWindow();
+            ASSERT_TRUE(again.isMessageBox) << "Retry with the window open asks again";
+            EXPECT_EQ(again.text, box.text);
+            EXPECT_TRUE(running.Close());
+            setup.Press(again.window, IDRETRY);
+            CancelFolderDialog(setup);
+            ExpectClosing1006(setup);
+        } else {
+            setup.Press(box.window, IDCANCEL);
+            SeenWindow next = setup.NextWindow(2000);
+            EXPECT_EQ(next.window, nullptr) << "Cancel ends the run without a further window: " << next.text;
+            EXPECT_TRUE(running.Close());
+        }
+        EXPECT_EQ(setup.WaitExit(), 0);
+        // Only the copy the test started has run: the setup never started its own.
+        std::string started = ReadFileBytes(record.path);
+        EXPECT_EQ(started.rfind("cmdline: \ncwd: ", 0), 0u) << started;
+        EXPECT_EQ(started.find("cmdline:", 1), std::string::npos) << started;
+    }
+}
+
+TEST(SetupRun, TheReportedWindowsVersionDecidesWhetherTheRunGoesOn)
+{
+    static const struct {
+        const char *version;
+        bool accepted;
+    } cases[] = {
+        {"win31", false}, {"nt351", false}, {"nt40", true}, {"win95", true}, {"win10", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        SavedRegistryValue setting(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\SETUP.EXE", "Version");
+        ASSERT_TRUE(setting.Set(c.version));
+        Medium medium("product-ok");
+        MainProgramRecord record;
+        SetupProcess setup;
+        ASSERT_TRUE(setup.Start(medium.Path()));
+        if (c.accepted) {
+            CancelFolderDialog(setup);
+            ExpectClosing1006(setup);
+        } else {
+            SeenWindow box = setup.NextWindow();
+            ASSERT_TRUE(box.isMessageBox);
+            EXPECT_EQ(box.text, "Tarvik cannot be installed under this version of Windows");
+            EXPECT_EQ(box.caption, "Tarvik Setup");
+            EXPECT_EQ(box.owner, nullptr);
+            EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+            setup.Press(box.window, IDOK);
+        }
+        EXPECT_EQ(setup.WaitExit(), 0);
+    }
 }

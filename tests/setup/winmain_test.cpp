@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/window_messages.h"
+#include "dialog.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
+#include "tests/support/medium_maker.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 std::vector<std::string> traced;
@@ -92,4 +96,177 @@ TEST(WinMain, WalksItsStepsInOrderAndEndsWith1006AfterACancel)
     EXPECT_EQ(boxes[0].caption, "Tarvik Setup");
     EXPECT_EQ(boxes[0].owner, nullptr);
     EXPECT_EQ(boxes[0].icon, BoxIcon::Information);
+}
+
+namespace {
+// Every MM_SETRANGE and MM_SETPOS that reaches a meter of this thread, seen by a WH_CALLWNDPROC
+// hook as the meter receives it.
+struct MeterWatch {
+    static MeterWatch *current;
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, Observe, nullptr, GetCurrentThreadId());
+    WPARAM range = 0, position = 0;
+    bool seen = false;
+    MeterWatch() { current = this; }
+    ~MeterWatch()
+    {
+        UnhookWindowsHookEx(hook);
+        current = nullptr;
+    }
+    static LRESULT CALLBACK Observe(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const CWPSTRUCT *call = reinterpret_cast<const CWPSTRUCT *>(lParam);
+        char className[16];
+        if (code == HC_ACTION && current && (call->message == MM_SETRANGE || call->message == MM_SETPOS)
+            && GetClassNameA(call->hwnd, className, sizeof className) && lstrcmpiA(className, "Meter") == 0) {
+            (call->message == MM_SETRANGE ? current->range : current->position) = call->wParam;
+            current->seen = true;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+MeterWatch *MeterWatch::current;
+
+// A top-level window of the test's thread: a task-modal box without owner disables it.
+struct ThreadWindow {
+    HWND window = CreateWindowA("STATIC", "test", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr,
+                                nullptr);
+    ~ThreadWindow() { DestroyWindow(window); }
+};
+
+std::string acceptFolder;
+
+// Types the folder into the install-folder dialog as soon as it shows, and presses OK.
+void CALLBACK AcceptFolderDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindFolderDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (dialog && GetDlgItem(dialog, ID_DESTPATH)) {
+        KillTimer(nullptr, timer);
+        SetDlgItemTextA(dialog, ID_DESTPATH, acceptFolder.c_str());
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    }
+}
+
+struct ClosingBox {
+    bool taskModal = false;
+    bool progressAlive = false;
+};
+
+// Answers the closing 1006 with what the screen shows meanwhile.
+void AnswerClosingBox(HWND other, ClosingBox *seen)
+{
+    Boxes().AnswerWith([other, seen](const RecordedBox &box, HWND) {
+        EXPECT_EQ(box.text, "The software has not been successfully installed.\n"
+                            "You must run Setup again before using the software.");
+        seen->taskModal = !IsWindowEnabled(other);
+        seen->progressAlive = setupState.progressDialog && IsWindow(setupState.progressDialog);
+        return IDOK;
+    });
+}
+}  // namespace
+
+TEST(WinMain, TheClosingBoxAfterACancelledFolderDialogIsTaskModal)
+{
+    ThreadWindow other;
+    ClosingBox seen;
+    AnswerClosingBox(other.window, &seen);
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, CancelFolderDialog);
+    EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char *>(""), SW_SHOW), 0);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(seen.taskModal);
+    EXPECT_EQ(Boxes().Take().size(), 1u);
+}
+
+// The late ends of a run, in-process: this test executable copied onto a medium beside setup.tk
+// and run there for one test (WinMainOnAMedium.RunsToItsClosingBox), so that WinMain finds the
+// archive beside its own module. The parent names the case through the environment.
+TEST(WinMain, TheClosingBoxOfAFailedInstallationFollowsAFullMeter)
+{
+    static const struct {
+        const char *name;
+        bool damageData;       // a byte of data.bin changed; otherwise the main program renamed away
+        const char *firstBox;  // the failing step's own message begins so
+        const char *taskModal;
+        const char *progressAlive;
+    } cases[] = {
+        {"a damaged entry: the dialog is gone, the box task-modal", true, "ZIP damaged: file ", "1", "0"},
+        {"a failed rename: the dialog stays, the box not task-modal", false, "Cannot open ", "0", "1"},
+    };
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A medium laid out by tkmedium for this executable, whose copy then runs as the setup
+        // program: the companion files carry its time.
+        TempDir folder;
+        TempDir target;
+        std::string medium = folder / "medium";
+        std::string output;
+        ASSERT_EQ(RunTkmedium("-0", std::string(TK_TESTDATA_WIN) + "product-data",
+                              std::string(TK_TESTDATA_WIN) + "companions", medium, output, self),
+                  0)
+            << output;
+        std::string archive = medium + "\\setup.tk";
+        if (c.damageData) {
+            std::string bytes = ReadFileBytes(archive);
+            size_t data = bytes.find("data.bin");
+            ASSERT_NE(data, std::string::npos);
+            bytes[data + 8 + 1000] ^= 0x55;  // inside data.bin's stored data, its CRC left as it was
+            ASSERT_TRUE(WriteFileBytes(archive, bytes));
+        } else {
+            ASSERT_EQ(ReplaceInFile(archive, "tarvik32.ex_", "tarvik32.exx"), 2);
+        }
+        std::string copy = medium + "\\setup_tests.exe";
+        ASSERT_TRUE(CopyFileA(self, copy.c_str(), FALSE));
+        SetEnvironmentVariableA("TK_WINMAIN_TARGET", (target / "Tarvik").c_str());
+        SetEnvironmentVariableA("TK_WINMAIN_FIRST_BOX", c.firstBox);
+        SetEnvironmentVariableA("TK_WINMAIN_TASKMODAL", c.taskModal);
+        SetEnvironmentVariableA("TK_WINMAIN_PROGRESS_ALIVE", c.progressAlive);
+        std::string line = "\"" + copy + "\" --gtest_filter=WinMainOnAMedium.RunsToItsClosingBox";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION child = {};
+        BOOL started = CreateProcessA(copy.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                      medium.c_str(), &startup, &child);
+        SetEnvironmentVariableA("TK_WINMAIN_TARGET", nullptr);
+        ASSERT_TRUE(started);
+        bool ended = WaitForSingleObject(child.hProcess, 40000) == WAIT_OBJECT_0;
+        if (!ended)
+            TerminateProcess(child.hProcess, 99);
+        WaitForSingleObject(child.hProcess, 5000);
+        DWORD code = 99;
+        GetExitCodeProcess(child.hProcess, &code);
+        CloseHandle(child.hProcess);
+        CloseHandle(child.hThread);
+        EXPECT_TRUE(ended) << "the run on the medium did not end";
+        EXPECT_EQ(code, 0u) << "the run on the medium failed its checks (its output is above)";
+    }
+}
+
+TEST(WinMainOnAMedium, RunsToItsClosingBox)
+{
+    char target[MAX_PATH], firstBox[64], taskModal[4], progressAlive[4];
+    if (!GetEnvironmentVariableA("TK_WINMAIN_TARGET", target, sizeof target))
+        GTEST_SKIP() << "runs only when started by WinMain.TheClosingBoxOfAFailedInstallationFollowsAFullMeter";
+    GetEnvironmentVariableA("TK_WINMAIN_FIRST_BOX", firstBox, sizeof firstBox);
+    GetEnvironmentVariableA("TK_WINMAIN_TASKMODAL", taskModal, sizeof taskModal);
+    GetEnvironmentVariableA("TK_WINMAIN_PROGRESS_ALIVE", progressAlive, sizeof progressAlive);
+    acceptFolder = target;
+    ThreadWindow other;
+    ClosingBox seen;
+    Boxes().Answer(IDOK);  // the failing step's own message
+    AnswerClosingBox(other.window, &seen);
+    MeterWatch meter;
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, AcceptFolderDialog);
+    EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char *>(""), SW_SHOW), 0);
+    KillTimer(nullptr, timer);
+    auto boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text.rfind(firstBox, 0), 0u) << boxes[0].text;
+    EXPECT_EQ(seen.taskModal, taskModal[0] == '1');
+    EXPECT_EQ(seen.progressAlive, progressAlive[0] == '1');
+    ASSERT_TRUE(meter.seen);
+    EXPECT_GT(meter.range, 0u) << "the archive is large enough for the meter to count";
+    EXPECT_EQ(meter.range, setupState.totalKB / 10);
+    EXPECT_EQ(meter.position, meter.range) << "the meter is set full";
 }

@@ -68,7 +68,7 @@ LRESULT CALLBACK StandinWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show) {
   WNDCLASSA wc = {};
   wc.lpfnWndProc = StandinWndProc;
   wc.hInstance = inst;
@@ -84,6 +84,9 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
   if (seconds == 0) {
     DestroyWindow(wnd);
   } else {
+    // Shown as the starter asks (the setup passes SW_SHOW), so that a user sees it started.
+    ShowWindow(wnd, show);
+    UpdateWindow(wnd);
     SetTimer(wnd, kLifeTimer, seconds * 1000, nullptr);
   }
   MSG m;

@@ -1,0 +1,69 @@
+// Hand-off: the main program put in place under its final name, and started with "/install".
+#include <windows.h>
+#include <direct.h>
+
+#include "common/messages.h"
+#include "setup/handoff.h"
+#include "setup/setup_state.h"
+#include "setup/trace.h"
+#include "shellext/shellext.h"
+
+namespace {
+const char kMainProgram[] = "TARVIK32.EXE";
+// A command holds the folder, the name, the switches and the install file whole: two path texts
+// and 64 characters for the name, quotes and switches.
+const int kCommandChars = 2 * TK_PATH_CHARS + 64;
+// A folder in slash form followed by a file name.
+const int kFinalPathChars = TK_PATH_CHARS + 16;
+
+// WinExec reports a start with a value of 32 or more.
+bool Started(UINT result)
+{
+    return result >= 32;
+}
+}  // namespace
+
+int RenameFromUnderscore(const char *folderSlash, const char *finalName)
+{
+    // The folder followed by the name, cut at the buffer's end: a cut path cannot be moved to and
+    // is reported as any other failed move.
+    char finalPath[kFinalPathChars];
+    lstrcpynA(finalPath, folderSlash, kFinalPathChars);
+    int folderLength = lstrlenA(finalPath);
+    lstrcpynA(finalPath + folderLength, finalName, kFinalPathChars - folderLength);
+    char extractedPath[kFinalPathChars];
+    lstrcpyA(extractedPath, finalPath);
+    int length = lstrlenA(extractedPath);
+    if (length > 0)
+        extractedPath[length - 1] = '_';
+    DeleteFileA(finalPath);  // there may be none, or it may be in use: the move tells
+    if (MoveFileA(extractedPath, finalPath))
+        return 1;
+    ShowMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, finalPath);
+    DeleteFileA(extractedPath);
+    return 0;
+}
+
+void LaunchMainProgram()
+{
+    const char *letter = setupState.labelMatch ? "R" : "S";
+    char command[kCommandChars];
+    // The program's path is quoted: unquoted, a folder with a space such as "C:\Program Files"
+    // makes the system try "C:\Program.exe" first, which whoever can write C:\ would provide.
+    wsprintfA(command, "\"%s%s\" /install%s /f:\"%s\"", setupState.installDirSlash, kMainProgram, letter,
+              setupState.setupInstallFile);
+    _chdir(setupState.installDir);
+    RemoveShellRegistration();
+    Trace("Starting %s", command);
+    if (Started(WinExec(command, SW_SHOW)))
+        return;
+    // The second try names the program in the current folder, the install folder: a bare name
+    // would also be looked for in the setup's own folder, the system folders and PATH.
+    wsprintfA(command, ".\\%s /install%s /f:\"%s\"", kMainProgram, letter, setupState.setupInstallFile);
+    Trace("Starting %s", command);
+    if (Started(WinExec(command, SW_SHOW)))
+        return;
+    char text[kFinalPathChars + 16];
+    wsprintfA(text, "Error running %s%s", setupState.installDirSlash, kMainProgram);
+    ShowBox(NULL, text, NULL, MB_OK);
+}

@@ -1,0 +1,117 @@
+// Start-up checks: the version of Windows, the rights probe under the class registry and the wait
+// for running copies of the main program, in the order RunStartupChecks gives them.
+#include <windows.h>
+
+#include "common/messages.h"
+#include "setup/setup_state.h"
+#include "setup/startup_checks.h"
+#include "setup/trace.h"
+
+namespace {
+// The version record as the system's OSVERSIONINFOA lays it out.
+const DWORD kVersionRecordSize = 148;
+static_assert(sizeof(OSVERSIONINFOA) == kVersionRecordSize, "OSVERSIONINFOA is 148 bytes");
+
+const char kClassesKey[] = "CLSID";
+const char kProbeKey[] = "{00000000-0000-0000-0000-000000000000}";
+const char kProbeValue[] = "X13D5SY3FG7TK";
+const REGSAM kProbeRights = KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
+}  // namespace
+
+int IsWindowsVersionAccepted(BOOL queried, DWORD platformId, DWORD majorVersion)
+{
+    if (!queried || platformId == VER_PLATFORM_WIN32s)
+        return 0;
+    if (platformId == VER_PLATFORM_WIN32_NT && majorVersion < 4)
+        return 0;
+    return 1;
+}
+
+int CheckWindowsVersion(HWND owner)
+{
+    OSVERSIONINFOA version;
+    ZeroMemory(&version, sizeof version);
+    version.dwOSVersionInfoSize = kVersionRecordSize;
+    BOOL queried = GetVersionExA(&version);
+    if (IsWindowsVersionAccepted(queried, version.dwPlatformId, version.dwMajorVersion))
+        return 1;
+    ShowBox(owner, LoadMessage(MSG_WRONG_WINDOWS), setupState.caption, MB_ICONERROR | MB_OK);
+    return 0;
+}
+
+int CanOpenKey(HKEY root, const char *subKey, REGSAM rights)
+{
+    HKEY key = NULL;
+    if (RegOpenKeyExA(root, subKey, 0, rights, &key) != ERROR_SUCCESS || !key)
+        return 0;
+    RegCloseKey(key);
+    return 1;
+}
+
+int CanWriteUnderKey(HKEY root, const char *subKey, const char *child)
+{
+    HKEY parent = NULL;
+    if (RegOpenKeyExA(root, subKey, 0, kProbeRights, &parent) != ERROR_SUCCESS || !parent)
+        return 0;
+    int succeeded = 0;
+    HKEY probe = NULL;
+    if (RegOpenKeyExA(parent, child, 0, kProbeRights, &probe) == ERROR_SUCCESS && probe) {
+        static const char data[] = "0";
+        if (RegSetValueExA(probe, kProbeValue, 0, REG_SZ, reinterpret_cast<const BYTE *>(data), sizeof data)
+            == ERROR_SUCCESS)
+            succeeded = RegDeleteValueA(probe, kProbeValue) == ERROR_SUCCESS;
+        RegCloseKey(probe);
+    } else {
+        // The disposition tells a key made now from one that existed but refused the probe's
+        // rights: only the former is deleted. The latter counts as a success, since the open of
+        // the parent with the right to create keys has already shown what the probe looks for.
+        DWORD disposition = 0;
+        probe = NULL;
+        if (RegCreateKeyExA(parent, child, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_READ, NULL, &probe,
+                            &disposition) == ERROR_SUCCESS && probe) {
+            RegCloseKey(probe);
+            if (disposition == REG_CREATED_NEW_KEY)
+                succeeded = RegDeleteKeyA(parent, child) == ERROR_SUCCESS;
+            else
+                succeeded = 1;
+        }
+    }
+    RegCloseKey(parent);
+    return succeeded;
+}
+
+int HasLimitedAccess()
+{
+    if (!CanOpenKey(HKEY_CLASSES_ROOT, kClassesKey, KEY_READ))
+        return 0;  // a class registry that cannot even be read is not judged
+    if (CanWriteUnderKey(HKEY_CLASSES_ROOT, kClassesKey, kProbeKey))
+        return 0;
+    return 1;
+}
+
+int WaitForNoRunningCopy()
+{
+    for (;;) {
+        if (!FindWindowA("Tarvik2WClass", NULL) && !FindWindowA("TarvikWClass", NULL))
+            return 1;
+        Trace("Setup detected that Tarvik is runnning");
+        if (ShowMessage(NULL, MSG_PRODUCT_RUNNING, MB_RETRYCANCEL | MB_ICONERROR) == IDCANCEL)
+            return 0;
+    }
+}
+
+int RunStartupChecks()
+{
+    if (!CheckWindowsVersion(NULL))
+        return 0;
+    if (HasLimitedAccess()) {
+        Trace("Setup detected user has limited access");
+        ShowMessage(NULL, MSG_NO_ADMIN_RIGHTS, MB_ICONERROR);
+        return 0;
+    }
+    if (!WaitForNoRunningCopy())
+        return 0;
+    CloseTrayLauncher();
+    Trace("Calling unload fmx");
+    return UnloadFileManagerExtension();
+}

@@ -1,0 +1,149 @@
+// The File Manager extension's unloading and the order of the start-up checks, against the File Manager stand-in in a process of its
+// own and the real winfile.ini of the prefix (saved and put back).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/files.h"
+#include "setup/startup_checks.h"
+#include "tests/support/helper_process.h"
+#include "tests/support/msgbox_recorder.h"
+#include "tests/support/registry_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+std::string WinfileIni()
+{
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    return std::string(windows) + "\\winfile.ini";
+}
+
+// winfile.ini as it was before the test (or its absence), put back at the end.
+struct SavedWinfileIni {
+    std::string path = WinfileIni();
+    bool existed = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::string bytes = ReadFileBytes(path);
+    ~SavedWinfileIni()
+    {
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, "winfile.ini");  // flush the profile cache
+        if (existed)
+            WriteFileBytes(path, bytes);
+        else
+            DeleteFileA(path.c_str());
+    }
+};
+
+std::string Entry()
+{
+    char text[MAX_PATH];
+    GetPrivateProfileStringA("AddOns", "Tarvik", "", text, sizeof text, "winfile.ini");
+    return text;
+}
+
+TEST(FileManagerExtension, EachStateOfTheFileManagerGivesItsOutcome)
+{
+    enum FileManager { kNone, kReleases, kKeeps };
+    static const struct {
+        const char *name;
+        bool listed;
+        FileManager fileManager;
+        int result;
+        bool entryStays;
+        bool box;
+    } cases[] = {
+        {"not listed", false, kNone, 1, false, false},
+        {"listed, the File Manager not running", true, kNone, 1, true, false},
+        {"listed, the File Manager lets go", true, kReleases, 1, false, false},
+        {"listed, the File Manager keeps the DLL", true, kKeeps, 0, false, true},
+    };
+    SavedWinfileIni saved;
+    TempDir folder;
+    std::string dll = folder / "tkfmx32.dll";
+    ASSERT_TRUE(WriteFileBytes(dll, "MZ extension stand-in"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WritePrivateProfileStringA("AddOns", "Tarvik", c.listed ? dll.c_str() : nullptr, "winfile.ini");
+        HelperProcess fileManager;
+        if (c.fileManager != kNone) {
+            ASSERT_TRUE(fileManager.Start(BesideTests("standin_winfile.exe"),
+                                          "\"" + dll + "\"" + (c.fileManager == kKeeps ? " /keep" : ""), "WFS_Frame"));
+            ASSERT_FALSE(CanOpenExclusive(dll.c_str())) << "the stand-in holds the DLL";
+        }
+        if (c.box)
+            Boxes().Answer(IDOK);
+        DWORD start = GetTickCount();
+        EXPECT_EQ(UnloadFileManagerExtension(), c.result);
+        DWORD spent = GetTickCount() - start;
+        EXPECT_EQ(Entry(), c.entryStays ? dll : "");
+        auto boxes = Boxes().Take();
+        if (c.box) {
+            EXPECT_GE(spent, 1900u) << "the DLL is waited for 2000 ms";
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text,
+                      "The Tarvik installation procedure can not close the \"Tarvik File Manager Extension\" from "
+                      "your existing version of Tarvik.\n\nTo install this new version of Tarvik, please\n\n"
+                      "1) Close the File Manager, or, if you are running a \"shell\" like Norton Desktop, exit and "
+                      "restart Windows, then\n\n2) Run the Tarvik installation procedure again");
+            EXPECT_EQ(boxes[0].caption, "Tarvik Setup");
+            EXPECT_EQ(boxes[0].owner, nullptr);
+            EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
+            EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        if (c.fileManager == kReleases) {
+            EXPECT_TRUE(CanOpenExclusive(dll.c_str()));
+        }
+        if (c.fileManager != kNone) {
+            EXPECT_TRUE(fileManager.Close());
+        }
+    }
+}
+}  // namespace
+
+// The five checks in their order: a refusal ends the checks before the later ones run, and the
+// tray launcher is told to close before the File Manager extension is looked at.
+TEST(StartupChecks, RunInOrderAndStopAtTheFirstRefusal)
+{
+    SavedWinfileIni saved;
+    TempDir folder;
+    std::string dll = folder / "tkfmx32.dll";
+    ASSERT_TRUE(WriteFileBytes(dll, "MZ extension stand-in"));
+    WritePrivateProfileStringA("AddOns", "Tarvik", dll.c_str(), "winfile.ini");
+    HelperProcess fileManager;
+    ASSERT_TRUE(fileManager.Start(BesideTests("standin_winfile.exe"), "\"" + dll + "\" /keep", "WFS_Frame"));
+
+    {
+        SCOPED_TRACE("a running copy: Cancel ends the checks before the File Manager is touched");
+        HelperProcess running;
+        ASSERT_TRUE(running.Start(BesideTests("classwindow.exe"), "TarvikWClass", "TarvikWClass"));
+        Boxes().Answer(IDCANCEL);
+        EXPECT_EQ(RunStartupChecks(), 0);
+        auto boxes = Boxes().Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].buttons, (std::vector<int>{IDRETRY, IDCANCEL}));
+        EXPECT_EQ(Entry(), dll) << "the File Manager extension was looked at";
+        EXPECT_TRUE(running.Close());
+    }
+    {
+        SCOPED_TRACE("the tray launcher closes before the File Manager refuses");
+        ASSERT_EQ(GlobalFindAtomA("Tarvik Traylet Active"), 0);
+        SavedRegistryValue value(HKEY_CURRENT_USER, "Software\\Halvorn\\Tarvik\\Tarvik", "Traylet Window Handle");
+        HelperProcess launcher;
+        ASSERT_TRUE(launcher.Start(BesideTests("tktraylt.exe"), "", "TarvikTrayletStandin"));
+        DWORD start = GetTickCount();
+        while (!GlobalFindAtomA("Tarvik Traylet Active") && GetTickCount() - start < 10000)
+            Sleep(20);
+        Boxes().Answer(IDOK);
+        EXPECT_EQ(RunStartupChecks(), 0);
+        auto boxes = Boxes().Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.rfind("The Tarvik installation procedure can not close", 0), 0u) << boxes[0].text;
+        EXPECT_TRUE(launcher.WaitExit()) << "the launcher was not told to close";
+        EXPECT_EQ(Entry(), "");
+    }
+    EXPECT_TRUE(fileManager.Close());
+}

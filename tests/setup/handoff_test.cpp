@@ -1,0 +1,225 @@
+// The hand-off in-process: the main program put in place under its final name, and started as the
+// main program stand-in records it (command line after its name, current folder).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "setup/handoff.h"
+#include "setup/setup_state.h"
+#include "tests/support/file_holder.h"
+#include "tests/support/helper_process.h"
+#include "tests/support/msgbox_recorder.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+FILETIME WriteTime(const std::string &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+bool Exists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void SetWriteTime(const std::string &path, WORD year)
+{
+    SYSTEMTIME when = {year, 3, 0, 14, 9, 30, 0, 0};
+    FILETIME time;
+    SystemTimeToFileTime(&when, &time);
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+}
+
+// A window of the test for the progress dialog, the owner of the rename's message.
+struct OwnerWindow {
+    HWND window = CreateWindowA("STATIC", "progress", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ~OwnerWindow() { DestroyWindow(window); }
+};
+
+TEST(Rename, TheExtractedProgramTakesTheFinalNameWithItsOwnTime)
+{
+    static const struct {
+        const char *name;
+        bool oldProgram;
+    } cases[] = {{"a first installation", false}, {"an old program replaced", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        if (c.oldProgram) {
+            ASSERT_TRUE(WriteFileBytes(folder / "TARVIK32.EXE", "old program"));
+        }
+        ASSERT_TRUE(WriteFileBytes(folder / "TARVIK32.EX_", "new program"));
+        SetWriteTime(folder / "TARVIK32.EX_", 2003);
+        FILETIME extracted = WriteTime(folder / "TARVIK32.EX_");
+        EXPECT_EQ(RenameFromUnderscore(folder.Path().c_str(), "TARVIK32.EXE"), 1);
+        EXPECT_EQ(ReadFileBytes(folder / "TARVIK32.EXE"), "new program");
+        FILETIME installed = WriteTime(folder / "TARVIK32.EXE");
+        EXPECT_EQ(CompareFileTime(&installed, &extracted), 0);
+        EXPECT_FALSE(Exists(folder / "TARVIK32.EX_"));
+        EXPECT_TRUE(Boxes().Take().empty());
+    }
+}
+
+TEST(Rename, AFailureShows1018NamingTheFinalPathAndRemovesTheExtractedFile)
+{
+    static const struct {
+        const char *name;
+        bool extracted;
+        bool oldInUse;
+    } cases[] = {{"the old program in use", true, true}, {"no extracted program", false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        OwnerWindow progress;
+        setupState.progressDialog = progress.window;
+        if (c.extracted) {
+            ASSERT_TRUE(WriteFileBytes(folder / "TARVIK32.EX_", "new program"));
+        }
+        ASSERT_TRUE(WriteFileBytes(folder / "TARVIK32.EXE", "old program"));
+        {
+            FileHolder holder(folder / "TARVIK32.EXE");
+            if (!c.oldInUse)
+                holder.Release();
+            Boxes().Answer(IDOK);
+            EXPECT_EQ(RenameFromUnderscore(folder.Path().c_str(), "TARVIK32.EXE"), 0);
+        }
+        auto boxes = Boxes().Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Cannot open " + folder.Path() + "TARVIK32.EXE for writing");
+        EXPECT_EQ(boxes[0].owner, progress.window);
+        EXPECT_EQ(boxes[0].caption, "Tarvik Setup");
+        EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
+        EXPECT_FALSE(Exists(folder / "TARVIK32.EX_"));
+        if (c.oldInUse) {
+            EXPECT_EQ(ReadFileBytes(folder / "TARVIK32.EXE"), "old program");
+        }
+    }
+}
+
+// The environment of the test process for the stand-ins it starts, put back at the end.
+struct SavedVariable {
+    std::string name;
+    bool had;
+    std::string value;
+    explicit SavedVariable(const char *variable) : name(variable)
+    {
+        char buffer[4096];
+        DWORD n = GetEnvironmentVariableA(variable, buffer, sizeof buffer);
+        had = n > 0 && n < sizeof buffer;
+        if (had)
+            value = buffer;
+    }
+    ~SavedVariable() { SetEnvironmentVariableA(name.c_str(), had ? value.c_str() : nullptr); }
+};
+
+// The stand-in's record: its lines once it has written both, or what is there after 10 s.
+std::string WaitForRecord(const std::string &path)
+{
+    DWORD start = GetTickCount();
+    std::string record;
+    while (GetTickCount() - start < 10000) {
+        record = ReadFileBytes(path);
+        if (record.find("\ncwd: ") != std::string::npos && record.back() == '\n')
+            break;
+        Sleep(20);
+    }
+    return record;
+}
+
+// An install folder with a space in its path, the main program stand-in in it as TARVIK32.EXE,
+// and a copy of the stand-in planted where an unquoted path would be read as a program name.
+struct Installation {
+    TempDir root;
+    TempDir records;
+    std::string folder = root / "Tar vik";
+    std::string record = records / "record.txt";
+    SavedVariable recordVariable{"TK_STANDIN_RECORD"};
+    SavedVariable secondsVariable{"TK_STANDIN_SECONDS"};
+    SavedVariable pathVariable{"PATH"};
+    Installation()
+    {
+        CreateDirectoryA(folder.c_str(), nullptr);
+        EXPECT_TRUE(CopyFileA(BesideTests("standin_main.exe").c_str(), (folder + "\\TARVIK32.EXE").c_str(), FALSE));
+        EXPECT_TRUE(CopyFileA(BesideTests("standin_main.exe").c_str(), (root / "Tar.exe").c_str(), FALSE));
+        SetEnvironmentVariableA("TK_STANDIN_RECORD", record.c_str());
+        SetEnvironmentVariableA("TK_STANDIN_SECONDS", "0");
+        lstrcpyA(setupState.installDir, folder.c_str());
+        lstrcpyA(setupState.installDirSlash, (folder + "\\").c_str());
+    }
+};
+
+TEST(Launch, TheMainProgramReceivesTheSwitchesAndStartsInTheInstallFolder)
+{
+    static const struct {
+        const char *name;
+        int labelMatch;
+        const char *installFile;
+        const char *arguments;
+    } cases[] = {
+        {"a matching label gives R", 1, "D:\\kit\\x.ins", "/installR /f:\"D:\\kit\\x.ins\""},
+        {"any other label gives S", 0, "D:\\kit\\x.ins", "/installS /f:\"D:\\kit\\x.ins\""},
+        {"no install file", 0, "", "/installS /f:\"\""},
+        {"an install file with quotes of its own", 1, "\"D:\\a b\\x.ins\"", "/installR /f:\"\"D:\\a b\\x.ins\"\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation installation;
+        setupState.labelMatch = c.labelMatch;
+        lstrcpyA(setupState.setupInstallFile, c.installFile);
+        SetCurrentDirectoryA(installation.root.Path().c_str());
+        LaunchMainProgram();
+        EXPECT_TRUE(Boxes().Take().empty());
+        // Started once, by its quoted path: the planted Tar.exe would record "vik\TARVIK32.EXE ...".
+        EXPECT_EQ(WaitForRecord(installation.record),
+                  std::string("cmdline: ") + c.arguments + "\ncwd: " + installation.folder + "\n");
+        char current[MAX_PATH];
+        GetCurrentDirectoryA(sizeof current, current);
+        EXPECT_STREQ(current, installation.folder.c_str());
+        SetCurrentDirectoryA(BesideTests("").c_str());
+    }
+}
+
+// The first command names installDirSlash, the second the current folder, where LaunchMainProgram
+// has gone to installDir; a slash form naming another, empty folder makes only the first fail.
+TEST(Launch, TheSecondAttemptStartsTheProgramInTheCurrentFolderSilently)
+{
+    Installation installation;
+    TempDir elsewhere;
+    lstrcpyA(setupState.installDirSlash, elsewhere.Path().c_str());
+    LaunchMainProgram();
+    EXPECT_TRUE(Boxes().Take().empty());
+    EXPECT_EQ(WaitForRecord(installation.record),
+              "cmdline: /installS /f:\"\"\ncwd: " + installation.folder + "\n");
+    SetCurrentDirectoryA(BesideTests("").c_str());
+}
+
+// Neither the folder named by the first command nor the current folder holds the program; a
+// program of the name on PATH must not be started in their place.
+TEST(Launch, BothAttemptsFailingShowThePlainBoxAndStartNothingFromThePath)
+{
+    Installation installation;
+    ASSERT_TRUE(DeleteFileA((installation.folder + "\\TARVIK32.EXE").c_str()));
+    TempDir onPath;
+    ASSERT_TRUE(CopyFileA(BesideTests("standin_main.exe").c_str(), (onPath / "TARVIK32.EXE").c_str(), FALSE));
+    SetEnvironmentVariableA("PATH", (onPath.Path() + ";" + installation.pathVariable.value).c_str());
+    Boxes().Answer(IDOK);
+    LaunchMainProgram();
+    auto boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Error running " + installation.folder + "\\TARVIK32.EXE");
+    EXPECT_NE(boxes[0].caption, "Tarvik Setup") << "the system's default caption";
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_EQ(boxes[0].icon, BoxIcon::None);
+    EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
+    Sleep(200);
+    EXPECT_FALSE(Exists(installation.record)) << "a program was started: " << ReadFileBytes(installation.record);
+    SetCurrentDirectoryA(BesideTests("").c_str());
+}
+}  // namespace

@@ -1,0 +1,92 @@
+// HelperProcess: starts another program of a test and ends it with the test.
+#include "tests/support/helper_process.h"
+
+#include <gtest/gtest.h>
+
+std::string BesideTests(const char *name)
+{
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string path = exe;
+    return path.substr(0, path.find_last_of("\\/") + 1) + name;
+}
+
+namespace {
+struct WindowSearch {
+    DWORD processId;
+    const char *windowClass;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND candidate, LPARAM data)
+{
+    auto *search = reinterpret_cast<WindowSearch *>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(candidate, &owner);
+    char className[64];
+    if (owner == search->processId && GetClassNameA(candidate, className, sizeof className)
+        && lstrcmpiA(className, search->windowClass) == 0) {
+        search->found = candidate;
+        return FALSE;
+    }
+    return TRUE;
+}
+}  // namespace
+
+HWND FindProcessWindow(DWORD processId, const char *windowClass)
+{
+    WindowSearch search = {processId, windowClass, nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool HelperProcess::Start(const std::string &exe, const std::string &arguments, const char *windowClass)
+{
+    std::string line = "\"" + exe + "\" " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        ADD_FAILURE() << "cannot start " << exe;
+        return false;
+    }
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 20000) {
+        window = FindProcessWindow(process.dwProcessId, windowClass);
+        if (window)
+            return true;
+        if (!Running())
+            break;
+        Sleep(20);
+    }
+    ADD_FAILURE() << exe << " showed no window of class " << windowClass;
+    return false;
+}
+
+bool HelperProcess::Running() const
+{
+    return process.hProcess && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool HelperProcess::WaitExit(DWORD timeoutMs)
+{
+    return !process.hProcess || WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
+}
+
+bool HelperProcess::Close()
+{
+    if (window)
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    return WaitExit();
+}
+
+HelperProcess::~HelperProcess()
+{
+    if (Running()) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
+    if (process.hProcess) {
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+}
