@@ -24,11 +24,16 @@ TEST(SetupRunShellExtension, WritesTheCarriedStubWithTheSetupsTimeStamp)
     TempDir folder;
     std::string medium = folder / "medium";
     std::string output;
-    ASSERT_EQ(RunTkmedium("", std::string(TK_TESTDATA_WIN) + "product-text", std::string(TK_TESTDATA_WIN) + "companions",
+    ASSERT_EQ(RunTkmedium("", std::string(TK_TESTDATA_WIN) + "product-ok", std::string(TK_TESTDATA_WIN) + "companions",
                           medium, output),
               0)
         << output;
     std::string target = folder / "Tarvik";
+    // The main program stand-in that the run starts at its end records into a file of the test's
+    // and ends at once.
+    std::string record = folder / "main-program.txt";
+    SetEnvironmentVariableA("TK_STANDIN_RECORD", record.c_str());
+    SetEnvironmentVariableA("TK_STANDIN_SECONDS", "0");
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium + "\\"));
     SeenWindow dialog = setup.NextWindow();
@@ -40,5 +45,8 @@ TEST(SetupRunShellExtension, WritesTheCarriedStubWithTheSetupsTimeStamp)
     FILETIME stub = WriteTime(target + "\\TKSHLSTB.DLL");
     FILETIME setupTime = WriteTime(medium + "\\SETUP.EXE");
     EXPECT_EQ(CompareFileTime(&stub, &setupTime), 0);
-    EXPECT_EQ(ReadFileBytes(target + "\\tarvik32.ex_"), "MZ main program stand-in\n") << "the run went on";
+    EXPECT_EQ(ReadFileBytes(target + "\\TARVIK32.EXE"), ReadFileBytes(std::string(TK_TESTDATA_WIN) + "product-ok\\tarvik32.ex_"))
+        << "the run went on";
+    SetEnvironmentVariableA("TK_STANDIN_RECORD", nullptr);
+    SetEnvironmentVariableA("TK_STANDIN_SECONDS", nullptr);
 }
