@@ -17,13 +17,32 @@ std::string TestData(const char *name)
     return std::string(TK_TESTDATA_WIN) + name;
 }
 
-// A medium with SETUP.EXE and, when given, the archive as setup.tk.
+FILETIME WriteTime(const std::string &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+const char *const companionNames[] = {"README.TXT", "TARVIK.TXT", "LICENSE.TXT", "VENDOR.TXT",
+                                      "WHATSNEW.TXT", "FILE_ID.DIZ", "ORDER.TXT"};
+
+// A medium with the seven companion files, carrying the time of the SETUP.EXE that Start copies
+// there, and, when given, the archive as setup.tk.
 struct Medium {
     TempDir folder;
     explicit Medium(const char *archive)
     {
         if (archive) {
             EXPECT_TRUE(CopyFileA(TestData(archive).c_str(), (folder / "setup.tk").c_str(), FALSE));
+        }
+        FILETIME setupTime = WriteTime(BuiltSetupExe());
+        for (const char *name : companionNames) {
+            std::string path = folder / name;
+            EXPECT_TRUE(WriteFileBytes(path, std::string("Companion file ") + name + "\r\n"));
+            HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &setupTime));
+            CloseHandle(file);
         }
     }
 };
@@ -47,13 +66,6 @@ void ExpectClosing1006(SetupProcess &setup)
     EXPECT_EQ(box.owner, nullptr);
     EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
     setup.Press(box.window, IDOK);
-}
-
-FILETIME WriteTime(const std::string &path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
 }
 }  // namespace
 
@@ -80,7 +92,7 @@ TEST(SetupRun, ExtractsTheArchiveFlatIntoTheChosenFolder)
     EXPECT_EQ(setup.WaitExit(), 0);
     EXPECT_EQ(ReadFileBytes(target + "\\tarvik32.ex_"), "MZ main program stand-in\n");
     EXPECT_EQ(ReadFileBytes(target + "\\help.txt"), "Help text for Tarvik.\n");
-    EXPECT_EQ(ReadFileBytes(target + "\\readme.txt").size(), 6092u);  // 200 numbered lines
+    EXPECT_EQ(ReadFileBytes(target + "\\manual.txt").size(), 6092u);  // 200 numbered lines
     DWORD attributes = GetFileAttributesA((target + "\\empty.txt").c_str());
     EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "empty entries become empty files";
     EXPECT_EQ(GetFileAttributesA((target + "\\docs").c_str()), INVALID_FILE_ATTRIBUTES) << "no sub-folders";
@@ -89,25 +101,50 @@ TEST(SetupRun, ExtractsTheArchiveFlatIntoTheChosenFolder)
     FILETIME localTime, expected;
     SystemTimeToFileTime(&local, &localTime);
     LocalFileTimeToFileTime(&localTime, &expected);
-    FILETIME written = WriteTime(target + "\\readme.txt");
+    FILETIME written = WriteTime(target + "\\manual.txt");
     EXPECT_EQ(CompareFileTime(&written, &expected), 0);
 }
 
-TEST(SetupRun, AMissingArchiveIsReportedByTheExtractorThen1006)
+TEST(SetupRun, AMissingArchiveKeepsTheFolderDialogOpenWithAPlainBox)
 {
     Medium medium(nullptr);
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.folder.Path()));
-    AcceptFolder(setup, medium.folder / "target");
+    SeenWindow dialog = setup.NextWindow();
+    ASSERT_NE(dialog.window, nullptr);
+    SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>((medium.folder / "target").c_str()));
+    setup.Press(dialog.window, IDOK);
     SeenWindow box = setup.NextMessageBox();
     ASSERT_TRUE(box.isMessageBox);
-    EXPECT_EQ(box.text.rfind("Can't open input file: ", 0), 0u) << box.text;
-    EXPECT_NE(box.text.find("setup.tk"), std::string::npos) << box.text;
-    EXPECT_EQ(box.caption, "Error");
-    EXPECT_NE(box.owner, nullptr) << "the progress dialog owns the extractor's messages";
+    EXPECT_EQ(box.text, "setup.tk is missing");
+    EXPECT_EQ(box.caption, "Error") << "no caption of its own";
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
     setup.Press(box.window, IDOK);
+    EXPECT_EQ(GetFileAttributesA((medium.folder / "target").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the folder is not created before the medium is complete";
+    ASSERT_TRUE(IsWindow(dialog.window)) << "the dialog stays open";
+    setup.Press(dialog.window, IDCANCEL);
     ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
+}
+
+TEST(SetupRun, ExtractsAndCopiesTheCompanionFilesWithTheMainProgramsTime)
+{
+    Medium medium("ok.tk");
+    std::string target = medium.folder / "target";
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Start(medium.folder.Path()));
+    AcceptFolder(setup, target);
+    EXPECT_EQ(setup.WaitExit(), 0);
+    FILETIME mainProgram = WriteTime(target + "\\tarvik32.ex_");
+    for (const char *name : companionNames) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadFileBytes(target + "\\" + name), std::string("Companion file ") + name + "\r\n");
+        FILETIME copied = WriteTime(target + "\\" + name);
+        EXPECT_EQ(CompareFileTime(&copied, &mainProgram), 0);
+    }
 }
 
 TEST(SetupRun, ADamagedEntryIsReportedThen1006)
