@@ -126,7 +126,9 @@ int ExpandLongPath(const char *source, char *result, int limit)
         }
         Trace("File exists");
         FindClose(search);
-        lastPart = lstrcmpA(data.cFileName, ".") == 0 ? "" : data.cFileName;
+        // A last part "." is the folder itself, already expanded: Windows reports "." for it, Wine
+        // the folder's own name; either way nothing is added.
+        lastPart = lstrcmpA(data.cFileName, ".") == 0 || lstrcmpA(lastPart, ".") == 0 ? "" : data.cFileName;
     }
     Trace("Now we need to add the last part: %s", lastPart);
     if (lstrlenA(result) + lstrlenA(lastPart) > limit) {
