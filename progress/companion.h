@@ -33,8 +33,8 @@ void StampFile(HFILE file);
 // True when the last-write time in setupState.findData equals setupFileTime in all 64 bits.
 bool MatchesSetupTime();
 
-// The copy reads through this routine (_lread unless replaced). Tests replace it with one that fails
-// part-way, as a damaged medium's read does: Wine cannot make a disk file fail after some bytes.
+// The copy reads through this routine (_lread unless replaced). Tests put one in front of _lread that
+// counts the reads, which nothing else can observe from inside the program.
 typedef UINT(WINAPI *CopyReader)(HFILE file, LPVOID buffer, UINT count);
 void SetCopyReader(CopyReader reader);
 

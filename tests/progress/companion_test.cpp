@@ -14,6 +14,7 @@
 #include "progress/progress_dlg.h"
 #include "res/dialog.h"
 #include "setup/setup_state.h"
+#include "tests/support/failing_medium.h"
 #include "tests/support/immutable_file.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -57,17 +58,10 @@ LRESULT CALLBACK RecordPositions(HWND window, UINT message, WPARAM wParam, LPARA
     return CallWindowProcA(meterProc, window, message, wParam, lParam);
 }
 
-// Counts the copy's reads, passing each to the real _lread; the reads after the first
-// failAfterReads fail as a damaged medium's read fails part-way, after some bytes were delivered
-// (Wine cannot make a disk file fail so).
+// Counts the copy's reads, passing each to the real _lread.
 int reads;
-int failAfterReads = -1;
 UINT WINAPI CountingReader(HFILE file, LPVOID buffer, UINT count)
 {
-    if (failAfterReads >= 0 && reads >= failAfterReads) {
-        ++reads;
-        return static_cast<UINT>(HFILE_ERROR);
-    }
     ++reads;
     return _lread(file, buffer, count);
 }
@@ -88,7 +82,6 @@ protected:
         SendMessageA(meter, MM_SETRANGE, 1000, 0);
         positions.clear();
         reads = 0;
-        failAfterReads = -1;
         SetCopyReader(CountingReader);
         lstrcpyA(setupState.sourceDir, source.Path().c_str());
         lstrcpyA(setupState.installDirSlash, install.Path().c_str());
@@ -260,17 +253,32 @@ TEST_F(CompanionTest, AFileOfExactlyOneChunkIsReadTwiceAndStamped)
 
 TEST_F(CompanionTest, AReadFailingPartWayIsASourceThatCannotBeRead)
 {
-    PutAll(40000);
-    failAfterReads = 1;  // the first 15,360 bytes arrive, the next read fails
-    EXPECT_EQ(CopyFileWithProgress((source / "README.TXT").c_str(), (install / "README.TXT").c_str()),
-              MSG_CANNOT_OPEN);
-    EXPECT_FALSE(Stamped(install / "README.TXT")) << "a shortened file gets no time stamp";
-    EXPECT_EQ(ReadFileBytes(install / "README.TXT"), Text(COPY_CHUNK_BYTES, 'R')) << "what was read, no more";
+    // A medium on failing_fs: README.TXT has 40,000 bytes and a read that reaches past byte 20,000
+    // fails, so the first chunk arrives and the second read fails.
+    std::string mount = source / "medium";
+    ASSERT_TRUE(CreateDirectoryA(mount.c_str(), nullptr));
+    FailingMedium medium(mount, 40000, 20000);
+    ASSERT_TRUE(medium.Mounted());
+    std::string from = mount + "\\README.TXT";
+    std::string to = install / "README.TXT";
+    EXPECT_EQ(CopyFileWithProgress(from.c_str(), to.c_str()), MSG_CANNOT_OPEN);
+    EXPECT_EQ(reads, 2);
+    EXPECT_FALSE(Stamped(to)) << "a shortened file gets no time stamp";
+    std::string firstChunk;
+    for (int i = 0; i < COPY_CHUNK_BYTES; ++i)
+        firstChunk += static_cast<char>('A' + i % 26);
+    EXPECT_EQ(ReadFileBytes(to), firstChunk) << "what was read, no more";
 
-    reads = 0;
+    // The whole pass on that medium: the failure is reported and the pass stops there.
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(from.c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    setupState.setupFileTime = data.ftLastWriteTime;
+    lstrcpyA(setupState.sourceDir, (mount + "\\").c_str());
     Boxes().Answer(IDOK);
     EXPECT_EQ(ProcessCompanionFiles(dialog, 1), 0);
-    ExpectOneBox(dialog, "Cannot open " + (source / "README.TXT") + " for writing");
+    ExpectOneBox(dialog, "Cannot open " + from + " for writing");
     EXPECT_FALSE(Exists(install / "TARVIK.TXT")) << "the pass stops";
 }
 
