@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Prepares the build's Wine prefix once, before tests start in parallel and would race to create it:
-# a 32-bit prefix; drive M: on a folder of the build that tests use as an installation medium;
-# drives N: to V: with the volume labels of the label tests; and the network share
-# \\tkserver\tkshare. Wine reads a label from the file .windows-label at the drive's root and keeps
-# it for the life of the prefix's server, so the labels are put in place here, before any test asks.
+# a 32-bit prefix; drive M: on a folder of the build that tests use as an installation medium; and
+# drives N: to V: with the volume labels of the label tests. Wine reads a label from the file
+# .windows-label at the drive's root and keeps it for the life of the prefix's server, so the
+# labels are put in place here, before any test asks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix=$PWD/build/win32/wineprefix
@@ -30,9 +30,6 @@ t R
 u XTARVIKR
 v TARVIKコ
 LABELS
-# A network share for tests of network paths: \\tkserver\tkshare is the folder drives/share.
-mkdir -p "$drives/share" "$prefix/dosdevices/unc/tkserver"
-ln -sfn "$drives/share" "$prefix/dosdevices/unc/tkserver/tkshare"
 # Xvfb has no window manager: windows that Wine leaves to one wait 2 s for it each time they are
 # hidden, so Wine manages them itself.
 $run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1

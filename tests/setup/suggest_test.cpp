@@ -354,23 +354,17 @@ TEST(ExpandLongPath, TurnsWinesShortNamesLong)
     }
 }
 
+// A root of two separators, a server and a share, here the device form \\.\C: that names drive C:
+// without a network (a share of its own would let any test create servers under the prefix).
 TEST(ExpandLongPath, ANetworkRootStaysAsTyped)
 {
-    const std::string share = "\\\\tkserver\\tkshare";
-    std::string folder = share + "\\Long Share Folder";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    ASSERT_NE(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << "the test prefix's share";
-    // The share's short name, as a search reports it.
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(folder.c_str(), &data);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    FindClose(search);
-    std::string shortName = data.cAlternateFileName;
-    ASSERT_FALSE(shortName.empty());
-    EXPECT_EQ(Expand("\\\\TKSERVER\\tkshare\\" + shortName), "\\\\TKSERVER\\tkshare\\Long Share Folder");
-    EXPECT_EQ(Expand("//tkserver/tkshare/" + shortName), "//tkserver/tkshare/Long Share Folder");
-    EXPECT_EQ(Expand("\\\\tkserver"), "(failed)") << "a server alone";
-    RemoveDirectoryA(folder.c_str());
+    LongPathFixture f;
+    ASSERT_EQ(f.shortFolder.compare(0, 3, "C:\\"), 0) << f.shortFolder;
+    std::string behindRoot = f.shortFolder.substr(3);
+    std::string longBehindRoot = f.folder.substr(3);
+    EXPECT_EQ(Expand("\\\\.\\C:\\" + behindRoot), "\\\\.\\C:\\" + longBehindRoot);
+    EXPECT_EQ(Expand("\\\\.\\c:\\" + behindRoot), "\\\\.\\c:\\" + longBehindRoot) << "as typed";
+    EXPECT_EQ(Expand("\\\\.\\C:"), "(failed)") << "a server and share alone";
 }
 
 TEST(ExpandLongPath, TheLengthRule)
