@@ -5,6 +5,7 @@
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/names.h"
 #include "common/window_messages.h"
 #include "progress/progress_dlg.h"
 #include "res/dialog.h"
@@ -134,8 +135,11 @@ int CopyCompanionFile(const char *sourcePath, int row)
 {
     char name[TK_PATH_CHARS];
     lstrcpynA(name, CompanionFiles[row].name, sizeof name);
-    if (CompanionFiles[row].lastChar && name[0])
-        name[lstrlenA(name) - 1] = CompanionFiles[row].lastChar;
+    if (CompanionFiles[row].lastChar && name[0]) {
+        char *last = LastChar(name);  // a character, which may be a double-byte one
+        last[0] = CompanionFiles[row].lastChar;
+        last[1] = '\0';
+    }
     SetDlgItemTextA(setupState.progressDialog, ID_FILENAME, name);
     char destination[COMPANION_PATH_CHARS];
     wsprintfA(destination, "%s%s", setupState.installDirSlash, name);
