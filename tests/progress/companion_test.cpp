@@ -222,11 +222,15 @@ TEST_F(CompanionTest, CopyModeCopiesEveryFileStampedAndShowsItsName)
 {
     PutAll(3000);
     Put("ORDER.TXT", "");
+    std::string compressed = SzddHeader(50000) + Text(2986, 'L');  // 3,000 bytes, copied as they are
+    Put("LICENSE.TXT", compressed);
     EXPECT_EQ(ProcessCompanionFiles(dialog, 1), 1);
     EXPECT_TRUE(Boxes().Take().empty());
     for (const char *name : names) {
         SCOPED_TRACE(name);
-        std::string expected = lstrcmpA(name, "ORDER.TXT") == 0 ? "" : Text(3000, name[0]);
+        std::string expected = lstrcmpA(name, "ORDER.TXT") == 0     ? ""
+                               : lstrcmpA(name, "LICENSE.TXT") == 0 ? compressed
+                                                                    : Text(3000, name[0]);
         EXPECT_TRUE(Stamped(install / name)) << "creation, last access and last write";
         EXPECT_EQ(ReadFileBytes(install / name), expected);
     }
