@@ -131,15 +131,20 @@ int ReportCopyError(int code, const char *source, const char *destination)
     return 1;
 }
 
+void CompanionDestinationName(const CompanionFile &row, char *name)
+{
+    lstrcpynA(name, row.name, TK_PATH_CHARS);
+    if (row.lastChar && name[0]) {
+        char *last = LastChar(name);  // a character, which may be a double-byte one
+        last[0] = row.lastChar;
+        last[1] = '\0';
+    }
+}
+
 int CopyCompanionFile(const char *sourcePath, int row)
 {
     char name[TK_PATH_CHARS];
-    lstrcpynA(name, CompanionFiles[row].name, sizeof name);
-    if (CompanionFiles[row].lastChar && name[0]) {
-        char *last = LastChar(name);  // a character, which may be a double-byte one
-        last[0] = CompanionFiles[row].lastChar;
-        last[1] = '\0';
-    }
+    CompanionDestinationName(CompanionFiles[row], name);
     SetDlgItemTextA(setupState.progressDialog, ID_FILENAME, name);
     char destination[COMPANION_PATH_CHARS];
     wsprintfA(destination, "%s%s", setupState.installDirSlash, name);

@@ -18,6 +18,9 @@ extern const CompanionFile CompanionFiles[];
 
 // 1 when every file passed (and, in copy mode, was copied); 0 after a failure or a cancel.
 int ProcessCompanionFiles(HWND owner, int mode);
+// The row's name in the install folder (a buffer of 260 characters): its name, with the last
+// character replaced by lastChar when that is not zero.
+void CompanionDestinationName(const CompanionFile &row, char *name);
 // 1 when the row was copied into the install folder, 0 after a failure message.
 int CopyCompanionFile(const char *sourcePath, int row);
 // 0 on success (also when a cancel request stopped it early), else MSG_CANNOT_OPEN (the source

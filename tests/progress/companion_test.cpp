@@ -157,6 +157,36 @@ TEST_F(CompanionTest, VerifyModeSumsTheSizesAnSzddFileWithItsExpandedSize)
     EXPECT_TRUE(positions.empty());
 }
 
+TEST(CompanionDestinationName, ALastCharReplacesTheNamesLastCharacter)
+{
+    static const struct {
+        CompanionFile row;
+        const char *expected;
+    } cases[] = {
+        {{"README.TXT", 0}, "README.TXT"},
+        {{"README.TX_", 'T'}, "README.TXT"},
+        {{"ORDER.TXT", '_'}, "ORDER.TX_"},
+        {{"X", '_'}, "_"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row.name);
+        char name[MAX_PATH];
+        CompanionDestinationName(c.row, name);
+        EXPECT_STREQ(name, c.expected);
+    }
+}
+
+TEST(CompanionFiles, TheSevenFilesInOrderEachUnderItsOwnName)
+{
+    int row = 0;
+    for (; CompanionFiles[row].name; ++row) {
+        ASSERT_LT(row, 7);
+        EXPECT_STREQ(CompanionFiles[row].name, names[row]);
+        EXPECT_EQ(CompanionFiles[row].lastChar, 0);
+    }
+    EXPECT_EQ(row, 7);
+}
+
 TEST_F(CompanionTest, GetExpandedSizeReadsOnlyACompleteSzddHeader)
 {
     static const struct {
