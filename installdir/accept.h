@@ -4,7 +4,17 @@
 
 #include <windows.h>
 
-// Returns 0 always; either leaves the dialog open or ends it through PrepareShellExtension.
+// The acceptance's decisions without the dialog: checks the folder text, handles a 16-bit copy,
+// verifies the medium, sets installDir, installDirSlash and totalKB, and enters or creates the
+// folder. 1 when the folder is ready (it is then the current directory); 0 after a refusal, which
+// has shown its one message, owned by owner (which may be none).
+int AcceptFolderText(const char *text, HWND owner);
+// The OK handler: AcceptFolderText on the edit field's text, then disables the field, OK and
+// Cancel and ends the dialog through PrepareShellExtension. Returns 0; a refusal leaves the dialog
+// open. A press while an acceptance is still running is ignored.
 int AcceptInstallDir(HWND dialog);
+// 1 when the folder (with a trailing separator) holds a "tarvik.hlp" that cannot be opened
+// exclusively for reading and writing within 250 ms, 0 otherwise.
+int IsFolderReadOnly(const char *folderSlash);
 
 #endif

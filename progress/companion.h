@@ -4,7 +4,41 @@
 
 #include <windows.h>
 
+// One row of the table: the file's name beside the setup program and in the install folder, and,
+// when not zero, the character that replaces the name's last one in the install folder.
+struct CompanionFile {
+    const char *name;
+    char lastChar;
+};
+// The companion files in order; the row whose name is null ends the table.
+extern const CompanionFile CompanionFiles[];
+
+// Bytes read and written at a time by the copy.
+#define COPY_CHUNK_BYTES 15360
+
 // 1 when every file passed (and, in copy mode, was copied); 0 after a failure or a cancel.
 int ProcessCompanionFiles(HWND owner, int mode);
+// The row's name in the install folder (a buffer of 260 characters): its name, with the last
+// character replaced by lastChar when that is not zero.
+void CompanionDestinationName(const CompanionFile &row, char *name);
+// 1 when the row was copied into the install folder, 0 after a failure message.
+int CopyCompanionFile(const char *sourcePath, int row);
+// 0 on success (also when a cancel request stopped it early), else MSG_CANNOT_OPEN (the source
+// cannot be opened or read, or no buffer), MSG_CANNOT_OPEN_FOR_WRITING (the destination cannot be
+// created) or MSG_ERROR_WRITING (a short write).
+int CopyFileWithProgress(const char *source, const char *destination);
+// 1 when the code is no failure; otherwise shows it, owned by the progress dialog, and returns 0.
+int ReportCopyError(int code, const char *source, const char *destination);
+// The expanded size from an SZDD header, or the default when the file has none.
+DWORD GetExpandedSize(const char *path, DWORD defaultSize);
+// Gives the open file setupState.stampTime as its creation, last-access and last-write times.
+void StampFile(HFILE file);
+// True when the last-write time in setupState.findData equals setupFileTime in all 64 bits.
+bool MatchesSetupTime();
+
+// The copy reads through this routine (_lread unless replaced). Tests put one in front of _lread that
+// counts the reads, which nothing else can observe from inside the program.
+typedef UINT(WINAPI *CopyReader)(HFILE file, LPVOID buffer, UINT count);
+void SetCopyReader(CopyReader reader);
 
 #endif

@@ -42,6 +42,7 @@ INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         return TRUE;
 
     case UM_PROGRESS:
+        setupState.extractionPosition = (DWORD)wParam;
         SendDlgItemMessageA(setupState.progressDialog, ID_METER, MM_SETPOS,
                             wParam + setupState.bytesCopied / METER_UNIT_BYTES, 0);
         // A dialog procedure's reply to the sender goes through DWLP_MSGRESULT.

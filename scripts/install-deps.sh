@@ -9,6 +9,7 @@ packages=(
   wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils imagemagick
   locales xdotool zip unzip p7zip-full libarchive-tools python3
   googletest zlib1g-dev libdeflate-dev libz-mingw-w64-dev time
+  fuse3 libfuse3-dev pkg-config
 )
 
 missing=()

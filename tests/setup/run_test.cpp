@@ -156,7 +156,7 @@ TEST(SetupRun, AFullInstallationPutsTheProductInPlaceAndStartsTheMainProgramOnce
         const char *installed;
     } files[] = {
         {"product-ok\\tarvik32.ex_", "TARVIK32.EXE"},
-        {"product-ok\\readme.txt", "readme.txt"},
+        {"product-ok\\manual.txt", "manual.txt"},
         {"product-ok\\docs_help.txt", "help.txt"},
         {"product-ok\\empty.txt", "empty.txt"},
     };
@@ -173,7 +173,7 @@ TEST(SetupRun, AFullInstallationPutsTheProductInPlaceAndStartsTheMainProgramOnce
     FILETIME localTime, expected;
     SystemTimeToFileTime(&local, &localTime);
     LocalFileTimeToFileTime(&localTime, &expected);
-    for (const char *name : {"readme.txt", "TARVIK32.EXE"}) {
+    for (const char *name : {"manual.txt", "TARVIK32.EXE"}) {
         SCOPED_TRACE(name);
         FILETIME written = WriteTime(target + "\\" + name);
         EXPECT_EQ(CompareFileTime(&written, &expected), 0);
@@ -190,7 +190,7 @@ TEST(SetupRun, InstallsTkmediumsMediaOfEveryLevelByteForByte)
         const char *product;
         const char *installed;
     } files[] = {
-        {"tarvik32.ex_", "TARVIK32.EXE"}, {"readme.txt", "readme.txt"}, {"docs_help.txt", "docs_help.txt"},
+        {"tarvik32.ex_", "TARVIK32.EXE"}, {"manual.txt", "manual.txt"}, {"docs_help.txt", "docs_help.txt"},
         {"empty.txt", "empty.txt"},
     };
     for (const char *level : levels) {
@@ -213,30 +213,52 @@ TEST(SetupRun, InstallsTkmediumsMediaOfEveryLevelByteForByte)
     }
 }
 
-TEST(SetupRun, AMissingArchiveIsReportedByTheExtractorThen1006)
+TEST(SetupRun, AMissingArchiveKeepsTheFolderDialogOpenWithAPlainBox)
 {
     Medium medium("product-ok");
     ASSERT_TRUE(DeleteFileA(medium.Archive().c_str()));
     MainProgramRecord record;
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path()));
-    AcceptFolder(setup, medium.folder / "target");
-    HWND progress = nullptr;
-    SeenWindow box = NextBoxAfterProgress(setup, &progress);
+    SeenWindow dialog = setup.NextWindow();
+    ASSERT_NE(dialog.window, nullptr);
+    SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>((medium.folder / "target").c_str()));
+    setup.Press(dialog.window, IDOK);
+    SeenWindow box = setup.NextMessageBox();
     ASSERT_TRUE(box.isMessageBox);
-    EXPECT_EQ(box.text.rfind("Can't open input file: ", 0), 0u) << box.text;
-    EXPECT_NE(box.text.find("setup.tk"), std::string::npos) << box.text;
-    EXPECT_EQ(box.caption, "Error");
-    EXPECT_NE(box.owner, nullptr) << "the progress dialog owns the extractor's messages";
-    EXPECT_EQ(box.owner, progress);
+    EXPECT_EQ(box.text, "setup.tk is missing");
+    EXPECT_EQ(box.caption, "Error") << "no caption of its own";
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
     setup.Press(box.window, IDOK);
-    SeenWindow closing = setup.NextMessageBox();
-    ASSERT_TRUE(closing.isMessageBox);
-    EXPECT_EQ(closing.text, message1006);
-    EXPECT_FALSE(IsWindow(progress)) << "the progress dialog is destroyed before the closing box";
-    setup.Press(closing.window, IDOK);
+    EXPECT_FALSE(Exists(medium.folder / "target")) << "the folder is not created before the medium is complete";
+    ASSERT_TRUE(IsWindow(dialog.window)) << "the dialog stays open";
+    setup.Press(dialog.window, IDCANCEL);
+    ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
     EXPECT_FALSE(Exists(record.path));
+}
+
+TEST(SetupRun, ExtractsAndCopiesTheCompanionFilesWithTheMainProgramsTime)
+{
+    static const char *const companionNames[] = {"README.TXT",   "TARVIK.TXT",  "LICENSE.TXT", "VENDOR.TXT",
+                                                 "WHATSNEW.TXT", "FILE_ID.DIZ", "ORDER.TXT"};
+    Medium medium("product-ok");
+    MainProgramRecord record;
+    std::string target = medium.folder / "target";
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Start(medium.Path()));
+    AcceptFolder(setup, target);
+    EXPECT_EQ(setup.WaitExit(), 0);
+    FILETIME mainProgram = WriteTime(target + "\\TARVIK32.EXE");
+    for (const char *name : companionNames) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadFileBytes(target + "\\" + name), ReadFileBytes(TestData("companions\\") + name));
+        FILETIME copied = WriteTime(target + "\\" + name);
+        EXPECT_EQ(CompareFileTime(&copied, &mainProgram), 0);
+    }
+    EXPECT_NE(record.Wait(), "") << "the main program was not started";
 }
 
 TEST(SetupRun, ADamagedEntryIsReportedThen1006)
@@ -359,11 +381,16 @@ TEST(SetupRun, CancelInTheProgressDialogStopsTheRunWith1006)
     ASSERT_TRUE(question.isMessageBox);
     EXPECT_EQ(question.text, "Setup has not completed installing the software.\nAre you sure you want to cancel?");
     EXPECT_EQ(question.owner, progress.window);
-    // While the question is open the extraction waits; the meter counts the archive in 10 KiB units.
-    WIN32_FILE_ATTRIBUTE_DATA archive = {};
-    GetFileAttributesExA(medium.Archive().c_str(), GetFileExInfoStandard, &archive);
-    EXPECT_EQ(SendDlgItemMessageA(progress.window, ID_METER, kMeterGetRange, 0, 0),
-              static_cast<LRESULT>((archive.nFileSizeLow >> 10) / 10));
+    // While the question is open the extraction waits; the meter counts the companion files and the
+    // archive, summed in bytes and then taken in KiB, in 10 KiB units.
+    DWORD bytes = 0;
+    for (const char *name : {"setup.tk", "README.TXT", "TARVIK.TXT", "LICENSE.TXT", "VENDOR.TXT", "WHATSNEW.TXT",
+                             "FILE_ID.DIZ", "ORDER.TXT"}) {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        ASSERT_TRUE(GetFileAttributesExA((medium.Path() + name).c_str(), GetFileExInfoStandard, &data)) << name;
+        bytes += data.nFileSizeLow;
+    }
+    EXPECT_EQ(SendDlgItemMessageA(progress.window, ID_METER, kMeterGetRange, 0, 0), static_cast<LRESULT>((bytes >> 10) / 10));
     setup.Press(question.window, IDYES);
     ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);

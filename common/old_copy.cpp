@@ -1,0 +1,38 @@
+// HasNo16BitCopy: the probe for the 16-bit version of the product in a folder.
+#include "common/old_copy.h"
+
+#include <windows.h>
+
+#include "common/names.h"
+#include "setup/setup_state.h"
+#include "setup/trace.h"
+
+// The folder probed (at most 259 characters), a backslash and "tarvik.exe".
+#define PROBE_CHARS (TK_PATH_CHARS + 11)
+
+int HasNo16BitCopy(const char *folder)
+{
+    Trace("Checking for a 16 bit Tarvik file in %s", folder);
+    char path[PROBE_CHARS];
+    // Callers pass folders of at most 259 characters; a longer text cannot name a folder.
+    if (lstrlenA(folder) >= TK_PATH_CHARS) {
+        Trace("No 16 bit Tarvik file found");
+        return 1;
+    }
+    lstrcpyA(path, folder);
+    if (path[0] == '\0') {
+        Trace("No 16 bit Tarvik file found");
+        return 1;
+    }
+    EnsureTrailingSlash(path);
+    lstrcatA(path, "tarvik.exe");
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(path, &data);
+    if (search == INVALID_HANDLE_VALUE) {
+        Trace("No 16 bit Tarvik file found");
+        return 1;
+    }
+    FindClose(search);
+    Trace("16 bit Tarvik file found");
+    return 0;
+}

@@ -1,0 +1,142 @@
+// Folder acceptance: the checks of the typed folder, the 16-bit copy, the medium's pre-flight, the
+// total work, the folder's creation, and the hand-over to the shell-extension step.
+#include "installdir/accept.h"
+
+#include <direct.h>
+
+#include "common/files.h"
+#include "common/folders.h"
+#include "common/messages.h"
+#include "common/names.h"
+#include "common/old_copy.h"
+#include "progress/companion.h"
+#include "res/dialog.h"
+#include "setup/setup_state.h"
+#include "setup/trace.h"
+#include "shellext/shellext.h"
+
+// A folder of at most 259 characters and a file name of the product.
+#define FOLDER_FILE_CHARS (TK_PATH_CHARS + 16)
+// How long the help file may stay locked before the folder counts as write-protected.
+#define READ_ONLY_PROBE_MS 250
+
+int IsFolderReadOnly(const char *folderSlash)
+{
+    Trace("In folder read only");
+    char path[FOLDER_FILE_CHARS];
+    wsprintfA(path, "%starvik.hlp", folderSlash);
+    Trace("Check if the dest folder contains tarvik.hlp");
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(path, &data);
+    if (search == INVALID_HANDLE_VALUE) {
+        Trace("Failed to find the file");
+        return 0;
+    }
+    FindClose(search);
+    Trace("File exists");
+    Trace("Check if tarvik.hlp is read only");
+    return WaitExclusive(path, READ_ONLY_PROBE_MS) ? 0 : 1;
+}
+
+// Network (two equal separators) or drive (an ASCII letter and a colon); nothing behind the first
+// two characters is looked at.
+static int HasFolderForm(const char *text)
+{
+    if (IsSlash((unsigned char)text[0]) && text[1] == text[0])
+        return 1;
+    return IsAsciiLetter((unsigned char)text[0]) && text[1] == ':';
+}
+
+// Enters the folder, creating it and its missing parents when it cannot be entered.
+static int EnterOrCreate(const char *folder)
+{
+    if (_chdir(folder) == 0)
+        return 1;
+    char writable[TK_PATH_CHARS];
+    lstrcpynA(writable, folder, sizeof writable);
+    return MakeDirPath(writable) == 0 && _chdir(folder) == 0;
+}
+
+int AcceptFolderText(const char *typed, HWND owner)
+{
+    char text[TK_PATH_CHARS];
+    lstrcpynA(text, typed ? typed : "", sizeof text);
+    if (lstrlenA(text) < 2 || !HasFolderForm(text)) {
+        ShowMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
+        return 0;
+    }
+    if (lstrlenA(text) == 2 && text[1] == ':') {
+        EnsureTrailingSlash(text);  // a bare drive means its root
+    } else {
+        char *last = LastChar(text);
+        if (IsSlash((unsigned char)*last))
+            *last = '\0';
+    }
+    // A folder of 259 characters has no room for the backslash of its slash form (nor for any
+    // file in it): it is refused as invalid rather than cut or written past its buffer.
+    if (lstrlenA(text) + (IsSlash((unsigned char)*LastChar(text)) ? 0 : 1) >= TK_PATH_CHARS) {
+        ShowMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
+        return 0;
+    }
+    lstrcpyA(setupState.installDir, text);
+    lstrcpyA(setupState.installDirSlash, text);
+    EnsureTrailingSlash(setupState.installDirSlash);
+
+    if (lstrcmpiA(setupState.installDirSlash, setupState.sourceDir) == 0) {
+        ShowMessage(owner, MSG_SAME_AS_SOURCE, MB_ICONERROR);
+        return 0;
+    }
+    if (IsFolderReadOnly(setupState.installDirSlash)) {
+        ShowMessage(owner, MSG_FOLDER_READ_ONLY, MB_ICONERROR);
+        return 0;
+    }
+    if (!HasNo16BitCopy(setupState.installDirSlash)) {
+        if (ShowMessage(owner, MSG_16BIT_COPY, MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) != IDYES)
+            return 0;
+        if (ShowMessage(owner, MSG_CONFIRM_DELETE_16BIT, MB_YESNO | MB_ICONQUESTION, setupState.installDir) != IDYES)
+            return 0;
+        char oldProgram[FOLDER_FILE_CHARS];
+        wsprintfA(oldProgram, "%starvik.exe", setupState.installDirSlash);
+        DeleteFileA(oldProgram);  // a failure is not reported; the run goes on
+    }
+
+    setupState.totalKB = 0;
+    if (!ProcessCompanionFiles(owner, 0))
+        return 0;
+    char archive[FOLDER_FILE_CHARS];
+    wsprintfA(archive, "%ssetup.tk", setupState.sourceDir);
+    if (!FileExists(archive, &setupState.findData)) {
+        // A fixed text in a plain box: no owner, the system's caption, no icon.
+        ShowBox(NULL, "setup.tk is missing", NULL, MB_OK);
+        return 0;
+    }
+    // Unsigned 32-bit: the companion files' bytes and the archive's, then whole KiB.
+    setupState.totalKB = (setupState.totalKB + setupState.findData.nFileSizeLow) >> 10;
+
+    if (!EnterOrCreate(setupState.installDir)) {
+        ShowMessage(owner, MSG_CANNOT_CREATE_FOLDER, MB_ICONINFORMATION, setupState.installDir);
+        return 0;
+    }
+    return 1;
+}
+
+int AcceptInstallDir(HWND dialog)
+{
+    // The help file's probe drains the queue and the "setup.tk is missing" box has no owner, so the
+    // dialog takes input while an acceptance runs: a second OK then is ignored, not run inside the
+    // first.
+    static int accepting;
+    if (accepting)
+        return 0;
+    accepting = 1;
+    char text[TK_PATH_CHARS];
+    GetDlgItemTextA(dialog, ID_DESTPATH, text, sizeof text);
+    if (AcceptFolderText(text, dialog)) {
+        EnableWindow(GetDlgItem(dialog, ID_DESTPATH), FALSE);
+        EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+        EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+        PrepareShellExtension(dialog);
+    }
+    accepting = 0;
+    return 0;
+}

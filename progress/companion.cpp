@@ -1,0 +1,178 @@
+// The companion files: their table, the verify and copy pass, the chunked copy and its report.
+#include "progress/companion.h"
+
+#include <string.h>
+
+#include "common/files.h"
+#include "common/messages.h"
+#include "common/names.h"
+#include "common/window_messages.h"
+#include "progress/progress_dlg.h"
+#include "res/dialog.h"
+#include "setup/setup_state.h"
+
+const CompanionFile CompanionFiles[] = {
+    {"README.TXT", 0},  {"TARVIK.TXT", 0},  {"LICENSE.TXT", 0}, {"VENDOR.TXT", 0},
+    {"WHATSNEW.TXT", 0}, {"FILE_ID.DIZ", 0}, {"ORDER.TXT", 0},  {NULL, 0},
+};
+
+// A folder and a name, each of at most 259 characters. A path longer than the system takes is not
+// cut: its probe finds nothing (the row is reported missing) or its creation fails.
+#define COMPANION_PATH_CHARS (2 * TK_PATH_CHARS)
+// The SZDD header as read: two signature words, mode, last character, expanded size.
+#define SZDD_HEADER_BYTES 14
+#define SZDD_SIZE_OFFSET 10
+
+static CopyReader copyReader = _lread;
+
+void SetCopyReader(CopyReader reader)
+{
+    copyReader = reader ? reader : _lread;
+}
+
+bool MatchesSetupTime()
+{
+    return setupState.findData.ftLastWriteTime.dwLowDateTime == setupState.setupFileTime.dwLowDateTime
+           && setupState.findData.ftLastWriteTime.dwHighDateTime == setupState.setupFileTime.dwHighDateTime;
+}
+
+void StampFile(HFILE file)
+{
+    const FILETIME *t = &setupState.stampTime;
+    SetFileTime(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)), t, t, t);
+}
+
+DWORD GetExpandedSize(const char *path, DWORD defaultSize)
+{
+    static const unsigned char signature[8] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
+    HFILE file = _lopen(path, OF_READ);
+    if (file == HFILE_ERROR)
+        return defaultSize;
+    unsigned char header[SZDD_HEADER_BYTES];
+    DWORD result = defaultSize;
+    if (_lread(file, header, sizeof header) == sizeof header && memcmp(header, signature, sizeof signature) == 0) {
+        const unsigned char *p = header + SZDD_SIZE_OFFSET;
+        result = p[0] | (DWORD)p[1] << 8 | (DWORD)p[2] << 16 | (DWORD)p[3] << 24;
+    }
+    _lclose(file);
+    return result;
+}
+
+// Moves the meter by the bytes copied, once at least a unit has been copied since the last move.
+static void ReportCopied(UINT count)
+{
+    setupState.bytesCopied += count;
+    if (setupState.bytesCopied >= setupState.lastReported + METER_UNIT_BYTES) {
+        // The copy's share counts on top of the position the extraction reached, so the meter goes
+        // on from there instead of falling back to the companion files' share alone.
+        SendDlgItemMessageA(setupState.progressDialog, ID_METER, MM_SETPOS,
+                            setupState.extractionPosition + setupState.bytesCopied / METER_UNIT_BYTES, 0);
+        setupState.lastReported = setupState.bytesCopied;
+    }
+}
+
+int CopyFileWithProgress(const char *source, const char *destination)
+{
+    HFILE input = _lopen(source, OF_READ);
+    if (input == HFILE_ERROR)
+        return MSG_CANNOT_OPEN;
+    int result = MSG_CANNOT_OPEN;
+    HFILE output = HFILE_ERROR;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, COPY_CHUNK_BYTES);
+    char *buffer = block ? static_cast<char *>(GlobalLock(block)) : NULL;
+    if (buffer) {
+        output = _lcreat(destination, 0);
+        if (output == HFILE_ERROR)
+            result = MSG_CANNOT_OPEN_FOR_WRITING;
+        for (; output != HFILE_ERROR;) {
+            UINT count = copyReader(input, buffer, COPY_CHUNK_BYTES);
+            // A read that fails (after some bytes, or at once) is the source that cannot be read:
+            // the copy stops there and reports it, and the shortened file gets no time stamp.
+            // Writing the failed count as a length would write past what was read.
+            if (count == (UINT)HFILE_ERROR || count > COPY_CHUNK_BYTES) {
+                result = MSG_CANNOT_OPEN;
+                break;
+            }
+            if (_lwrite(output, buffer, count) != count) {
+                result = MSG_ERROR_WRITING;
+                break;
+            }
+            ReportCopied(count);
+            if (count < COPY_CHUNK_BYTES || setupState.cancelRequested) {
+                StampFile(output);
+                result = 0;
+                break;
+            }
+        }
+    }
+    _lclose(input);
+    if (output != HFILE_ERROR)
+        _lclose(output);
+    if (buffer)
+        GlobalUnlock(block);
+    if (block)
+        GlobalFree(block);
+    return result;
+}
+
+int ReportCopyError(int code, const char *source, const char *destination)
+{
+    switch (code) {
+    case MSG_CANNOT_OPEN:  // shown as "Cannot open %s for writing" with the source's path
+        ShowMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, source);
+        return 0;
+    case MSG_CANNOT_OPEN_FOR_WRITING:
+        ShowMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, destination);
+        return 0;
+    case MSG_ERROR_WRITING:
+        ShowMessage(setupState.progressDialog, MSG_ERROR_WRITING, MB_ICONERROR, destination);
+        return 0;
+    }
+    return 1;
+}
+
+void CompanionDestinationName(const CompanionFile &row, char *name)
+{
+    lstrcpynA(name, row.name, TK_PATH_CHARS);
+    if (row.lastChar && name[0]) {
+        char *last = LastChar(name);  // a character, which may be a double-byte one
+        last[0] = row.lastChar;
+        last[1] = '\0';
+    }
+}
+
+int CopyCompanionFile(const char *sourcePath, int row)
+{
+    char name[TK_PATH_CHARS];
+    CompanionDestinationName(CompanionFiles[row], name);
+    SetDlgItemTextA(setupState.progressDialog, ID_FILENAME, name);
+    char destination[COMPANION_PATH_CHARS];
+    wsprintfA(destination, "%s%s", setupState.installDirSlash, name);
+    return ReportCopyError(CopyFileWithProgress(sourcePath, destination), sourcePath, destination);
+}
+
+int ProcessCompanionFiles(HWND owner, int mode)
+{
+    for (int row = 0; CompanionFiles[row].name; ++row) {
+        const char *name = CompanionFiles[row].name;
+        char source[COMPANION_PATH_CHARS];
+        wsprintfA(source, "%s%s", setupState.sourceDir, name);
+        if (!FileExists(source, &setupState.findData)) {
+            ShowMessage(owner, MSG_COMPANION_MISSING, MB_ICONERROR, name);
+            return 0;
+        }
+        if (!MatchesSetupTime()) {
+            ShowMessage(owner, MSG_STAMP_MISMATCH, MB_ICONERROR, name);
+            return 0;
+        }
+        if (mode) {
+            PumpMessages();
+            SetCursor(setupState.cursor);
+            if (!CopyCompanionFile(source, row) || setupState.cancelRequested)
+                return 0;
+        } else {
+            setupState.totalKB += GetExpandedSize(source, setupState.findData.nFileSizeLow);
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,414 @@
+// The companion files verified and copied for real: files on disk with exact time stamps, the
+// progress dialog as the run creates it, its meter watched, its boxes recorded.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/window_messages.h"
+#include "progress/companion.h"
+#include "progress/meter.h"
+#include "res/string_ids.h"
+#include "progress/progress_dlg.h"
+#include "res/dialog.h"
+#include "setup/setup_state.h"
+#include "tests/support/failing_medium.h"
+#include "tests/support/immutable_file.h"
+#include "tests/support/msgbox_recorder.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+const char *const names[] = {"README.TXT", "TARVIK.TXT", "LICENSE.TXT", "VENDOR.TXT",
+                             "WHATSNEW.TXT", "FILE_ID.DIZ", "ORDER.TXT"};
+const FILETIME setupTime = {0x89ABCDEF, 0x01C2F0A0};  // a time in 2003
+const FILETIME stamp = {0x12345670, 0x01D00000};      // a time in 2014
+
+std::string Text(size_t size, char seed = 'a')
+{
+    std::string text(size, ' ');
+    for (size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>(seed + i % 23);
+    return text;
+}
+
+bool SetWriteTime(const std::string &path, const FILETIME &time)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BOOL ok = SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+    return ok != FALSE;
+}
+
+bool SameTime(const FILETIME &a, const FILETIME &b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// The meter's MM_SETPOS values, seen by a subclass in front of its window procedure.
+std::vector<WPARAM> positions;
+WNDPROC meterProc;
+LRESULT CALLBACK RecordPositions(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == MM_SETPOS)
+        positions.push_back(wParam);
+    return CallWindowProcA(meterProc, window, message, wParam, lParam);
+}
+
+// Counts the copy's reads, passing each to the real _lread.
+int reads;
+UINT WINAPI CountingReader(HFILE file, LPVOID buffer, UINT count)
+{
+    ++reads;
+    return _lread(file, buffer, count);
+}
+
+class CompanionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterMeterClass(GetModuleHandleA(nullptr));
+        dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS), nullptr,
+                                    ProgressDlgProc, 0);
+        ASSERT_NE(dialog, nullptr);
+        setupState.progressDialog = dialog;
+        ShowWindow(dialog, SW_SHOW);
+        HWND meter = GetDlgItem(dialog, ID_METER);
+        meterProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(meter, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordPositions)));
+        SendMessageA(meter, MM_SETRANGE, 1000, 0);
+        positions.clear();
+        reads = 0;
+        SetCopyReader(CountingReader);
+        lstrcpyA(setupState.sourceDir, source.Path().c_str());
+        lstrcpyA(setupState.installDirSlash, install.Path().c_str());
+        setupState.setupFileTime = setupTime;
+        setupState.stampTime = stamp;
+        setupState.cursor = LoadCursorA(nullptr, IDC_WAIT);
+    }
+    void TearDown() override
+    {
+        SetCopyReader(nullptr);
+        if (dialog)
+            DestroyWindow(dialog);
+    }
+    // Puts a companion file on the medium with the setup's time (or another).
+    void Put(const char *name, const std::string &bytes, const FILETIME &time = setupTime)
+    {
+        ASSERT_TRUE(WriteFileBytes(source / name, bytes));
+        ASSERT_TRUE(SetWriteTime(source / name, time));
+    }
+    void PutAll(size_t size = 100)
+    {
+        for (const char *name : names)
+            Put(name, Text(size, name[0]));
+    }
+    FILETIME Times(const std::string &path, int which)
+    {
+        FILETIME t[3] = {};
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        GetFileTime(file, &t[0], &t[1], &t[2]);
+        CloseHandle(file);
+        return t[which];
+    }
+    // Reading a file moves its last-access time: tests look at the stamp before the contents.
+    bool Stamped(const std::string &path)
+    {
+        return SameTime(Times(path, 0), stamp) && SameTime(Times(path, 1), stamp) && SameTime(Times(path, 2), stamp);
+    }
+    bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    void ExpectOneBox(HWND owner, const std::string &text)
+    {
+        std::vector<RecordedBox> boxes = Boxes().Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].owner, owner);
+        EXPECT_EQ(boxes[0].caption, "Tarvik Setup");
+        EXPECT_EQ(boxes[0].text, text);
+        EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
+        EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
+    }
+
+    TempDir source;
+    TempDir install;
+    HWND dialog = nullptr;
+};
+
+std::string SzddHeader(DWORD expandedSize)
+{
+    std::string header("SZDD\x88\xF0\x27\x33" "A_", 10);
+    for (int i = 0; i < 4; ++i)
+        header += static_cast<char>(expandedSize >> (8 * i));
+    return header;
+}
+}  // namespace
+
+TEST_F(CompanionTest, VerifyModeSumsTheSizesAnSzddFileWithItsExpandedSize)
+{
+    PutAll(100);
+    Put("LICENSE.TXT", SzddHeader(50000) + Text(300));
+    setupState.totalKB = 7;
+    EXPECT_EQ(ProcessCompanionFiles(nullptr, 0), 1);
+    EXPECT_EQ(setupState.totalKB, 7u + 6 * 100 + 50000) << "bytes are added to what totalKB held";
+    EXPECT_TRUE(Boxes().Take().empty());
+    EXPECT_FALSE(Exists(install / "README.TXT")) << "verify mode copies nothing";
+    EXPECT_TRUE(positions.empty());
+}
+
+TEST(CompanionDestinationName, ALastCharReplacesTheNamesLastCharacter)
+{
+    static const struct {
+        CompanionFile row;
+        const char *expected;
+    } cases[] = {
+        {{"README.TXT", 0}, "README.TXT"},
+        {{"README.TX_", 'T'}, "README.TXT"},
+        {{"ORDER.TXT", '_'}, "ORDER.TX_"},
+        {{"X", '_'}, "_"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row.name);
+        char name[MAX_PATH];
+        CompanionDestinationName(c.row, name);
+        EXPECT_STREQ(name, c.expected);
+    }
+}
+
+TEST(CompanionFiles, TheSevenFilesInOrderEachUnderItsOwnName)
+{
+    int row = 0;
+    for (; CompanionFiles[row].name; ++row) {
+        ASSERT_LT(row, 7);
+        EXPECT_STREQ(CompanionFiles[row].name, names[row]);
+        EXPECT_EQ(CompanionFiles[row].lastChar, 0);
+    }
+    EXPECT_EQ(row, 7);
+}
+
+TEST_F(CompanionTest, GetExpandedSizeReadsOnlyACompleteSzddHeader)
+{
+    static const struct {
+        const char *name;
+        std::string bytes;
+        DWORD expected;
+    } cases[] = {
+        {"SZDD header", SzddHeader(50000) + "compressed", 50000},
+        {"SZDD header alone", SzddHeader(0xFFFFFFF0u), 0xFFFFFFF0u},
+        {"13 bytes of a header", SzddHeader(50000).substr(0, 13), 77},
+        {"second signature word differs", std::string("SZDD\x88\xF0\x27\x34" "A_\x50\xC3\0\0", 14), 77},
+        {"KWAJ header", std::string("KWAJ\x88\xF0\x27\xD1" "A_\x50\xC3\0\0", 14), 77},
+        {"plain text", "Plain companion text of twenty-eight bytes", 77},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes(source / "probe.txt", c.bytes));
+        EXPECT_EQ(GetExpandedSize((source / "probe.txt").c_str(), 77), c.expected);
+    }
+    EXPECT_EQ(GetExpandedSize((source / "absent.txt").c_str(), 77), 77u) << "an unreadable file";
+}
+
+TEST_F(CompanionTest, AMissingFileStopsEitherModeWith1013)
+{
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode ? "copy mode" : "verify mode");
+        RemoveTree(source.Path());
+        CreateDirectoryA(source.Path().c_str(), nullptr);
+        RemoveTree(install.Path());
+        CreateDirectoryA(install.Path().c_str(), nullptr);
+        PutAll();
+        DeleteFileA((source / "VENDOR.TXT").c_str());
+        HWND owner = mode ? dialog : nullptr;
+        Boxes().Answer(IDOK);
+        EXPECT_EQ(ProcessCompanionFiles(owner, mode), 0);
+        ExpectOneBox(owner, "Cannot find required file VENDOR.TXT.  Please verify that the file exists on the installation disk.");
+        for (int row = 0; row < 7; ++row)
+            EXPECT_EQ(Exists(install / names[row]), mode == 1 && row < 3) << names[row];
+    }
+}
+
+TEST_F(CompanionTest, ATimeStampOffByOneUnitStopsWith1023)
+{
+    static const struct {
+        const char *name;
+        FILETIME time;
+    } cases[] = {
+        {"one unit later", {setupTime.dwLowDateTime + 1, setupTime.dwHighDateTime}},
+        {"one unit earlier", {setupTime.dwLowDateTime - 1, setupTime.dwHighDateTime}},
+        {"only the high word differs", {setupTime.dwLowDateTime, setupTime.dwHighDateTime + 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PutAll();
+        Put("WHATSNEW.TXT", "news", c.time);
+        Boxes().Answer(IDOK);
+        EXPECT_EQ(ProcessCompanionFiles(dialog, 0), 0);
+        ExpectOneBox(dialog, "Date/time stamp on the file WHATSNEW.TXT does not match the date/time stamp on SETUP.EXE.");
+    }
+}
+
+TEST_F(CompanionTest, CopyModeCopiesEveryFileStampedAndShowsItsName)
+{
+    PutAll(3000);
+    Put("ORDER.TXT", "");
+    std::string compressed = SzddHeader(50000) + Text(2986, 'L');  // 3,000 bytes, copied as they are
+    Put("LICENSE.TXT", compressed);
+    EXPECT_EQ(ProcessCompanionFiles(dialog, 1), 1);
+    EXPECT_TRUE(Boxes().Take().empty());
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        std::string expected = lstrcmpA(name, "ORDER.TXT") == 0     ? ""
+                               : lstrcmpA(name, "LICENSE.TXT") == 0 ? compressed
+                                                                    : Text(3000, name[0]);
+        EXPECT_TRUE(Stamped(install / name)) << "creation, last access and last write";
+        EXPECT_EQ(ReadFileBytes(install / name), expected);
+    }
+    EXPECT_EQ(setupState.bytesCopied, 6 * 3000u);
+    char shown[64];
+    GetDlgItemTextA(dialog, ID_FILENAME, shown, sizeof shown);
+    EXPECT_STREQ(shown, "ORDER.TXT");
+}
+
+TEST_F(CompanionTest, AFileOfExactlyOneChunkIsReadTwiceAndStamped)
+{
+    Put("README.TXT", Text(COPY_CHUNK_BYTES));
+    EXPECT_EQ(CopyFileWithProgress((source / "README.TXT").c_str(), (install / "README.TXT").c_str()), 0);
+    EXPECT_EQ(reads, 2) << "15,360 bytes, then 0";
+    EXPECT_TRUE(Stamped(install / "README.TXT"));
+    EXPECT_EQ(ReadFileBytes(install / "README.TXT"), Text(COPY_CHUNK_BYTES));
+
+    reads = 0;
+    Put("TARVIK.TXT", Text(COPY_CHUNK_BYTES * 2 + 1));
+    EXPECT_EQ(CopyFileWithProgress((source / "TARVIK.TXT").c_str(), (install / "TARVIK.TXT").c_str()), 0);
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(ReadFileBytes(install / "TARVIK.TXT"), Text(COPY_CHUNK_BYTES * 2 + 1));
+}
+
+TEST_F(CompanionTest, AReadFailingPartWayIsASourceThatCannotBeRead)
+{
+    // A medium on failing_fs: README.TXT has 40,000 bytes and a read that reaches past byte 20,000
+    // fails, so the first chunk arrives and the second read fails.
+    std::string mount = source / "medium";
+    ASSERT_TRUE(CreateDirectoryA(mount.c_str(), nullptr));
+    FailingMedium medium(mount, 40000, 20000);
+    ASSERT_TRUE(medium.Mounted());
+    std::string from = mount + "\\README.TXT";
+    std::string to = install / "README.TXT";
+    EXPECT_EQ(CopyFileWithProgress(from.c_str(), to.c_str()), MSG_CANNOT_OPEN);
+    EXPECT_EQ(reads, 2);
+    EXPECT_FALSE(Stamped(to)) << "a shortened file gets no time stamp";
+    std::string firstChunk;
+    for (int i = 0; i < COPY_CHUNK_BYTES; ++i)
+        firstChunk += static_cast<char>('A' + i % 26);
+    EXPECT_EQ(ReadFileBytes(to), firstChunk) << "what was read, no more";
+
+    // The whole pass on that medium: the failure is reported and the pass stops there.
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(from.c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    setupState.setupFileTime = data.ftLastWriteTime;
+    lstrcpyA(setupState.sourceDir, (mount + "\\").c_str());
+    Boxes().Answer(IDOK);
+    EXPECT_EQ(ProcessCompanionFiles(dialog, 1), 0);
+    ExpectOneBox(dialog, "Cannot open " + from + " for writing");
+    EXPECT_FALSE(Exists(install / "TARVIK.TXT")) << "the pass stops";
+}
+
+TEST_F(CompanionTest, FailuresAreReportedWithTheirPaths)
+{
+    std::string from = source / "README.TXT";
+    std::string to = install / "README.TXT";
+    static const struct {
+        int code;
+        bool source;
+        const char *text;
+    } cases[] = {
+        {MSG_CANNOT_OPEN, true, "Cannot open %s for writing"},
+        {MSG_CANNOT_OPEN_FOR_WRITING, false, "Cannot open %s for writing"},
+        {MSG_ERROR_WRITING, false, "Error writing to %s"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        Boxes().Answer(IDOK);
+        EXPECT_EQ(ReportCopyError(c.code, from.c_str(), to.c_str()), 0);
+        std::string text = c.text;
+        text.replace(text.find("%s"), 2, c.source ? from : to);
+        ExpectOneBox(dialog, text);
+    }
+    EXPECT_EQ(ReportCopyError(0, from.c_str(), to.c_str()), 1);
+    EXPECT_TRUE(Boxes().Take().empty());
+
+    // A source that cannot be opened, through the whole row.
+    Boxes().Answer(IDOK);
+    EXPECT_EQ(CopyCompanionFile(from.c_str(), 0), 0);
+    ExpectOneBox(dialog, "Cannot open " + from + " for writing");
+    EXPECT_FALSE(Exists(to));
+}
+
+TEST_F(CompanionTest, AReadOnlyDestinationGives1018WithItsPath)
+{
+    Put("README.TXT", "new text");
+    ASSERT_TRUE(WriteFileBytes(install / "README.TXT", "old text"));
+    // As root Wine writes a file whatever its attributes; an immutable file cannot be written.
+    ASSERT_TRUE(SetImmutable(install / "README.TXT", true));
+    Boxes().Answer(IDOK);
+    int result = ProcessCompanionFiles(dialog, 1);
+    SetImmutable(install / "README.TXT", false);
+    EXPECT_EQ(result, 0);
+    ExpectOneBox(dialog, "Cannot open " + (install / "README.TXT") + " for writing");
+    EXPECT_EQ(ReadFileBytes(install / "README.TXT"), "old text");
+}
+
+TEST_F(CompanionTest, CancelConfirmedBeforeAFileCopiesItsFirstChunkStampedAndStops)
+{
+    PutAll(20000);
+    Boxes().Answer(IDYES);
+    // The click waits in the queue; the drain before the first file handles it.
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(ProcessCompanionFiles(dialog, 1), 0);
+    std::vector<RecordedBox> boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 1u) << "the confirmation, and nothing from the copy";
+    EXPECT_EQ(setupState.cancelRequested, 1);
+    EXPECT_TRUE(Stamped(install / "README.TXT"));
+    EXPECT_EQ(ReadFileBytes(install / "README.TXT"), Text(COPY_CHUNK_BYTES, 'R'));
+    EXPECT_FALSE(Exists(install / "TARVIK.TXT"));
+    EXPECT_EQ(reads, 1);
+}
+
+TEST_F(CompanionTest, ACancelAlreadyRequestedStillCopiesTheFirstChunk)
+{
+    PutAll(20000);
+    setupState.cancelRequested = 1;
+    EXPECT_EQ(ProcessCompanionFiles(dialog, 1), 0);
+    EXPECT_TRUE(Boxes().Take().empty());
+    EXPECT_TRUE(Stamped(install / "README.TXT"));
+    EXPECT_EQ(ReadFileBytes(install / "README.TXT").size(), static_cast<size_t>(COPY_CHUNK_BYTES));
+    EXPECT_FALSE(Exists(install / "TARVIK.TXT"));
+}
+
+TEST_F(CompanionTest, TheMeterMovesPerUnitOnTopOfTheExtractionsPosition)
+{
+    static const struct {
+        const char *name;
+        size_t each;  // bytes of each of the seven files
+        std::vector<WPARAM> expected;
+    } cases[] = {
+        {"a stage under 10,240 bytes", 1462, {}},             // 10,234 bytes in all
+        {"exactly 10,240 bytes after the last file", 1463, {41}},  // 10,241 bytes
+        {"seven files of 3,000 bytes", 3000, {41}},            // at 12,000; 21,000 is under 22,240
+        // Reads of 15,360 and 4,640 bytes: a move at every other read, by two units.
+        {"files of 20,000 bytes", 20000, {41, 43, 45, 47, 49, 51, 53}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PutAll(c.each);
+        setupState.extractionPosition = 40;  // where the extraction left the meter
+        setupState.bytesCopied = 0;
+        setupState.lastReported = 0;
+        positions.clear();
+        EXPECT_EQ(ProcessCompanionFiles(dialog, 1), 1);
+        EXPECT_EQ(positions, c.expected);
+    }
+}
