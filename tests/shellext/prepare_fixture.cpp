@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "installdir/installdir_dlg.h"
+#include "progress/companion.h"
 #include "res/dialog.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
@@ -66,6 +67,15 @@ StepRun RunShellExtensionStep(const std::string &folder, const std::function<voi
     char savedDir[MAX_PATH];
     GetCurrentDirectoryA(sizeof savedDir, savedDir);
     setupState.setupFileTime = SetupTime();
+    // The acceptance that runs before the step wants a complete medium beside the setup program:
+    // setup.tk and the companion files with the setup's time.
+    TempDir medium;
+    lstrcpyA(setupState.sourceDir, medium.Path().c_str());
+    WriteFileBytes(medium / "setup.tk", "an archive");
+    for (const CompanionFile *row = CompanionFiles; row->name; ++row) {
+        WriteFileBytes(medium / row->name, "companion");
+        SetWriteTime(medium / row->name, SetupTime());
+    }
     traceSink = &run.traces;
     SetTraceHook(RecordTrace);
     Sampler state;
