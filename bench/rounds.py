@@ -38,32 +38,39 @@ def fresh(folders=None):
 
 
 def run(command, expect=0):
-    """Wall seconds and peak resident KB of one run."""
+    """Wall seconds of one run."""
     with open(os.devnull, "wb") as null:
         t0 = time.perf_counter()
-        process = subprocess.Popen(command, stdout=null, stderr=null)
-        _, status, usage = os.wait4(process.pid, 0)
+        code = subprocess.call(command, stdout=null, stderr=null)
         t = time.perf_counter() - t0
-    code = os.waitstatus_to_exitcode(status)
     if code != expect:
         sys.exit("failed (exit %d): %s" % (code, " ".join(command)))
-    return t, usage.ru_maxrss
+    return t
+
+
+def peak_mb(command):
+    """Peak resident memory of one run, in MB, as /usr/bin/time reports it (untimed)."""
+    fresh()
+    report = OUT + ".peak"
+    with open(os.devnull, "wb") as null:
+        subprocess.call(["/usr/bin/time", "-f", "%M", "-o", report] + command, stdout=null, stderr=null)
+    with open(report) as f:
+        kb = int(f.read().split()[-1])
+    os.remove(report)
+    return kb / 1024
 
 
 def rounds(contenders):
     """contenders: (name, command, expected exit, folders listing or None). Each round runs each
-    once, the first one turning each round; returns name -> [seconds], name -> peak KB."""
+    once, the first one turning each round; returns name -> [seconds]."""
     times = {c[0]: [] for c in contenders}
-    peak = {c[0]: 0 for c in contenders}
     for r in range(ROUNDS):
         for k in range(len(contenders)):
             name, command, expect, folders = contenders[(k + r) % len(contenders)]
             fresh(folders)
-            t, kb = run(command, expect)
-            times[name].append(t)
-            peak[name] = max(peak[name], kb)
+            times[name].append(run(command, expect))
     fresh()
-    return times, peak
+    return times
 
 
 def spread(values, fmt="%.3f"):
@@ -83,6 +90,24 @@ def ratio_row(label, ours, ref, ratios, target, limit=None, extra=""):
                                                         spread(ratios, "%.2f"), target, met, extra))
 
 
+def system_calls(command):
+    """System calls of one run by name, counted by strace (untimed); None without strace."""
+    if not shutil.which("strace"):
+        return None
+    fresh()
+    report = OUT + ".strace"
+    with open(os.devnull, "wb") as null:
+        subprocess.call(["strace", "-f", "-c", "-o", report] + command, stdout=null, stderr=null)
+    counts = {}
+    with open(report) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) >= 5 and fields[3].isdigit() and fields[-1] != "total":
+                counts[fields[-1]] = int(fields[3])
+    os.remove(report)
+    return counts
+
+
 def zipf(name):
     return os.path.join(DATA, name + ".zip")
 
@@ -94,15 +119,20 @@ def main():
 
     print("== Native extraction to tmpfs, flat (seconds wall; %d alternating rounds)" % ROUNDS)
     for s in sets:
-        times, peak = rounds([("ours", [NATIVE, "-d", OUT, zipf(s)], 0, None),
-                              ("unzip", ["unzip", "-o", "-qq", "-j", zipf(s), "-d", OUT], 0, None)])
+        ours_cmd = [NATIVE, "-d", OUT, zipf(s)]
+        unzip_cmd = ["unzip", "-o", "-qq", "-j", zipf(s), "-d", OUT]
+        times = rounds([("ours", ours_cmd, 0, None), ("unzip", unzip_cmd, 0, None)])
         r = [a / b for a, b in zip(times["ours"], times["unzip"])]
         target = "<= 0.4 x" if s != "single" else "no target"
         ratio_row("%s, native tkunzip -d" % s, ("", times["ours"]), ("unzip -o -qq -j", times["unzip"]), r, target,
-                  0.4 if s != "single" else None, "; peak %.1f MB (unzip %.1f)" % (peak["ours"] / 1024,
-                                                                                    peak["unzip"] / 1024))
+                  0.4 if s != "single" else None, "; peak %.1f MB (unzip %.1f)" % (peak_mb(ours_cmd),
+                                                                                    peak_mb(unzip_cmd)))
+        calls = system_calls(ours_cmd), system_calls(unzip_cmd)
+        if calls[0] and s != "single":
+            print("%-34s system calls: ours %d, of them %d reads; unzip %d, of them %d reads" % (
+                "", sum(calls[0].values()), calls[0].get("read", 0), sum(calls[1].values()), calls[1].get("read", 0)))
     for s in ("mixed", "single"):
-        times, _ = rounds([("enc", [NATIVE, "-P", "benchpass", "-d", OUT, zipf(s + "-enc")], 0, None),
+        times = rounds([("enc", [NATIVE, "-P", "benchpass", "-d", OUT, zipf(s + "-enc")], 0, None),
                            ("plain", [NATIVE, "-d", OUT, zipf(s)], 0, None)])
         r = [a / b for a, b in zip(times["enc"], times["plain"])]
         ratio_row("%s, encrypted, native" % s, ("", times["enc"]), ("plain", times["plain"]), r,
@@ -114,7 +144,7 @@ def main():
     for s in sets:
         listing = os.path.join(DATA, s + ".files")
         folders = os.path.join(DATA, s + ".folders")
-        times, peak = rounds([("ours", [WINE, tk_exe, "-k", "-d", win(OUT), win(zipf(s))], 0, folders),
+        times = rounds([("ours", [WINE, tk_exe, "-k", "-d", win(OUT), win(zipf(s))], 0, folders),
                               ("floor", [WINE, os.path.join(BIN, "write_files.exe"), win(listing), win(OUT)], 0,
                                folders), start])
         ours = [a - w for a, w in zip(times["ours"], times["start"])]
@@ -126,7 +156,7 @@ def main():
         else:
             ratio_row("%s, tkunzip.exe -k -d" % s, ("", ours), ("writing the same files", floor), r, "<= 1.3 x", 1.3)
     for s in sets:
-        times, _ = rounds([("wine", [WINE, tk_exe, win(zipf(s))], 0, None),
+        times = rounds([("wine", [WINE, tk_exe, win(zipf(s))], 0, None),
                            ("native", [NATIVE, zipf(s)], 0, None), start])
         ours = [a - w for a, w in zip(times["wine"], times["start"])]
         starts += times["start"]
