@@ -1,12 +1,17 @@
-/* Benchmark of the Deflate decoder and CRC-32 against zlib (and libdeflate where it is built):
-   each file named on the command line is compressed in memory as one raw Deflate stream at
-   zlib's level 6 and decoded by each decoder; the figures are MB/s of decoded output, best of
-   three passes. Built natively and for Win32 (run under Wine). */
+/* Benchmark of the Deflate decoder and CRC-32 against zlib (and libdeflate where it is built),
+   and of the bare traditional cipher: each file named on the command line is compressed in memory
+   as one raw Deflate stream at zlib's level 6 and decoded by each decoder. The contenders run in
+   alternating rounds (ours, then the others, the order turning each round), so that a burst of
+   load on the machine falls on all of them; each figure is MB/s of decoded output (for the
+   cipher: of deflated bytes) as the median over the rounds with its range, and each ratio the
+   median and range of the per-round ratios. Built natively and for Win32 (run under Wine). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +21,25 @@
 #endif
 
 #include "unzip/crc32.h"
+#include "unzip/engine.h"
 #include "unzip/inflate.h"
 #include "unzip/unzip_state.h"
+
+/* decrypt.cpp's keys live in the engine's record; its header check, which reads from the archive
+   and may fail the run, is never called here: the benchmark runs the bare cipher on memory. */
+UnzipState unzipState;
+
+void ReadArchive(void *, uint32_t)
+{
+    fprintf(stderr, "no archive to read\n");
+    exit(1);
+}
+
+void FailRun(unsigned, ...)
+{
+    fprintf(stderr, "the run failed\n");
+    exit(1);
+}
 
 namespace {
 
@@ -176,18 +198,47 @@ size_t LibdeflateOnce(const std::vector<Stream> &streams, Bytes *out)
 }
 #endif
 
-template <typename F>
-double BestRate(size_t bytes, F f)
+const int rounds = 7;
+
+/* Runs every contender once a round, the starting contender turning each round; the MB/s of each
+   contender in each round. */
+std::vector<std::vector<double>> Alternate(size_t bytes, const std::vector<std::function<void()>> &contenders)
 {
-    double best = 1e30;
-    for (int pass = 0; pass < 3; pass++) {
-        double t0 = Now();
-        f();
-        double t = Now() - t0;
-        if (t < best)
-            best = t;
-    }
-    return bytes / best / 1e6;
+    size_t n = contenders.size();
+    std::vector<std::vector<double>> rates(n);
+    for (int round = 0; round < rounds; round++)
+        for (size_t k = 0; k < n; k++) {
+            size_t i = (k + round) % n;
+            double t0 = Now();
+            contenders[i]();
+            rates[i].push_back(bytes / (Now() - t0) / 1e6);
+        }
+    return rates;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+/* "median (low-high)" of a list of figures. */
+std::string Spread(std::vector<double> v, const char *format)
+{
+    std::sort(v.begin(), v.end());
+    char text[96];
+    std::string f = std::string(format) + " (" + format + "-" + format + ")";
+    snprintf(text, sizeof text, f.c_str(), v[v.size() / 2], v.front(), v.back());
+    return text;
+}
+
+/* The per-round ratios a / b. */
+std::vector<double> Ratios(const std::vector<double> &a, const std::vector<double> &b)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < a.size(); i++)
+        r.push_back(a[i] / b[i]);
+    return r;
 }
 
 }  // namespace
@@ -232,40 +283,62 @@ int main(int argc, char **argv)
     }
     window = (unsigned char *)calloc(1, UNZIP_WINDOW_BLOCK);
 
-    double ours = BestRate(bytes, [&] { OursOnce(streams); });
-    double zlib = BestRate(bytes, [&] { ZlibOnce(streams); });
-    printf("%-8s %s  %zu streams, %.1f MB -> %.1f MB deflated\n", label, sizeof(void *) == 4 ? "32-bit" : "64-bit",
-           streams.size(), bytes / 1e6, deflatedBytes / 1e6);
-    printf("  inflate MB/s: ours %.0f, zlib %s %.0f (%.2fx)", ours, zlibVersion(), zlib, ours / zlib);
+    printf("%-8s %s  %zu streams, %.1f MB -> %.1f MB deflated; %d alternating rounds\n", label,
+           sizeof(void *) == 4 ? "32-bit" : "64-bit", streams.size(), bytes / 1e6, deflatedBytes / 1e6, rounds);
+    std::vector<std::function<void()>> decoders = {[&] { OursOnce(streams); }, [&] { ZlibOnce(streams); }};
 #ifdef TK_HAVE_LIBDEFLATE
     Bytes out(largest);
-    double ld = BestRate(bytes, [&] { LibdeflateOnce(streams, &out); });
-    printf(", libdeflate %.0f (ours %.2fx of it)", ld, ours / ld);
+    decoders.push_back([&] { LibdeflateOnce(streams, &out); });
+#endif
+    std::vector<std::vector<double>> inflate = Alternate(bytes, decoders);
+    printf("  inflate MB/s: ours %s, zlib %s %s; ours/zlib %s", Spread(inflate[0], "%.0f").c_str(), zlibVersion(),
+           Spread(inflate[1], "%.0f").c_str(), Spread(Ratios(inflate[0], inflate[1]), "%.2f").c_str());
+#ifdef TK_HAVE_LIBDEFLATE
+    printf("; libdeflate %s, ours/libdeflate %s", Spread(inflate[2], "%.0f").c_str(),
+           Spread(Ratios(inflate[0], inflate[2]), "%.2f").c_str());
 #endif
     printf("\n");
 
     /* CRC-32 over the decoded data in the engine's 28,672-byte pieces. */
-    uint32_t a = 0, b = 0;
-    double crcOurs = BestRate(bytes, [&] {
+    uint32_t a = 0, b = 0, c = 0;
+    std::vector<std::vector<double>> crc = Alternate(bytes, {
+        [&] {
+            for (const Stream &s : streams)
+                for (size_t p = 0; p < s.data.size(); p += UNZIP_READ_SIZE) {
+                    size_t n = s.data.size() - p < UNZIP_READ_SIZE ? s.data.size() - p : UNZIP_READ_SIZE;
+                    a = UpdateCrc(a, s.data.data() + p, n);
+                }
+        },
+        [&] {
+            for (const Stream &s : streams)
+                for (size_t p = 0; p < s.data.size(); p += UNZIP_READ_SIZE) {
+                    size_t n = s.data.size() - p < UNZIP_READ_SIZE ? s.data.size() - p : UNZIP_READ_SIZE;
+                    b = (uint32_t)crc32(b, s.data.data() + p, (uInt)n);
+                }
+        },
+        [&] {
+            for (const Stream &s : streams)
+                for (unsigned char ch : s.data)
+                    c = crcTable[(c ^ ch) & 0xFF] ^ (c >> 8);
+        },
+    });
+    printf("  crc32 MB/s: ours %s, zlib %s, byte table %s; ours/zlib %s   [%08x %08x %08x]\n",
+           Spread(crc[0], "%.0f").c_str(), Spread(crc[1], "%.0f").c_str(), Spread(crc[2], "%.0f").c_str(),
+           Spread(Ratios(crc[0], crc[1]), "%.2f").c_str(), (unsigned)a, (unsigned)b, (unsigned)c);
+
+    /* The traditional cipher alone, as the engine decrypts an entry's data: over the deflated
+       bytes, in 28,672-byte reads, every key step waiting on the one before. */
+    Bytes cipherBuffer(UNZIP_READ_SIZE);
+    std::vector<std::vector<double>> cipher = Alternate(deflatedBytes, {[&] {
+        InitKeys("benchpass");
         for (const Stream &s : streams)
-            for (size_t p = 0; p < s.data.size(); p += UNZIP_READ_SIZE) {
-                size_t n = s.data.size() - p < UNZIP_READ_SIZE ? s.data.size() - p : UNZIP_READ_SIZE;
-                a = UpdateCrc(a, s.data.data() + p, n);
+            for (size_t p = 0; p < s.deflated.size(); p += UNZIP_READ_SIZE) {
+                size_t n = s.deflated.size() - p < UNZIP_READ_SIZE ? s.deflated.size() - p : UNZIP_READ_SIZE;
+                memcpy(cipherBuffer.data(), s.deflated.data() + p, n);
+                DecryptBuffer(cipherBuffer.data(), (uint32_t)n);
             }
-    });
-    double crcZlib = BestRate(bytes, [&] {
-        for (const Stream &s : streams)
-            for (size_t p = 0; p < s.data.size(); p += UNZIP_READ_SIZE) {
-                size_t n = s.data.size() - p < UNZIP_READ_SIZE ? s.data.size() - p : UNZIP_READ_SIZE;
-                b = (uint32_t)crc32(b, s.data.data() + p, (uInt)n);
-            }
-    });
-    double crcByte = BestRate(bytes, [&] {
-        for (const Stream &s : streams)
-            for (unsigned char c : s.data)
-                a = crcTable[(a ^ c) & 0xFF] ^ (a >> 8);
-    });
-    printf("  crc32 MB/s: ours %.0f, zlib %.0f (%.2fx), byte table %.0f   [%08x %08x]\n", crcOurs, crcZlib,
-           crcOurs / crcZlib, crcByte, (unsigned)a, (unsigned)b);
+    }});
+    printf("  bare cipher MB/s of archive bytes: %s, %.1f ns a byte\n", Spread(cipher[0], "%.0f").c_str(),
+           1e3 / Median(cipher[0]));
     return 0;
 }

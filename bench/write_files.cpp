@@ -1,64 +1,69 @@
-/* The cost of just writing an archive's files: reads a pack of names and contents (made by
-   scripts/bench.sh) and creates each file in the destination folder with the same file calls
-   the extractor uses, without any decoding. Win32 only; run under Wine by the benchmark.
-     write_files PACK DESTDIR
-   A pack is a sequence of records: 4-byte name length, 4-byte content length (little-endian),
-   the name, the content. */
+/* The Wine floor of an extraction: creates the files of a listing (relative path and size a line,
+   made by bench/make_data.py) under DESTDIR and writes each one's size from a static buffer in
+   the extractor's 28,672-byte pieces, with the file calls the extractor uses. Nothing is read or
+   decoded; the folders are made beforehand, as for the extractor with kept folders. Prints the
+   time of the writing alone to stderr. Win32 only; run under Wine by the benchmark.
+     write_files LISTING DESTDIR */
 #include <windows.h>
 
-#include <stdint.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
+
+namespace {
+const unsigned pieceBytes = 28672;
+char piece[pieceBytes];
+
+struct Entry {
+    std::string path;
+    unsigned long size;
+};
+}  // namespace
 
 int main(int argc, char **argv)
 {
     if (argc != 3) {
-        fprintf(stderr, "usage: write_files PACK DESTDIR\n");
+        fprintf(stderr, "usage: write_files LISTING DESTDIR\n");
         return 2;
     }
-    FILE *f = fopen(argv[1], "rb");
+    FILE *f = fopen(argv[1], "r");
     if (!f) {
         fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
-    std::vector<unsigned char> pack;
-    unsigned char buf[1 << 16];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        pack.insert(pack.end(), buf, buf + n);
+    std::vector<Entry> entries;
+    char line[MAX_PATH + 32];
+    while (fgets(line, sizeof line, f)) {
+        char *space = strrchr(line, ' ');
+        if (!space)
+            continue;
+        *space = '\0';
+        entries.push_back({std::string(argv[2]) + "\\" + line, strtoul(space + 1, nullptr, 10)});
+    }
     fclose(f);
+    memset(piece, 'x', sizeof piece);
 
-    DWORD t0 = GetTickCount();
-    size_t pos = 0, files = 0;
-    char path[MAX_PATH + 64];
-    while (pos + 8 <= pack.size()) {
-        uint32_t nameLen, size;
-        memcpy(&nameLen, &pack[pos], 4);
-        memcpy(&size, &pack[pos + 4], 4);
-        pos += 8;
-        if (nameLen >= MAX_PATH || pos + nameLen + size > pack.size())
-            return 1;
-        snprintf(path, sizeof path, "%s\\%.*s", argv[2], (int)nameLen, (const char *)&pack[pos]);
-        pos += nameLen;
-        HFILE h = _lcreat(path, 0);
+    LARGE_INTEGER frequency, t0, t1;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&t0);
+    for (const Entry &e : entries) {
+        HFILE h = _lcreat(e.path.c_str(), 0);
         if (h == HFILE_ERROR) {
-            fprintf(stderr, "cannot create %s\n", path);
+            fprintf(stderr, "cannot create %s\n", e.path.c_str());
             return 1;
         }
-        /* The extractor writes 28,672 bytes at a time. */
-        for (uint32_t done = 0; done < size;) {
-            uint32_t piece = size - done < 28672 ? size - done : 28672;
-            if (_lwrite(h, (LPCCH)&pack[pos + done], piece) != piece)
+        for (unsigned long done = 0; done < e.size;) {
+            unsigned n = e.size - done < pieceBytes ? (unsigned)(e.size - done) : pieceBytes;
+            if (_lwrite(h, piece, n) != n)
                 return 1;
-            done += piece;
+            done += n;
         }
         _lclose(h);
-        pos += size;
-        files++;
     }
-    fprintf(stderr, "%zu files in %lu ms\n", files, (unsigned long)(GetTickCount() - t0));
+    QueryPerformanceCounter(&t1);
+    fprintf(stderr, "%u files in %.3f s\n", (unsigned)entries.size(),
+            (double)(t1.QuadPart - t0.QuadPart) / frequency.QuadPart);
     return 0;
 }

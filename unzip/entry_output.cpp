@@ -234,7 +234,7 @@ void ReportProgress(int force, uint32_t count)
     s.progressTotal += count;
     if (!force && s.progressTotal - s.progressReported < UNZIP_PROGRESS_STEP)
         return;
-    if (PlatformSendProgress(s.options->ownerWindow, (uint16_t)(s.progressTotal / UNZIP_PROGRESS_STEP)))
+    if (PlatformSendProgress(s.options->ownerWindow, s.progressTotal / UNZIP_PROGRESS_STEP))
         AbortRun(99);
     if (PlatformPumpMessages())
         AbortRun(99);

@@ -50,8 +50,9 @@ const char *PlatformLoadMessage(unsigned id);
 void PlatformShowError(UnzipWindow owner, const char *text);
 /* Sends UM_SHOWNAME with the name. */
 void PlatformShowName(UnzipWindow owner, const char *name);
-/* Sends UM_PROGRESS with the position in 10,240-byte units; returns the reply (nonzero: cancel). */
-int PlatformSendProgress(UnzipWindow owner, uint16_t units);
+/* Sends UM_PROGRESS with the position in 10,240-byte units, all 32 bits of it; returns the reply
+   (nonzero: cancel). */
+int PlatformSendProgress(UnzipWindow owner, uint32_t units);
 /* Drains the thread's message queue; returns nonzero when the user has confirmed a cancel. */
 int PlatformPumpMessages(void);
 

@@ -183,7 +183,7 @@ void PlatformShowName(UnzipWindow, const char *name)
         hostRecord.onName(name);
 }
 
-int PlatformSendProgress(UnzipWindow, uint16_t units)
+int PlatformSendProgress(UnzipWindow, uint32_t units)
 {
     ++hostRecord.progressReports;
     hostRecord.lastProgress = units;

@@ -109,7 +109,7 @@ void PlatformShowName(UnzipWindow owner, const char *name)
     SendMessageA(static_cast<HWND>(owner), UM_SHOWNAME, 0, reinterpret_cast<LPARAM>(name));
 }
 
-int PlatformSendProgress(UnzipWindow owner, uint16_t units)
+int PlatformSendProgress(UnzipWindow owner, uint32_t units)
 {
     return SendMessageA(static_cast<HWND>(owner), UM_PROGRESS, units, 0) != 0;
 }

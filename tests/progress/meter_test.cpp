@@ -194,7 +194,7 @@ protected:
         lastInkRight = inkRight;
     }
 
-    void Set(int range, int position)
+    void Set(DWORD range, DWORD position)
     {
         SendMessageA(meter, MM_SETRANGE, range, 0);
         SendMessageA(meter, MM_SETPOS, position, 0);
@@ -221,23 +221,21 @@ TEST_F(MeterTest, ClassIsRegisteredAsTheDialogNeedsIt)
     EXPECT_EQ(SendMessageA(meter, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
 }
 
-TEST_F(MeterTest, SlotsAreReadBackAsSixteenBitWords)
+// Range and position are whole 32-bit values: an archive of more than 65,535 units (671 MB) keeps
+// a meter that only grows.
+TEST_F(MeterTest, SlotsAreReadBackWhole)
 {
     EXPECT_EQ(SendMessageA(meter, MM_GETRANGE, 0, 0), 100) << "set at creation";
     EXPECT_EQ(SendMessageA(meter, MM_GETPOS, 0, 0), 50);
-    static const struct {
-        WPARAM value;
-        LRESULT readBack;
-    } cases[] = {{0, 0}, {1, 1}, {65535, 65535}, {65536, 0}, {70000, 4464}, {0x12345678, 0x5678}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "value " << c.value);
-        EXPECT_EQ(SendMessageA(meter, MM_SETRANGE, c.value, 0), 0);
-        EXPECT_EQ(SendMessageA(meter, MM_SETPOS, c.value + 1, 0), 0);
-        EXPECT_EQ(SendMessageA(meter, MM_GETRANGE, 0, 0), c.readBack);
-        EXPECT_EQ(SendMessageA(meter, MM_GETPOS, 0, 0), (c.readBack + 1) & 0xFFFF);
-        // The slots hold the whole 32-bit values.
-        EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(meter, 0)), static_cast<DWORD>(c.value));
-        EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(meter, 4)), static_cast<DWORD>(c.value + 1));
+    static const DWORD values[] = {0, 1, 65535, 65536, 70000, 700000, 0x12345678, 0xFFFFFFFE};
+    for (DWORD value : values) {
+        SCOPED_TRACE(testing::Message() << "value " << value);
+        EXPECT_EQ(SendMessageA(meter, MM_SETRANGE, value, 0), 0);
+        EXPECT_EQ(SendMessageA(meter, MM_SETPOS, value + 1, 0), 0);
+        EXPECT_EQ(static_cast<DWORD>(SendMessageA(meter, MM_GETRANGE, 0, 0)), value);
+        EXPECT_EQ(static_cast<DWORD>(SendMessageA(meter, MM_GETPOS, 0, 0)), value + 1);
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(meter, 0)), value);
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(meter, 4)), value + 1);
     }
 }
 
@@ -252,7 +250,7 @@ TEST_F(MeterTest, PaintsRangeAndPositionAsPercentAndBar)
 {
     static const struct {
         const char *name;
-        int range, position;
+        DWORD range, position;
         int split;
         const char *text;
     } cases[] = {
@@ -262,8 +260,12 @@ TEST_F(MeterTest, PaintsRangeAndPositionAsPercentAndBar)
         {"position 0", 200, 0, 0, "0%"},
         {"full", 200, 200, clientWidth, "100%"},
         {"divisions truncate", 7, 3, 3 * clientWidth / 7, "42%"},
-        // 70,000 is read as 4,464: 5,000 of it is 112 % and more than the whole bar.
-        {"range 70,000 and position 5,000", 70000, 5000, 5000 * clientWidth / 4464, "112%"},
+        // Past 16 bits the values count whole.
+        {"range 70,000 and position 5,000", 70000, 5000, 21, "7%"},
+        {"range 700,000 and position 350,000", 700000, 350000, clientWidth / 2, "50%"},
+        {"range 80,000 and position 79,999", 80000, 79999, clientWidth - 1, "99%"},
+        {"position 140,000 of 70,000", 70000, 140000, clientWidth, "200%"},
+        {"the largest position over range 1", 1, 0xFFFFFFFF, clientWidth, "429496729500%"},
         {"beyond the range", 10, 25, 25 * clientWidth / 10, "250%"},
     };
     for (const auto &c : cases) {
@@ -286,4 +288,85 @@ TEST_F(MeterTest, NeverErasesItsBackground)
     ReleaseDC(meter, dc);
     RedrawWindow(meter, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     ExpectMeter(clientWidth / 2, "50%");
+}
+
+namespace {
+// Counts the meter's WM_PAINT messages on the way to its own window procedure.
+int paintsSeen;
+LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT)
+        ++paintsSeen;
+    return CallWindowProcA(MeterWndProc, window, message, wParam, lParam);
+}
+}  // namespace
+
+// A set that leaves the percentage and the split where they were changes the slot and paints
+// nothing, neither at once nor later from the queue; one that moves either paints at once.
+TEST_F(MeterTest, PaintsOnlyWhenThePercentageOrTheSplitMoves)
+{
+    Set(1000, 0);
+    Drain();
+    SetWindowLongPtrA(meter, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountPaints));
+    // The client area is 300 pixels wide.
+    static const struct {
+        const char *name;
+        UINT message;
+        DWORD value;
+        bool paints;
+    } steps[] = {
+        {"the same position", MM_SETPOS, 0, false},
+        {"3 of 1000: 0 % and split 0 still", MM_SETPOS, 3, false},
+        {"4 of 1000: the split reaches 1", MM_SETPOS, 4, true},
+        {"6 of 1000: split 1 still", MM_SETPOS, 6, false},
+        {"10 of 1000: 1 %", MM_SETPOS, 10, true},
+        {"13 of 1000: 1 % and split 3 still", MM_SETPOS, 13, false},
+        {"the same range", MM_SETRANGE, 1000, false},
+        {"range 1010: 1 % and split 3 still", MM_SETRANGE, 1010, false},
+        {"range 1400: 0 %", MM_SETRANGE, 1400, true},
+        {"range 700,000: split 0", MM_SETRANGE, 700000, true},
+        {"350,000 of 700,000: 50 %", MM_SETPOS, 350000, true},
+        {"350,001: 50 % and split 150 still", MM_SETPOS, 350001, false},
+        {"352,333: 50 % and split 150 still", MM_SETPOS, 352333, false},
+        {"352,334: the split reaches 151", MM_SETPOS, 352334, true},
+        {"700,000: full", MM_SETPOS, 700000, true},
+        {"700,001: 100 % and the bar full still", MM_SETPOS, 700001, false},
+        {"707,000: 101 %", MM_SETPOS, 707000, true},
+        {"range 0: 0 % and nothing filled", MM_SETRANGE, 0, true},
+        {"range 0, another position: the same picture", MM_SETPOS, 5, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        paintsSeen = 0;
+        SendMessageA(meter, step.message, step.value, 0);
+        EXPECT_EQ(paintsSeen, step.paints ? 1 : 0) << "paints at once";
+        RECT pending;
+        EXPECT_FALSE(GetUpdateRect(meter, &pending, FALSE)) << "nothing left to paint later";
+        Drain();
+        EXPECT_EQ(paintsSeen, step.paints ? 1 : 0) << "paints after a queue drain";
+        EXPECT_EQ(static_cast<DWORD>(SendMessageA(meter, step.message + 1, 0, 0)), step.value)
+            << "the slot holds the value";
+    }
+    // What stands in the window is the last set's picture: 5 of a range 0.
+    ExpectMeter(0, "0%");
+}
+
+// The pixels that a set without a paint leaves are the meter's own: a fill drawn over the meter by
+// someone else stays until a set moves the picture.
+TEST_F(MeterTest, ASetThatMovesNothingLeavesThePixelsAlone)
+{
+    Set(1000, 500);
+    HDC dc = GetDC(meter);
+    RECT all = {0, 0, clientWidth, clientHeight};
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(dc, &all, green);
+    DeleteObject(green);
+    ReleaseDC(meter, dc);
+    SendMessageA(meter, MM_SETPOS, 501, 0);  // 50 %, split 150 still
+    Drain();
+    std::vector<COLORREF> pixels = Pixels();
+    for (size_t i = 0; i < pixels.size(); ++i)
+        ASSERT_EQ(pixels[i], RGB(0, 255, 0)) << "pixel " << i << " was painted";
+    SendMessageA(meter, MM_SETPOS, 510, 0);  // 51 %
+    ExpectMeter(153, "51%");
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "common/window_messages.h"
 #include "progress/meter.h"
 #include "progress/progress_dlg.h"
@@ -98,8 +100,17 @@ TEST_F(ProgressDialogTest, ShowsNamesAndMovesTheMeter)
     Show();
     SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("README.TXT"));
     EXPECT_EQ(ItemText(dialog, ID_FILENAME), "README.TXT");
+    SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("README.TXT"));
+    EXPECT_EQ(ItemText(dialog, ID_FILENAME), "README.TXT") << "the same name again";
     SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>(""));
     EXPECT_EQ(ItemText(dialog, ID_FILENAME), "") << "an empty name clears the line";
+    SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("README.TXT"));
+    EXPECT_EQ(ItemText(dialog, ID_FILENAME), "README.TXT") << "a name after the line was cleared";
+    ShowWindow(dialog, SW_HIDE);
+    Show();
+    EXPECT_EQ(ItemText(dialog, ID_FILENAME), "") << "showing the dialog again clears the line";
+    SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("README.TXT"));
+    EXPECT_EQ(ItemText(dialog, ID_FILENAME), "README.TXT") << "the name is compared with what is shown";
 
     SendDlgItemMessageA(dialog, ID_METER, MM_SETRANGE, 1000, 0);
     static const struct {
@@ -119,6 +130,71 @@ TEST_F(ProgressDialogTest, ShowsNamesAndMovesTheMeter)
         EXPECT_EQ(Progress(c.position), 0) << "no cancel requested";
         EXPECT_EQ(MeterPos(), c.meter);
     }
+}
+
+// An archive of 700 MB or more counts past 65,535 units: the positions reach the meter whole, so it
+// only grows and ends full.
+TEST_F(ProgressDialogTest, PositionsPastSixteenBitsKeepTheMeterGrowing)
+{
+    Show();
+    HWND meter = GetDlgItem(dialog, ID_METER);
+    SendMessageA(meter, MM_SETRANGE, 80000, 0);  // 819,200,000 bytes
+    EXPECT_EQ(SendMessageA(meter, MM_GETRANGE, 0, 0), 80000);
+    static const struct {
+        WPARAM position;
+        DWORD bytesCopied;
+        DWORD meter;
+    } cases[] = {
+        {0, 0, 0},          {30000, 0, 30000},           {65535, 0, 65535},
+        {65536, 0, 65536},  {70000, 0, 70000},           {70000, 10240 * 5, 70005},
+        {79999, 0, 79999},  {79990, 10240 * 10, 80000},  {80000, 0, 80000},
+    };
+    DWORD previous = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "wParam " << c.position << ", bytesCopied " << c.bytesCopied);
+        setupState.bytesCopied = c.bytesCopied;
+        EXPECT_EQ(Progress(c.position), 0);
+        DWORD shown = static_cast<DWORD>(MeterPos());
+        EXPECT_EQ(shown, c.meter);
+        EXPECT_GE(shown, previous) << "the meter never runs backwards";
+        previous = shown;
+    }
+    EXPECT_EQ(MeterPos(), SendMessageA(meter, MM_GETRANGE, 0, 0)) << "ends full";
+    setupState.bytesCopied = 0;
+}
+
+// The drain looks at the queue before taking from it; whatever waits is still handled: a posted
+// click, a pending repaint, and a message sent from another thread, which waits for the drain.
+TEST_F(ProgressDialogTest, PumpMessagesHandlesWhatWaits)
+{
+    Show();
+    EXPECT_EQ(PumpMessages(), 0) << "nothing waiting";
+
+    HWND meter = GetDlgItem(dialog, ID_METER);
+    InvalidateRect(meter, nullptr, FALSE);
+    RECT pending;
+    ASSERT_TRUE(GetUpdateRect(meter, &pending, FALSE));
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_FALSE(GetUpdateRect(meter, &pending, FALSE)) << "the repaint was done in the drain";
+
+    HWND line = GetDlgItem(dialog, ID_FILENAME);
+    DWORD_PTR sent = 0;
+    std::thread other([&] {
+        SendMessageTimeoutA(line, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("from another thread"), SMTO_NORMAL,
+                            10000, &sent);
+    });
+    // The sent message waits in this thread's queue until a drain takes it (at most 10 s).
+    for (int i = 0; i < 10000 && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE); ++i)
+        Sleep(1);
+    EXPECT_EQ(PumpMessages(), 0);
+    other.join();
+    EXPECT_EQ(ItemText(dialog, ID_FILENAME), "from another thread");
+    EXPECT_EQ(sent, static_cast<DWORD_PTR>(TRUE));
+
+    Boxes().Answer(IDNO);
+    PostClickOnCancel();
+    EXPECT_EQ(PumpMessages(), 0);
+    ExpectConfirmationBox();
 }
 
 TEST_F(ProgressDialogTest, CancelAnsweredNoChangesNothing)

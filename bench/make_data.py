@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""The benchmark's data, made from a fixed generator and seed, so that every machine measures the
+same bytes (Python's Mersenne Twister gives the same stream for a seed on every platform).
+
+    make_data.py DIR
+
+makes in DIR:
+  mixed/   5,000 files, about 120 MB, in 64 folders: text (words drawn from a Zipf-weighted
+           vocabulary, in lines), binary (skewed byte codes, repeated records, zero runs) and
+           incompressible bytes (standing in for files that are already compressed);
+  small/   12,000 text files of 1 to 6 KB in 120 folders;
+  text.bin one file of 100 MiB of text;
+and beside each set NAME.files (relative path and size a line, for the file writer) and
+NAME.folders (the folders, parents first).
+
+Large text files are slices of one generated pool: Deflate sees 32 KiB at a time, so a slice
+compresses as fresh text would.
+"""
+import os
+import random
+import sys
+
+SEED = 20261218
+MiB = 1 << 20
+
+
+def vocabulary(rng, count):
+    letters = "etaoinshrdlcumwfgypbvkjxqz"
+    weights = [12.7, 9.1, 8.2, 7.5, 7.0, 6.7, 6.3, 6.1, 6.0, 4.3, 4.0, 2.8, 2.8, 2.4, 2.4, 2.2, 2.0,
+               2.0, 1.9, 1.5, 1.0, 0.8, 0.2, 0.2, 0.1, 0.1]
+    words = set()
+    while len(words) < count:
+        n = min(12, max(1, int(rng.lognormvariate(1.5, 0.45))))
+        words.add("".join(rng.choices(letters, weights, k=n)))
+    return sorted(words)
+
+
+def text_pool(rng, size):
+    words = vocabulary(rng, 8000)
+    cum = []
+    total = 0.0
+    for rank in range(len(words)):
+        total += 1.0 / (rank + 1)
+        cum.append(total)
+    rng.shuffle(words)
+    out = []
+    produced = 0
+    punct = [".", ",", ";", ":", "", "", "", "", "", ""]
+    while produced < size:
+        line_words = rng.choices(words, cum_weights=cum, k=rng.randint(3, 14))
+        indent = " " * (4 * rng.randint(0, 2))
+        line = indent + " ".join(line_words) + rng.choice(punct) + "\n"
+        out.append(line)
+        produced += len(line)
+    return "".join(out).encode("ascii")[:size]
+
+
+def binary_pool(rng, size):
+    codes = list(range(256))
+    cum = []
+    total = 0.0
+    order = codes[:]
+    rng.shuffle(order)
+    for rank in range(256):
+        total += 1.0 / (rank + 1) ** 1.1
+        cum.append(total)
+    out = bytearray()
+    while len(out) < size:
+        kind = rng.random()
+        if kind < 0.55:  # instruction-like bytes: a few codes dominate
+            out += bytes(rng.choices(order, cum_weights=cum, k=64))
+        elif kind < 0.80 and len(out) > 4096:  # a record seen before, slightly changed
+            start = rng.randrange(max(1, len(out) - 32768), len(out) - 64)
+            chunk = bytearray(out[start:start + 64])
+            for _ in range(rng.randint(0, 6)):
+                chunk[rng.randrange(64)] = rng.randrange(256)
+            out += chunk
+        elif kind < 0.90:  # padding
+            out += bytes(64)
+        else:  # tables of small integers, little-endian
+            base = rng.randrange(1 << 16)
+            for _ in range(16):
+                base = (base + rng.randrange(64)) & 0xFFFFFFFF
+                out += base.to_bytes(4, "little")
+    return bytes(out[:size])
+
+
+def slice_of(rng, pool, size):
+    start = rng.randrange(len(pool))
+    b = pool[start:start + size]
+    while len(b) < size:
+        b += pool[:size - len(b)]
+    return b
+
+
+def write_set(root, name, files):
+    base = os.path.join(root, name)
+    folders = sorted({os.path.dirname(p) for p, _ in files if os.path.dirname(p)})
+    for f in folders:
+        os.makedirs(os.path.join(base, f), exist_ok=True)
+    with open(os.path.join(root, name + ".files"), "w") as listing:
+        for path, data in files:
+            with open(os.path.join(base, path), "wb") as out:
+                out.write(data)
+            listing.write("%s %d\n" % (path.replace("/", "\\"), len(data)))
+    all_folders = set()
+    for f in folders:
+        parts = f.split("/")
+        for i in range(1, len(parts) + 1):
+            all_folders.add("/".join(parts[:i]))
+    with open(os.path.join(root, name + ".folders"), "w") as listing:
+        for f in sorted(all_folders, key=lambda p: (p.count("/"), p)):
+            listing.write(f.replace("/", "\\") + "\n")
+
+
+def main():
+    root = sys.argv[1]
+    rng = random.Random(SEED)
+    text = text_pool(rng, 16 * MiB)
+    binary = binary_pool(rng, 8 * MiB)
+    words = vocabulary(random.Random(SEED + 1), 400)
+
+    def folder(count, n):
+        top = n % 4
+        return "%s%d/%s%02d" % (words[top], top, words[4 + (n // 4) % count], (n // 4) % count)
+
+    # mixed: 50 MB of text, 45 MB of binaries, 25 MB incompressible, spread over 64 folders.
+    files = []
+    n = 0
+    for kind, budget, mu, cap, ext in (("text", 50 * MiB, 8.6, 256 << 10, ".txt"),
+                                      ("binary", 45 * MiB, 10.4, 4 * MiB, ".bin"),
+                                      ("packed", 25 * MiB, 10.2, 2 * MiB, ".gz")):
+        used = 0
+        while used < budget:
+            size = min(cap, max(16, int(rng.lognormvariate(mu, 1.2))), budget - used)
+            if kind == "text":
+                data = slice_of(rng, text, size)
+            elif kind == "binary":
+                data = slice_of(rng, binary, size)
+            else:
+                data = rng.randbytes(size)
+            name = "%05d_%s%s" % (n, words[rng.randrange(len(words))], ext)
+            files.append((folder(16, n) + "/" + name, data))
+            used += size
+            n += 1
+    write_set(root, "mixed", files)
+
+    # small: 12,000 text files of 1 to 6 KB in 120 folders.
+    files = []
+    for n in range(12000):
+        size = rng.randint(1024, 6144)
+        name = "%05d_%s.txt" % (n, words[rng.randrange(len(words))])
+        files.append((folder(30, n) + "/" + name, slice_of(rng, text, size)))
+    write_set(root, "small", files)
+
+    # single: 100 MiB of text.
+    with open(os.path.join(root, "text.bin"), "wb") as out:
+        for _ in range(100 // 16):
+            out.write(text)
+        out.write(text[:(100 % 16) * MiB])
+    with open(os.path.join(root, "single.files"), "w") as listing:
+        listing.write("text.bin %d\n" % (100 * MiB))
+    open(os.path.join(root, "single.folders"), "w").close()
+
+
+if __name__ == "__main__":
+    main()
