@@ -141,7 +141,7 @@ measure_status() {
   echo "$best"
 }
 
-tk_native=$(ls $native/unzip/tkunzip 2>/dev/null | head -1 || true)
+tk_native=$(ls $native/tools/tkunzip/tkunzip 2>/dev/null | head -1 || true)
 tk_win32=$(ls $win32/bin/tkunzip.exe 2>/dev/null | head -1 || true)
 echo
 echo "== Whole-archive extraction to tmpfs (seconds wall, peak RSS)"

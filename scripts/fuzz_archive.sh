@@ -13,5 +13,5 @@ python3 tests/unzip/make_archives.py build/fuzz/archives >/dev/null
 cp -n build/fuzz/archives/seeds/* "$corpus"/
 # From build/fuzz, where libFuzzer also leaves the logs of -jobs runs (fuzz-N.log).
 cd build/fuzz
-../native/unzip/fuzz_archive archive-corpus -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+../native/tests/fuzz/fuzz_archive archive-corpus -max_total_time="$seconds" -max_len=8192 -timeout=10 \
   -rss_limit_mb=2048 -artifact_prefix=artifacts/ "$@"
