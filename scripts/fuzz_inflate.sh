@@ -4,7 +4,7 @@
 #   bash scripts/fuzz_inflate.sh [fuzzer [seconds]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-fuzzer=${1:-$root/build/native/inflate_fuzz}
+fuzzer=${1:-$root/build/native/tests/fuzz/inflate_fuzz}
 seconds=${2:-600}
 corpus=$root/build/native/fuzz-corpus
 if [ ! -d "$corpus" ] || [ -z "$(ls -A "$corpus")" ]; then

@@ -1,5 +1,5 @@
 # Native tests, included by cmake/native.cmake: the Deflate decoder and CRC-32 under the address
-# and undefined-behaviour sanitizers, the engine's tests (tests/unzip_native) and the fuzz targets
+# and undefined-behaviour sanitizers (the engine's sanitizer objects, unzip/CMakeLists.txt), the engine's tests (tests/unzip_native) and the fuzz targets
 # (tests/fuzz).
 find_package(ZLIB REQUIRED)
 find_library(TK_LIBDEFLATE deflate)
@@ -16,8 +16,7 @@ add_executable(inflate_tests
   ${CMAKE_SOURCE_DIR}/tests/inflate/inflate_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/inflate/crc32_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/inflate/inflate_harness.cpp
-  ${CMAKE_SOURCE_DIR}/unzip/inflate.cpp
-  ${CMAKE_SOURCE_DIR}/unzip/crc32.cpp)
+  $<TARGET_OBJECTS:unzip_decoder_san>)
 target_include_directories(inflate_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(inflate_tests PRIVATE ${TK_WARNINGS} ${TK_SANITIZE})
 target_link_options(inflate_tests PRIVATE ${TK_SANITIZE})
@@ -32,8 +31,7 @@ gtest_discover_tests(inflate_tests PROPERTIES TIMEOUT 120)
 add_executable(inflate_oom_tests
   ${CMAKE_SOURCE_DIR}/tests/inflate/inflate_oom_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/inflate/inflate_harness.cpp
-  ${CMAKE_SOURCE_DIR}/unzip/inflate.cpp
-  ${CMAKE_SOURCE_DIR}/unzip/crc32.cpp)
+  $<TARGET_OBJECTS:unzip_decoder_san>)
 target_include_directories(inflate_oom_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(inflate_oom_tests PRIVATE ${TK_WARNINGS} ${TK_SANITIZE})
 target_link_options(inflate_oom_tests PRIVATE ${TK_SANITIZE} -Wl,--wrap=malloc)
