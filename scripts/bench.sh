@@ -12,13 +12,11 @@ data=$root/build/bench-data
 out=/dev/shm/tk-bench-$$
 trap 'rm -rf "$out"; [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true' EXIT
 
-# Trees of their own: optimised, without sanitizers in the programs measured, without trace output.
+# The programs measured: natively an optimised tree without sanitizers, and the Win32 tree that ships.
 native=build/bench-native
-win32=build/bench-win32
-cmake -S . -B $native -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build $native -j "$(nproc)" --target inflate_bench tkunzip >/dev/null
-cmake -S . -B $win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release -DTK_TRACE=OFF >/dev/null
-cmake --build $win32 -j "$(nproc)" --target inflate_bench tkunzip write_files >/dev/null
+win32=build/win32
+bash scripts/build.sh --target inflate_bench --target tkunzip bench-native >/dev/null
+bash scripts/build.sh --target inflate_bench --target tkunzip --target write_files win32 >/dev/null
 
 if [ ! -f "$data/done" ]; then
   echo "Making the benchmark data in $data (once)" >&2
@@ -102,9 +100,9 @@ PY
 fi
 
 . scripts/xvfb.sh
-prefix=$root/$win32/wineprefix
+. scripts/wine-prefix.sh
 start_xvfb
-[ -f "$prefix/system.reg" ] || $win32/wine-run.sh wineboot -i >/dev/null 2>&1
+tk_prepare_prefix "$root/$win32/wineprefix"
 wine=$win32/wine-run.sh
 
 entries=$(wc -l < "$data/mixed.list")

@@ -6,13 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)" --target setup
+bash scripts/build.sh --target setup win32
 demo=$PWD/build/demo
-bash scripts/make_demo_medium.sh build/release/bin/SETUP.EXE "$demo/medium"
-export WINEPREFIX=$demo/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export TK_WINEPREFIX_TO_STOP=$WINEPREFIX
+bash scripts/make_demo_medium.sh build/win32/bin/SETUP.EXE "$demo/medium"
+export TK_WINEPREFIX_TO_STOP=$demo/wineprefix
 . scripts/xvfb.sh
+. scripts/wine-prefix.sh
 headless=0
 if [ -z "${DISPLAY:-}" ]; then
   headless=1
@@ -20,17 +19,8 @@ if [ -z "${DISPLAY:-}" ]; then
 else
   trap stop_xvfb EXIT
 fi
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "Creating the demo's Wine prefix (once, about 10 s)" >&2
-  wineboot -i >/dev/null 2>&1
-fi
-# Caption buttons are glyphs of the Marlett font, which this Wine does not find in its data folder.
-if [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then
-  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-fi
 # The medium is drive D: with the label of a release medium.
-printf 'TARVIK81R\n' > "$demo/medium/.windows-label"
-ln -sfn "$demo/medium" "$WINEPREFIX/dosdevices/d:"
+tk_prepare_prefix "$demo/wineprefix" "d=$demo/medium=TARVIK81R"
 # The folders the setup may suggest.
 rm -rf "$WINEPREFIX/drive_c/Tarvik" "$WINEPREFIX/drive_c/Program Files/Tarvik"
 echo "Running D:\\SETUP.EXE (the medium is $demo/medium)"

@@ -5,8 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build/native -j "$(nproc)" --target fuzz_archive
+bash scripts/build.sh --target fuzz_archive native >/dev/null
 corpus=build/fuzz/archive-corpus
 mkdir -p "$corpus" build/fuzz/artifacts
 python3 tests/unzip/make_archives.py build/fuzz/archives >/dev/null

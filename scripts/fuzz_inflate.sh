@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Runs the raw-Deflate fuzz target for a number of seconds (default 600) from a seed corpus of
 # zlib streams that tests/fuzz/make_inflate_seeds.py makes on first use under build/native/fuzz-corpus.
-#   bash scripts/fuzz_inflate.sh [fuzzer [seconds]]
+#   bash scripts/fuzz_inflate.sh [FUZZER [SECONDS]]     without FUZZER, builds the one of build/native
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-fuzzer=${1:-$root/build/native/tests/fuzz/inflate_fuzz}
+if [ $# -ge 1 ]; then
+  fuzzer=$1
+else
+  bash "$root/scripts/build.sh" --target inflate_fuzz native >/dev/null
+  fuzzer=$root/build/native/tests/fuzz/inflate_fuzz
+fi
 seconds=${2:-600}
 corpus=$root/build/native/fuzz-corpus
 if [ ! -d "$corpus" ] || [ -z "$(ls -A "$corpus")" ]; then
