@@ -5,10 +5,10 @@
 #include <stdarg.h>
 #include <stdlib.h>
 
-// wvsprintfA writes at most 1024 characters, the terminator included.
-#define TRACE_LINE_CHARS 1024
-// A log line: every character of a trace line may double ("\n"), then CR LF.
-#define LOG_LINE_CHARS (2 * TRACE_LINE_CHARS + 2)
+#include "common/messages.h"
+
+// A log line: every character of a formatted trace line may double ("\n"), then CR LF.
+#define LOG_LINE_CHARS (2 * FORMATTED_BUFFER_CHARS + 2)
 
 static TraceHook traceHook;
 static HANDLE traceLog = INVALID_HANDLE_VALUE;
@@ -64,7 +64,7 @@ void Trace(const char *format, ...)
 {
     if (!traceHook && traceLog == INVALID_HANDLE_VALUE)
         return;
-    char line[TRACE_LINE_CHARS];
+    char line[FORMATTED_BUFFER_CHARS];
     va_list args;
     va_start(args, format);
     wvsprintfA(line, format, args);
