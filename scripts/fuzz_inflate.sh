@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs the raw-Deflate fuzz target for a number of seconds (default 600) from a seed corpus of
 # zlib streams that tests/fuzz/make_inflate_seeds.py makes on first use under build/native/fuzz-corpus.
-#   bash scripts/fuzz_inflate.sh [FUZZER [SECONDS]]     without FUZZER, builds the one of build/native
+#   bash scripts/fuzz_inflate.sh [FUZZER [SECONDS]]     an empty or no FUZZER builds the one of build/native
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ $# -ge 1 ]; then
+if [ -n "${1:-}" ]; then
   fuzzer=$1
 else
   bash "$root/scripts/build.sh" --target inflate_fuzz native >/dev/null
