@@ -16,7 +16,8 @@ tk_wine_env() {
 # when missing) with the volume label given, and restarts the prefix's server so that the mount
 # manager learns the drives and labels. Wine reads a label from the file .windows-label at the
 # drive's root and keeps it for the life of the server, so labels are in place before any program
-# asks. Leaves the environment of tk_wine_env PREFIX exported.
+# asks. Leaves the environment of tk_wine_env PREFIX exported, and the prefix's server running
+# until stop_xvfb (scripts/xvfb.sh) stops it at exit.
 tk_prepare_prefix() {
   local prefix=$1 drive letter folder label
   shift
@@ -51,6 +52,13 @@ tk_prepare_prefix() {
   done
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
+  # Start the server and Wine's helper processes (services, explorer...) here, with no caller's
+  # output, and keep them until the prefix is stopped (stop_xvfb of scripts/xvfb.sh): the helpers
+  # inherit the output of the program that starts them, so a test that started them would be held
+  # open, as would every test after it, until they end.
+  export TK_WINEPREFIX_TO_STOP=$prefix
+  wineserver -p
+  wine reg query 'HKCU\Software\Wine\X11 Driver' </dev/null >/dev/null 2>&1 || true
 }
 
 # tk_prepare_test_prefix TREE: the prefix of the Win32 tests of a build tree (TREE/wineprefix).
