@@ -1,10 +1,9 @@
 # The Win32 build: the program's code as one static library that SETUP.EXE and every test executable link.
 enable_language(RC)
-option(TK_TRACE "Write trace lines with OutputDebugStringA" OFF)
 
 # Everything stands alone: no mingw runtime DLL beside the executables.
 add_link_options(-static -static-libgcc -static-libstdc++)
-add_compile_definitions(WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0501 WINVER=0x0501 $<$<BOOL:${TK_TRACE}>:TK_TRACE>)
+add_compile_definitions(WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0501 WINVER=0x0501)
 
 set(WINE_PREFIX_DIR ${CMAKE_BINARY_DIR}/wineprefix)
 configure_file(cmake/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY

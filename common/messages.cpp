@@ -4,6 +4,8 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "setup/trace.h"
+
 static HINSTANCE messageModule;
 static const char *messageCaption;
 static char resultBuffers[3][MESSAGE_BUFFER_CHARS];
@@ -17,7 +19,10 @@ void StartMessages(HINSTANCE module, const char *caption)
 
 int ShowBox(HWND owner, const char *text, const char *caption, UINT style)
 {
-    return MessageBoxA(owner, text, caption, style);
+    Trace("Message box: %s", text);
+    int answer = MessageBoxA(owner, text, caption, style);
+    Trace("Message box answer: %d", answer);
+    return answer;
 }
 
 static void ShowInternalError(const char *format, UINT id)

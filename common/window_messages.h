@@ -4,7 +4,7 @@
 
 // Extractor -> progress dialog: lParam points to the name of the entry being written.
 #define UM_SHOWNAME 1302
-// Extractor -> progress dialog: wParam is the work done in 10,240-byte units; replies cancelRequested.
+// Extractor -> progress dialog: wParam is the work done in METER_UNIT_BYTES units; replies cancelRequested.
 #define UM_PROGRESS 1304
 
 // Run sequence, companion copy and progress dialog -> meter (WM_USER + 0 .. 3).
@@ -13,7 +13,9 @@
 #define MM_SETPOS 1026
 #define MM_GETPOS 1027
 
-// Meter ranges and positions count units of this many bytes.
+// Meter ranges and positions count units of this many bytes (10 KiB, so the range that WinMain
+// sets is the archive's KiB / 10). The engine reports its progress in a unit of its own that must
+// equal this one (unzip/unzip_state.h).
 #define METER_UNIT_BYTES 10240
 
 #endif

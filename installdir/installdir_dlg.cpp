@@ -11,7 +11,7 @@
 #include "setup/setup_state.h"
 #include "setup/trace.h"
 
-// The edit field holds at most this many characters, so that the folder fits a MAX_PATH buffer.
+// The edit field holds at most this many characters, so that the folder fits a path buffer.
 #define DESTPATH_MAX_CHARS (TK_PATH_CHARS - 1)
 // BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS
 #define BROWSE_FLAGS 9
@@ -63,7 +63,7 @@ static void BrowseForInstallDir(HWND dialog)
     if (getMalloc(&allocator) != S_OK || !allocator)
         return;
 
-    char displayName[MAX_PATH];
+    char displayName[TK_PATH_CHARS];  // the shell writes up to MAX_PATH characters here
     BROWSEINFOA info;
     ZeroMemory(&info, sizeof info);
     info.hwndOwner = dialog;
@@ -76,7 +76,7 @@ static void BrowseForInstallDir(HWND dialog)
 
     LPITEMIDLIST list = browseForFolder(&info);
     if (list) {
-        char path[MAX_PATH];
+        char path[TK_PATH_CHARS];  // SHGetPathFromIDList writes up to MAX_PATH characters
         // A chosen folder whose name would not fit with "\Tarvik" added leaves the field as it was,
         // like one without a file-system path.
         if (getPathFromIDList(list, path) && AppendProductFolder(path, sizeof path))

@@ -13,25 +13,23 @@ bash scripts/install-deps.sh
 data=$root/build/bench-data
 out=/dev/shm/tk-bench-$$
 rounds=${TK_BENCH_ROUNDS:-5}
+# The programs measured: natively an optimised tree without sanitizers (the preset bench-native),
+# and the Win32 tree that ships (the one the tests run).
 native=build/bench-native
-win32=build/bench-win32
+win32=build/win32
 prefix=$root/$win32/wineprefix
 
-# Trees of their own: optimised, without sanitizers in the programs measured, without trace output.
 bench_configure() {
-  cmake -S . -B $native -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
-  cmake --build $native -j "$(nproc)" --target inflate_bench tkunzip >/dev/null
-  cmake -S . -B $win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release -DTK_TRACE=OFF >/dev/null
-  cmake --build $win32 -j "$(nproc)" --target inflate_bench tkunzip write_files setup setup_bench progress_bench >/dev/null
+  bash scripts/build.sh --target inflate_bench --target inflate_shapes --target tkunzip bench-native >/dev/null
+  bash scripts/build.sh --target inflate_bench --target inflate_shapes --target tkunzip --target write_files \
+    --target setup --target setup_bench --target progress_bench win32 >/dev/null
 }
 
-# The benchmark's own Wine prefix, made once; its server is kept running for the whole benchmark,
-# so that every program start costs the same.
+# The prefix of the Win32 tree, prepared by the shared routine; its server is kept running for the
+# whole benchmark, so that every program start costs the same.
 bench_prefix() {
-  [ -f "$prefix/system.reg" ] || $win32/wine-run.sh wineboot -i >/dev/null 2>&1
-  $win32/wine-run.sh reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  WINEPREFIX=$prefix wineserver -w
-  WINEPREFIX=$prefix wineserver -p
+  . scripts/wine-prefix.sh
+  tk_prepare_prefix "$prefix"
 }
 
 # Removes what this run put on tmpfs, and stops its Xvfb and its prefix's Wine server.
@@ -78,7 +76,7 @@ $wine $win32/bin/inflate_bench.exe single "$data/text.bin" 2>/dev/null
 $wine $win32/bin/inflate_bench.exe mixed "@$data/mixed.paths" 2>/dev/null
 echo
 
-TK_DATA=$data TK_OUT=$out TK_NATIVE=$root/$native/unzip/tkunzip TK_WINE=$wine TK_BIN=$root/$win32/bin \
+TK_DATA=$data TK_OUT=$out TK_NATIVE=$root/$native/tools/tkunzip/tkunzip TK_WINE=$wine TK_BIN=$root/$win32/bin \
   TK_ROUNDS=$rounds python3 bench/rounds.py
 
 echo

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Configures and builds the trees: build/win32 (SETUP.EXE, tools, tests), build/native (the engine
-# with clang: tests under sanitizers and the fuzz targets) and build/native-gcc (the same with g++).
+# Configures and builds named trees, each a preset of CMakePresets.json: win32 (SETUP.EXE, its
+# tools and tests: what ships, what the tests, the demo and the benchmark run), native (the engine
+# with clang: tests under sanitizers, fuzz targets), native-gcc (the same with g++) and
+# bench-native (the engine with g++, optimised, for the benchmark).
+#   bash scripts/build.sh [--target TARGET]... [TREE...]     default: win32 native native-gcc
 set -euo pipefail
 cd "$(dirname "$0")/.."
+targets=()
+trees=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --target) targets+=(--target "$2"); shift 2 ;;
+    *) trees+=("$1"); shift ;;
+  esac
+done
+[ ${#trees[@]} -gt 0 ] || trees=(win32 native native-gcc)
 bash scripts/install-deps.sh
-jobs=$(nproc)
-cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release -DTK_TRACE=ON >/dev/null
-cmake --build build/win32 -j "$jobs"
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build/native -j "$jobs"
-cmake -S . -B build/native-gcc -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build build/native-gcc -j "$jobs"
+for tree in "${trees[@]}"; do
+  cmake --preset "$tree" >/dev/null
+  cmake --build --preset "$tree" -j "$(nproc)" "${targets[@]}"
+done

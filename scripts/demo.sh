@@ -8,11 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=$(nproc)
-cmake -S . -B build/release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$jobs" --target setup tkunzip standin_main demo_driver >/dev/null
-cmake -S . -B build/release-native -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release-native -j "$jobs" --target tkmedium >/dev/null
+bash scripts/build.sh --target setup --target tkunzip --target standin_main --target demo_driver win32 >/dev/null
+bash scripts/build.sh --target tkmedium native >/dev/null
 demo=$PWD/build/demo
 windows_path() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 
@@ -20,8 +17,8 @@ windows_path() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 # and a sample file large enough for the progress dialog to be seen at work.
 rm -rf "$demo/product" "$demo/companions" "$demo/medium" "$demo/screens" "$demo/main-program.txt"
 mkdir -p "$demo/product" "$demo/companions" "$demo/screens"
-cp build/release/bin/standin_main.exe "$demo/product/tarvik32.ex_"
-cp build/release/bin/tkunzip.exe "$demo/product/tkunzip.exe"
+cp build/win32/bin/standin_main.exe "$demo/product/tarvik32.ex_"
+cp build/win32/bin/tkunzip.exe "$demo/product/tkunzip.exe"
 sed 's/$/\r/' README.md > "$demo/product/manual.txt"
 python3 - "$demo/product/samples.dat" <<'PY'
 import random, sys
@@ -34,12 +31,12 @@ PY
 for name in README.TXT TARVIK.TXT LICENSE.TXT VENDOR.TXT WHATSNEW.TXT FILE_ID.DIZ ORDER.TXT; do
   printf '%s of the Tarvik demo medium.\r\n' "$name" > "$demo/companions/$name"
 done
-build/release-native/tools/tkmedium/tkmedium --setup build/release/bin/SETUP.EXE --product "$demo/product" \
+build/native/tools/tkmedium/tkmedium --setup build/win32/bin/SETUP.EXE --product "$demo/product" \
   --companions "$demo/companions" "$demo/medium"
 
-export WINEPREFIX=$demo/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export TK_WINEPREFIX_TO_STOP=$WINEPREFIX
+export TK_WINEPREFIX_TO_STOP=$demo/wineprefix
 . scripts/xvfb.sh
+. scripts/wine-prefix.sh
 headless=0
 if [ -z "${DISPLAY:-}" ]; then
   headless=1
@@ -47,24 +44,12 @@ if [ -z "${DISPLAY:-}" ]; then
 else
   trap stop_xvfb EXIT
 fi
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "Creating the demo's Wine prefix (once, about 10 s)" >&2
-  wineboot -i >/dev/null 2>&1
-fi
-# Caption buttons are glyphs of the Marlett font, which this Wine does not find in its data folder.
-if [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then
-  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-fi
 # The medium is drive D: with the label of a release medium.
-printf 'TARVIK81R\n' > "$demo/medium/.windows-label"
-ln -sfn "$demo/medium" "$WINEPREFIX/dosdevices/d:"
+tk_prepare_prefix "$demo/wineprefix" "d=$demo/medium=TARVIK81R"
 # The folders the setup may suggest, emptied so that the run installs afresh.
 rm -rf "$WINEPREFIX/drive_c/Tarvik" "$WINEPREFIX/drive_c/Program Files/Tarvik"
 # The stand-in main program records how it was started here, outside the install folder.
 export TK_STANDIN_RECORD=$(windows_path "$demo/main-program.txt") TK_STANDIN_SECONDS=30
-
-# Whether the setup of this tree hands over to the main program yet.
-handoff_missing() { [ -f setup/pending_stages.cpp ] && grep -q 'void LaunchMainProgram() {}' setup/pending_stages.cpp; }
 
 if [ $headless -eq 0 ]; then
   echo "Running D:\\SETUP.EXE on $DISPLAY (the medium is $demo/medium)"
@@ -87,7 +72,7 @@ if ! grep -qs '^"Default"="800x600"' "$WINEPREFIX/user.reg"; then
 fi
 echo "Running D:\\SETUP.EXE on a private display (the medium is $demo/medium)"
 status=0
-wine "$(windows_path "$PWD/build/release/bin/demo_driver.exe")" 'D:\SETUP.EXE' "$(windows_path "$demo/screens")" 2>&1 \
+wine "$(windows_path "$PWD/build/win32/bin/demo_driver.exe")" 'D:\SETUP.EXE' "$(windows_path "$demo/screens")" 2>&1 \
   | tr -d '\r' | tee "$demo/driver.log" || status=${PIPESTATUS[0]}
 for shot in "$demo"/screens/*.bmp; do
   [ -f "$shot" ] || continue
@@ -98,10 +83,6 @@ installed=$(sed -n 's/^installed into: //p' "$demo/driver.log")
 if [ -n "$installed" ]; then
   unix=$(winepath -u "$installed" 2>/dev/null || true)
   [ -d "$unix" ] && { echo "Installed into $installed ($unix):"; ls -l "$unix"; }
-fi
-if [ "$status" -eq 3 ] && handoff_missing; then
-  echo "Not complete yet: the setup's hand-off stage is still the stand-in in setup/pending_stages.cpp," >&2
-  echo "which renames nothing and starts nothing; the main program starts once the hand-off is built." >&2
 fi
 if [ "$status" -ne 0 ]; then
   echo "The demo run did not complete (demo_driver exit code $status)." >&2

@@ -5,13 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build/native -j "$(nproc)" --target fuzz_archive
+bash scripts/build.sh --target fuzz_archive native >/dev/null
 corpus=build/fuzz/archive-corpus
 mkdir -p "$corpus" build/fuzz/artifacts
 python3 tests/unzip/make_archives.py build/fuzz/archives >/dev/null
 cp -n build/fuzz/archives/seeds/* "$corpus"/
 # From build/fuzz, where libFuzzer also leaves the logs of -jobs runs (fuzz-N.log).
 cd build/fuzz
-../native/unzip/fuzz_archive archive-corpus -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+../native/tests/fuzz/fuzz_archive archive-corpus -max_total_time="$seconds" -max_len=8192 -timeout=10 \
   -rss_limit_mb=2048 -artifact_prefix=artifacts/ "$@"

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Runs the tests of both trees as they are built: the Win32 tests under Wine on a private Xvfb
+# Runs the tests of the trees as they are built: the Win32 tests under Wine on a private Xvfb
 # display, then the native engine tests (clang and g++ builds). Extra arguments go to every ctest
 # run (e.g. -R Meter).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/xvfb.sh
+. scripts/wine-prefix.sh
 prefix=$PWD/build/win32/wineprefix
 export TK_WINEPREFIX_TO_STOP=$prefix
 start_xvfb
-bash scripts/wine-prefix.sh
+tk_prepare_test_prefix "$PWD/build/win32"
 jobs=$(nproc)
 status=0
 ctest --test-dir build/win32 -j "$jobs" --output-on-failure --timeout "${TK_TEST_TIMEOUT:-60}" "$@" || status=1

@@ -4,22 +4,15 @@
 # ImageMagick and cropped to the dialog with a small margin.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/build.sh --target showdialogs win32
 . scripts/xvfb.sh
-prefix=$PWD/build/win32/wineprefix
-export TK_WINEPREFIX_TO_STOP=$prefix
+. scripts/wine-prefix.sh
+export TK_WINEPREFIX_TO_STOP=$PWD/build/win32/wineprefix
 start_xvfb
+# The prefix of the tests; preparing it restarts its server, so that the desktop process belongs to
+# this display.
+tk_prepare_test_prefix "$PWD/build/win32"
 run=build/win32/wine-run.sh
-if [ ! -f "$prefix/system.reg" ]; then
-  $run wineboot -i >/dev/null 2>&1
-fi
-# The caption buttons are glyphs of the Marlett font; this Wine does not find the copy in its data
-# folder, so put one where every Wine program loads fonts from.
-if [ ! -f "$prefix/drive_c/windows/Fonts/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then
-  cp /usr/share/wine/fonts/marlett.ttf "$prefix/drive_c/windows/Fonts/"
-fi
-# The desktop process must belong to this display: stop any server left from another one.
-WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
 mkdir -p docs
 work=$(mktemp -d)
 trap 'rm -rf "$work"; stop_xvfb' EXIT

@@ -1,46 +1,78 @@
-#!/usr/bin/env bash
-# Prepares the build's Wine prefix once, before tests start in parallel and would race to create it:
-# a 32-bit prefix; drive M: on a folder of the build that tests use as an installation medium;
-# drives N: to V: with the volume labels of the label tests; and COM1 on a plain file, C:\com1.dev.
-# Wine reads a label from the file .windows-label at the drive's root and keeps it for the life of
-# the prefix's server, so the labels are put in place here, before any test asks.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-prefix=$PWD/build/win32/wineprefix
-run=build/win32/wine-run.sh
-if [ ! -f "$prefix/system.reg" ]; then
-  echo "Creating the Wine prefix (once, about 10 s)" >&2
-  $run wineboot -i >/dev/null 2>&1
-fi
-drives=$PWD/build/win32/drives
-mkdir -p "$drives/m"
-ln -sfn "$drives/m" "$prefix/dosdevices/m:"
-while read -r letter label; do
-  mkdir -p "$drives/$letter"
-  printf '%s\n' "$label" > "$drives/$letter/.windows-label"
-  ln -sfn "$drives/$letter" "$prefix/dosdevices/$letter:"
-done <<'LABELS'
-n TARVIK81R
-o tarvikR
-p TarViK SR1 R
-q TARVIK
-r TARVIK8r
-s TARVI81R
-t R
-u XTARVIKR
-v TARVIKコ
-LABELS
-# COM1, and AUX with it, lead to a plain file, so that a test sees whatever reaches the device and
-# the machine's serial port is never opened. Wine's mount manager makes the link from the Ports key.
-com1=$prefix/drive_c/com1.dev
-: > "$com1"
-$run reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$com1" /f >/dev/null 2>&1
-ln -sfn "$com1" "$prefix/dosdevices/com1"
-# Xvfb has no window manager: windows that Wine leaves to one wait 2 s for it each time they are
-# hidden, so Wine manages them itself.
-$run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-# The mount manager learns the drives when the prefix's server starts: restart it.
-WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
-# A crashing test process must end, not wait in the debugger until its timeout.
-$run reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
+# Sourced by the scripts and by build/*/wine-run.sh: the one Wine environment and the one routine
+# that prepares a prefix, for the tests, the demo, the screenshots and the benchmark.
+
+# tk_wine_env PREFIX: exports the environment every Wine run of this tree uses: a 32-bit prefix, no
+# debug output, and neither Mono nor Gecko offered when the prefix is made (each may be overridden
+# from outside: WINEDEBUG=+debugstr, for example).
+tk_wine_env() {
+  export WINEPREFIX=$1
+  export WINEARCH=win32
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+}
+
+# tk_prepare_prefix PREFIX [LETTER=FOLDER[=LABEL]]...: makes the prefix once and sets it up for
+# runs on a private Xvfb (DISPLAY must be set), then points each drive letter at its folder (made
+# when missing) with the volume label given, and restarts the prefix's server so that the mount
+# manager learns the drives and labels. Wine reads a label from the file .windows-label at the
+# drive's root and keeps it for the life of the server, so labels are in place before any program
+# asks. Leaves the environment of tk_wine_env PREFIX exported, and the prefix's server running
+# until stop_xvfb (scripts/xvfb.sh) stops it at exit.
+tk_prepare_prefix() {
+  local prefix=$1 drive letter folder label
+  shift
+  tk_wine_env "$prefix"
+  if [ ! -f "$prefix/system.reg" ]; then
+    echo "Creating the Wine prefix $prefix (once, about 10 s)" >&2
+    wineboot -i >/dev/null 2>&1
+  fi
+  # Caption buttons are glyphs of the Marlett font, which this Wine does not find in its data
+  # folder: put a copy where every Wine program loads fonts from.
+  if [ ! -f "$prefix/drive_c/windows/Fonts/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then
+    cp /usr/share/wine/fonts/marlett.ttf "$prefix/drive_c/windows/Fonts/"
+  fi
+  # Xvfb has no window manager: windows that Wine leaves to one wait 2 s for it each time they are
+  # hidden, so Wine manages them itself.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  # A crashing process must end, not wait in the debugger until a timeout.
+  wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
+  # COM1, and AUX with it, lead to a plain file, so that a program (or a test) that opens the device
+  # writes there and the machine's serial port is never opened. Wine's mount manager makes the link
+  # from the Ports key; the link is put in place for this start too.
+  : > "$prefix/drive_c/com1.dev"
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$prefix/drive_c/com1.dev" /f >/dev/null 2>&1
+  ln -sfn "$prefix/drive_c/com1.dev" "$prefix/dosdevices/com1"
+  for drive in "$@"; do
+    letter=${drive%%=*}
+    folder=${drive#*=}
+    label=
+    if [ "${folder#*=}" != "$folder" ]; then
+      label=${folder#*=}
+      folder=${folder%%=*}
+    fi
+    mkdir -p "$folder"
+    if [ -n "$label" ]; then
+      printf '%s\n' "$label" > "$folder/.windows-label"
+    fi
+    ln -sfn "$folder" "$prefix/dosdevices/$letter:"
+  done
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  # Start the server and Wine's helper processes (services, explorer...) here, with no caller's
+  # output, and keep them until the prefix is stopped (stop_xvfb of scripts/xvfb.sh): the helpers
+  # inherit the output of the program that starts them, so a test that started them would be held
+  # open, as would every test after it, until they end.
+  export TK_WINEPREFIX_TO_STOP=$prefix
+  wineserver -p
+  wine reg query 'HKCU\Software\Wine\X11 Driver' </dev/null >/dev/null 2>&1 || true
+}
+
+# tk_prepare_test_prefix TREE: the prefix of the Win32 tests of a build tree (TREE/wineprefix).
+# Drive M: is a folder of the build that tests use as an installation medium; N: to V: carry the
+# volume labels of the label tests.
+tk_prepare_test_prefix() {
+  local drives=$1/drives
+  tk_prepare_prefix "$1/wineprefix" "m=$drives/m" \
+    "n=$drives/n=TARVIK81R" "o=$drives/o=tarvikR" "p=$drives/p=TarViK SR1 R" "q=$drives/q=TARVIK" \
+    "r=$drives/r=TARVIK8r" "s=$drives/s=TARVI81R" "t=$drives/t=R" "u=$drives/u=XTARVIKR" "v=$drives/v=TARVIKコ"
+}

@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
-// Every folder and file text lives in a buffer of this many characters, the terminator included.
+// Every folder and file text of the program lives in a buffer of this many characters, the
+// terminator included: MAX_PATH (260), what the Win32 calls that fill them need (module name,
+// shell browser, GetFullPathNameA). The engine's path buffers are as large (unzip/unzip_state.h),
+// so that any folder accepted here fits there.
 #define TK_PATH_CHARS MAX_PATH
 // The caption is loaded with this limit, the terminator included.
 #define TK_CAPTION_CHARS 29

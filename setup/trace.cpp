@@ -1,31 +1,76 @@
-// The trace hook: formats and forwards trace lines in trace builds, does nothing otherwise.
+// The trace's two sinks: a test's hook and the log file, each written only when set.
 #include "setup/trace.h"
 
 #include <windows.h>
 #include <stdarg.h>
+#include <stdlib.h>
 
-#ifdef TK_TRACE
+#include "common/messages.h"
+
+// A log line: every character of a formatted trace line may double ("\n"), then CR LF.
+#define LOG_LINE_CHARS (2 * FORMATTED_BUFFER_CHARS + 2)
+
 static TraceHook traceHook;
+static HANDLE traceLog = INVALID_HANDLE_VALUE;
 
 void SetTraceHook(TraceHook hook)
 {
     traceHook = hook;
 }
 
+void CloseTraceLog()
+{
+    if (traceLog != INVALID_HANDLE_VALUE)
+        CloseHandle(traceLog);
+    traceLog = INVALID_HANDLE_VALUE;
+}
+
+int OpenTraceLog(const char *path)
+{
+    static int closeAtExit;
+    CloseTraceLog();
+    // Others may read the log while the run writes it; a second run appends to the same file.
+    traceLog = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    if (traceLog == INVALID_HANDLE_VALUE)
+        return 0;
+    if (!closeAtExit) {
+        closeAtExit = 1;
+        atexit(CloseTraceLog);
+    }
+    return 1;
+}
+
+static void WriteLogLine(const char *line)
+{
+    char text[LOG_LINE_CHARS];
+    DWORD length = 0;
+    for (const char *p = line; *p; ++p) {
+        if (*p == '\n') {
+            text[length++] = '\\';
+            text[length++] = 'n';
+        } else if (*p != '\r') {
+            text[length++] = *p;
+        }
+    }
+    text[length++] = '\r';
+    text[length++] = '\n';
+    DWORD written;
+    WriteFile(traceLog, text, length, &written, NULL);
+    FlushFileBuffers(traceLog);
+}
+
 void Trace(const char *format, ...)
 {
-    // wvsprintfA writes at most 1024 characters, the terminator included.
-    char line[1024 + 8] = "tk: ";
+    if (!traceHook && traceLog == INVALID_HANDLE_VALUE)
+        return;
+    char line[FORMATTED_BUFFER_CHARS];
     va_list args;
     va_start(args, format);
-    wvsprintfA(line + 4, format, args);
+    wvsprintfA(line, format, args);
     va_end(args);
     if (traceHook)
-        traceHook(line + 4);
-    lstrcatA(line, "\n");
-    OutputDebugStringA(line);
+        traceHook(line);
+    if (traceLog != INVALID_HANDLE_VALUE)
+        WriteLogLine(line);
 }
-#else
-void SetTraceHook(TraceHook) {}
-void Trace(const char *, ...) {}
-#endif

@@ -1,13 +1,20 @@
-// Trace: a developer's log of the run's steps, compiled to nothing in the shipped build.
+// Trace: the run's log of its steps, compiled into every build and written only where a sink is set.
 #ifndef TK_TRACE_H
 #define TK_TRACE_H
 
-// Formats like wsprintfA. With TK_TRACE defined, each line goes to OutputDebugStringA,
-// prefixed "tk: " (visible with WINEDEBUG=+debugstr or a debugger), and to the hook below.
+// Formats like wsprintfA (at most 1,023 characters) and hands the line to each sink that is set:
+// the hook of a test, and the log file of /LOG=FILE. With neither set it does nothing.
 void Trace(const char *format, ...);
 
-// Tests may install a hook that receives every formatted trace line (TK_TRACE builds only).
+// Tests may install a hook that receives every formatted trace line as it is; null removes it.
 typedef void (*TraceHook)(const char *line);
 void SetTraceHook(TraceHook hook);
+
+// Opens the file at path (absolute) for appending as the log sink: each trace line is written
+// and flushed at once, a line break inside it written as the two characters "\n", so that one
+// trace line is one log line ending in CR LF. Replaces a log opened before; the log is closed at
+// process exit. Returns 0, leaving no log set, when the file cannot be opened.
+int OpenTraceLog(const char *path);
+void CloseTraceLog();
 
 #endif

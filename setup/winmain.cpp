@@ -17,6 +17,7 @@
 #include "setup/setup_state.h"
 #include "setup/startup_checks.h"
 #include "setup/suggest.h"
+#include "setup/switches.h"
 #include "setup/trace.h"
 #include "unzip/unzip.h"
 
@@ -76,6 +77,13 @@ int ExtractSetupArchive(HWND owner)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
+    // The leading switches come first, so that the log sees the whole run. This interactive run
+    // goes on without a log that cannot be opened.
+    LeadingSwitches switches;
+    const char *rest = ReadLeadingSwitches(commandLine, &switches);
+    if (switches.logFile[0])
+        OpenTraceLog(switches.logFile);
+
     // 1-4: instance, common controls, caption, arrow cursor.
     setupState.instance = instance;
     Trace("Setup has been started");
@@ -90,7 +98,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         return 0;
 
     // 6: command line.
-    ReadCommandLine(commandLine);
+    ReadCommandLine(rest);
 
     // 7: source folder and the setup program's own time stamp.
     Trace("Determining source directory");

@@ -27,7 +27,8 @@ static void WriteRect(HWND dialog, const char *file)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
-    char which[32] = "", rectFile[MAX_PATH] = "";
+    char which[32] = "", rectFile[TK_PATH_CHARS] = "";
+    static_assert(TK_PATH_CHARS == 260, "the widths of sscanf are the buffers' sizes less one");
     if (sscanf(commandLine, "%31s %259s", which, rectFile) != 2)
         return 1;
     setupState.instance = instance;

@@ -144,15 +144,12 @@ TEST(InstallDirDialog, CancelEscAndCloseBoxEndWith1006)
         traceLines.clear();
         INT_PTR result = RunInstallTo([&](HWND dialog) { way.act(dialog); });
         EXPECT_EQ(result, MSG_NOT_INSTALLED);
-#ifdef TK_TRACE
         EXPECT_TRUE(Traced("in IDCANCEL dialog"));
         EXPECT_FALSE(Traced("in IDOK dialog"));
-#endif
     }
     SetTraceHook(nullptr);
 }
 
-#ifdef TK_TRACE
 // OK and Enter hand the dialog to the folder acceptance, which decides how it ends. The test holds
 // for whatever acceptance is linked: the folder lies in a folder of the test's own, any box it
 // shows is answered with its last button (No, Cancel or OK), the current directory is restored,
@@ -192,7 +189,6 @@ TEST(InstallDirDialog, OkAndEnterHandOverToTheAcceptance)
     }
     SetTraceHook(nullptr);
 }
-#endif
 
 // Steps run one per timer tick inside the dialog's own loop, so that keys posted by one step have
 // gone through the dialog manager before the next step looks.

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "res/dialog.h"
-#include "tests/installdir/dialog_template.h"
+#include "tests/support/dialog_template.h"
 
 TEST(ProgressTemplate, DialogHeaderIsExactlyTheTable)
 {

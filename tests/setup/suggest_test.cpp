@@ -235,7 +235,6 @@ TEST_F(SuggestTest, AnAssociationStillTurnsTheEarlierSuggestionLong)
     EXPECT_EQ(Suggest(), programFiles + "\\Tarvik");
 }
 
-#ifdef TK_TRACE
 TEST_F(SuggestTest, TracesItsSteps)
 {
     std::string programFiles = MakeFolder("Program Files");
@@ -271,7 +270,6 @@ TEST_F(SuggestTest, TracesItsSteps)
             ++next;
     EXPECT_EQ(next, expected.size()) << "missing or out of order: " << (next < expected.size() ? expected[next] : "");
 }
-#endif
 
 TEST(HasNo16BitCopy, LooksForTarvikExeInAnyCase)
 {

@@ -49,9 +49,6 @@ void CALLBACK CancelFolderDialog(HWND, UINT, UINT_PTR timer, DWORD)
 
 TEST(WinMain, WalksItsStepsInOrderAndEndsWith1006AfterACancel)
 {
-#ifndef TK_TRACE
-    GTEST_SKIP() << "needs a build with TK_TRACE";
-#endif
     traced.clear();
     SetTraceHook(Record);
     Boxes().Answer(IDOK);
@@ -73,6 +70,9 @@ TEST(WinMain, WalksItsStepsInOrderAndEndsWith1006AfterACancel)
         "registering control class",
         "Checking volume label",
         "Displaying Welcome Dialog",
+        "Message box: The software has not been successfully installed.\n"
+        "You must run Setup again before using the software.",
+        "Message box answer: 1",
     };
     // Stages may trace lines of their own in between; these come in this order.
     size_t next = 0;

@@ -58,12 +58,10 @@ TEST(ShellExtensionStep, AFreshFolderGetsTheStubWithTheSetupsTimeAndNoWait)
     EXPECT_EQ(setupState.stubCurrent, 0);
     EXPECT_TRUE(Boxes().Take().empty());
     EXPECT_TRUE(run.samples.empty()) << "the dialog's texts never changed";
-#ifdef TK_TRACE
     EXPECT_TRUE(Traced(run, "Stub DLL does not already exist."));
     EXPECT_TRUE(Traced(run, "Worker DLL does not already exist."));
     EXPECT_TRUE(Traced(run, "No exclusive access check required for shell extension DLLs."));
     EXPECT_TRUE(Traced(run, "Extracting stub DLL to " + folder + "TKSHLSTB.DLL"));
-#endif
 }
 
 TEST(ShellExtensionStep, ACurrentStubIsNeitherWaitedForNorWritten)
@@ -84,12 +82,10 @@ TEST(ShellExtensionStep, ACurrentStubIsNeitherWaitedForNorWritten)
         EXPECT_EQ(setupState.stubCurrent, 1);
         EXPECT_EQ(ReadFileBytes(temp / "TKSHLSTB.DLL"), before);
         EXPECT_TRUE(SameTime(TimesOf(temp / "TKSHLSTB.DLL").write, OldTime())) << "its own time kept";
-#ifdef TK_TRACE
         EXPECT_TRUE(Traced(run, "Stub DLL exists - checking versions."));
         EXPECT_TRUE(Traced(run, "No exclusive access check required for shell extension DLLs."));
         EXPECT_TRUE(Traced(run, "NOT extracting stub DLL."));
         EXPECT_FALSE(Traced(run, "Must wait for exclusive access to stub DLL."));
-#endif
     }
 }
 
@@ -112,11 +108,9 @@ TEST(ShellExtensionStep, WithACurrentStubOnlyTheBusyWorkerIsWaitedFor)
     EXPECT_LT(run.elapsedMs, 500u + 400u) << "freed within the first 500 ms";
     EXPECT_TRUE(run.samples.empty()) << "message 1029 comes only after 500 ms";
     EXPECT_TRUE(SameTime(TimesOf(temp / "TKSHLSTB.DLL").write, OldTime()));
-#ifdef TK_TRACE
     EXPECT_TRUE(Traced(run, "Worker DLL already exists."));
     EXPECT_TRUE(Traced(run, "Must wait for exclusive access to worker DLL."));
     EXPECT_FALSE(Traced(run, "Must wait for exclusive access to stub DLL."));
-#endif
 }
 
 TEST(ShellExtensionStep, AnOlderNewerOrVersionlessStubIsReplaced)
@@ -139,13 +133,11 @@ TEST(ShellExtensionStep, AnOlderNewerOrVersionlessStubIsReplaced)
         EXPECT_EQ(ReadFileBytes(temp / "TKSHLSTB.DLL"), Payload());
         EXPECT_TRUE(SameTime(TimesOf(temp / "TKSHLSTB.DLL").write, SetupTime()));
         (void)c.trace;
-#ifdef TK_TRACE
         EXPECT_TRUE(Traced(run, c.trace));
         EXPECT_TRUE(Traced(run, "Must wait for exclusive access to stub DLL."));
         if (std::string(c.kind) != "none") {
             EXPECT_TRUE(Traced(run, "New stub version = " TK_STUB_VERSION));
         }
-#endif
     }
 }
 
@@ -349,10 +341,8 @@ TEST(ShellExtensionStep, AMissingStubResourceGives1053)
     EXPECT_EQ(boxes[0].text, "Setup cannot access the shell extension file for this version of Tarvik");
     EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
     EXPECT_EQ(GetFileAttributesA((temp / "TKSHLSTB.DLL").c_str()), INVALID_FILE_ATTRIBUTES);
-#ifdef TK_TRACE
     EXPECT_TRUE(Traced(run, "Failed to find resource for stub DLL."));
     EXPECT_TRUE(Traced(run, "Access to TKSHLEXT.DLL in resources failed."));
-#endif
 }
 
 // Without the dialog, as an unattended run calls it: the same decisions and the outcome returned.
@@ -405,7 +395,5 @@ TEST(ShellExtensionFsCondition, AFullDiskWhileTheStubIsWrittenGives1054)
     EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
     EXPECT_EQ(boxes[0].owner, run.dialog);
     EXPECT_LT(ReadFileBytes(folder + "TKSHLSTB.DLL").size(), Payload().size()) << "the disk was full";
-#ifdef TK_TRACE
     EXPECT_TRUE(Traced(run, "Failed to write to file for stub DLL."));
-#endif
 }

@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "unzip/tkunzip_front.h"
+#include "tools/tkunzip/tkunzip_front.h"
 #include "unzip/unzip.h"
 
 namespace {

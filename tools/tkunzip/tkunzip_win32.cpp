@@ -4,7 +4,7 @@
 
 #include "common/messages.h"
 #include "common/window_messages.h"
-#include "unzip/tkunzip_front.h"
+#include "tools/tkunzip/tkunzip_front.h"
 
 static HWND owner;
 static HHOOK hook;

@@ -1,6 +1,6 @@
 // tkunzip's native side: the host platform's record prints each box and name as it happens.
 #include "unzip/platform_host.h"
-#include "unzip/tkunzip_front.h"
+#include "tools/tkunzip/tkunzip_front.h"
 
 UnzipWindow StartFront()
 {

@@ -8,7 +8,7 @@
 #include <list>
 #include <string>
 
-#include "unzip/tkunzip_front.h"
+#include "tools/tkunzip/tkunzip_front.h"
 #include "unzip/unzip.h"
 
 #define EXIT_USAGE 64

@@ -1,5 +1,5 @@
 // ReadDialogTemplate: walks the words of a DLGTEMPLATE and its DLGITEMTEMPLATEs.
-#include "tests/installdir/dialog_template.h"
+#include "tests/support/dialog_template.h"
 
 #include <stdio.h>
 

@@ -1,0 +1,143 @@
+// The log sink /LOG=FILE of the real SETUP.EXE, run as a process of its own: the trace of the
+// whole run with every message box and its answer, written as it goes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialog.h"
+#include "tests/support/setup_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+const char closing1006[] = "Message box: The software has not been successfully installed.\\n"
+                           "You must run Setup again before using the software.";
+
+// The log's lines; each must end in CR LF. Read beside the run, which keeps the log open for writing.
+std::vector<std::string> LogLines(const std::string &path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path << ": error " << GetLastError();
+    if (file != INVALID_HANDLE_VALUE) {
+        char chunk[4096];
+        DWORD got;
+        while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got)
+            bytes.append(chunk, got);
+        CloseHandle(file);
+    }
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(bytes.substr(start, end - start));
+    EXPECT_EQ(start, bytes.size()) << "the log ends in a partial line";
+    return lines;
+}
+
+// The lines appear in this order, maybe with others in between.
+void ExpectInOrder(const std::vector<std::string> &lines, const std::vector<std::string> &expected)
+{
+    size_t next = 0;
+    for (const std::string &line : lines)
+        if (next < expected.size() && line == expected[next])
+            ++next;
+    EXPECT_EQ(next, expected.size()) << "missing or out of order: " << (next < expected.size() ? expected[next] : "");
+}
+
+int Count(const std::vector<std::string> &lines, const std::string &line)
+{
+    int n = 0;
+    for (const std::string &l : lines)
+        n += l == line;
+    return n;
+}
+
+// A medium folder with SETUP.EXE and the archive as setup.tk.
+void MakeMedium(const TempDir &folder, const char *archive)
+{
+    ASSERT_TRUE(CopyFileA((std::string(TK_TESTDATA_WIN) + archive).c_str(), (folder / "setup.tk").c_str(), FALSE));
+}
+
+// Waits for the install-folder dialog and presses one of its buttons, after typing the folder.
+void AnswerFolderDialog(SetupProcess &setup, int button, const std::string &folder = "")
+{
+    SeenWindow dialog = setup.NextWindow();
+    ASSERT_NE(dialog.window, nullptr) << "no install-folder dialog";
+    ASSERT_NE(GetDlgItem(dialog.window, ID_DESTPATH), nullptr);
+    if (!folder.empty())
+        SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+    setup.Press(dialog.window, button);
+}
+
+void PressClosing1006(SetupProcess &setup)
+{
+    SeenWindow box = setup.NextMessageBox();
+    ASSERT_TRUE(box.isMessageBox) << "no closing message";
+    EXPECT_EQ(box.text.rfind("The software has not been successfully installed.", 0), 0u) << box.text;
+    setup.Press(box.window, IDOK);
+}
+}  // namespace
+
+// A relative name is taken from the folder current at the start (SetupProcess starts SETUP.EXE in
+// its medium folder); the rest of the line is read as without the switch; a second run appends.
+TEST(SetupLog, HoldsTheWholeRunWithEachBoxAndItsAnswer)
+{
+    TempDir medium;
+    MakeMedium(medium, "badcrc.tk");
+    std::string target = medium / "target";
+    std::string log = medium / "run.log";
+    {
+        SetupProcess setup;
+        ASSERT_TRUE(setup.Start(medium.Path(), "/LOG=run.log -argv0 D:\\kit\\setup.ins"));
+        AnswerFolderDialog(setup, IDOK, target);
+        SeenWindow box = setup.NextMessageBox();
+        ASSERT_TRUE(box.isMessageBox);
+        // Written and flushed as it goes: the box's line is in the file while the box is open.
+        std::string damaged = "Message box: ZIP damaged: file " + target
+                              + "\\tarvik32.ex_: Bad CRC ada78020 (should be ab867dbb)";
+        ExpectInOrder(LogLines(log), {"Setup has been started", damaged});
+        setup.Press(box.window, IDOK);
+        PressClosing1006(setup);
+        EXPECT_EQ(setup.WaitExit(), 0);
+        ExpectInOrder(LogLines(log), {
+            "Setup has been started",
+            "Setup install file is D:\\kit\\setup.ins",
+            "Source Directory is: " + medium.Path(),
+            "Displaying Welcome Dialog",
+            "in IDOK dialog",
+            damaged,
+            "Message box answer: 1",
+            closing1006,
+            "Message box answer: 1",
+        });
+    }
+    {
+        SetupProcess setup;
+        ASSERT_TRUE(setup.Start(medium.Path(), "/log=\"" + log + "\""));
+        AnswerFolderDialog(setup, IDCANCEL);
+        PressClosing1006(setup);
+        EXPECT_EQ(setup.WaitExit(), 0);
+    }
+    std::vector<std::string> lines = LogLines(log);
+    EXPECT_EQ(Count(lines, "Setup has been started"), 2) << "the second run appends";
+    EXPECT_EQ(Count(lines, "Did not find setup install file in arg list."), 1);
+    EXPECT_EQ(Count(lines, "in IDCANCEL dialog"), 1);
+    EXPECT_EQ(Count(lines, closing1006), 2);
+}
+
+// An interactive run goes on as without the switch when its log cannot be opened.
+TEST(SetupLog, ALogThatCannotBeOpenedIsPassedOver)
+{
+    TempDir medium;
+    MakeMedium(medium, "ok.tk");
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Start(medium.Path(), "/LOG=" + medium.Path() + "missing\\run.log -argv0 x"));
+    AnswerFolderDialog(setup, IDCANCEL);
+    PressClosing1006(setup);
+    EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_EQ(GetFileAttributesA((medium / "missing").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
