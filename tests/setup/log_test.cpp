@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialog.h"
+#include "tests/support/medium_maker.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -55,11 +56,30 @@ int Count(const std::vector<std::string> &lines, const std::string &line)
     return n;
 }
 
-// A medium folder with SETUP.EXE and the archive as setup.tk.
-void MakeMedium(const TempDir &folder, const char *archive)
-{
-    ASSERT_TRUE(CopyFileA((std::string(TK_TESTDATA_WIN) + archive).c_str(), (folder / "setup.tk").c_str(), FALSE));
-}
+// A medium laid out by tkmedium from a test product in a folder of the test's own; Path() ends in
+// a backslash. With damaged, the first data byte of the stored main program is changed, its CRC
+// left as it was.
+struct Medium {
+    TempDir folder;
+    std::string path = folder / "medium\\";
+    explicit Medium(bool damaged)
+    {
+        std::string output;
+        std::string data = TK_TESTDATA_WIN;
+        EXPECT_EQ(RunTkmedium("-0", data + "product-text", data + "companions", folder / "medium", output), 0) << output;
+        if (damaged) {
+            std::string archive = ReadFileBytes(path + "setup.tk");
+            size_t name = archive.find("tarvik32.ex_");
+            EXPECT_NE(name, std::string::npos);
+            if (name != std::string::npos) {
+                archive[name + 12] = 'X';
+                EXPECT_TRUE(WriteFileBytes(path + "setup.tk", archive));
+            }
+        }
+    }
+    const std::string &Path() const { return path; }
+    std::string operator/(const char *name) const { return path + name; }
+};
 
 // Waits for the install-folder dialog and presses one of its buttons, after typing the folder.
 void AnswerFolderDialog(SetupProcess &setup, int button, const std::string &folder = "")
@@ -85,8 +105,7 @@ void PressClosing1006(SetupProcess &setup)
 // its medium folder); the rest of the line is read as without the switch; a second run appends.
 TEST(SetupLog, HoldsTheWholeRunWithEachBoxAndItsAnswer)
 {
-    TempDir medium;
-    MakeMedium(medium, "badcrc.tk");
+    Medium medium(true);
     std::string target = medium / "target";
     std::string log = medium / "run.log";
     {
@@ -131,8 +150,7 @@ TEST(SetupLog, HoldsTheWholeRunWithEachBoxAndItsAnswer)
 // An interactive run goes on as without the switch when its log cannot be opened.
 TEST(SetupLog, ALogThatCannotBeOpenedIsPassedOver)
 {
-    TempDir medium;
-    MakeMedium(medium, "ok.tk");
+    Medium medium(false);
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path(), "/LOG=" + medium.Path() + "missing\\run.log -argv0 x"));
     AnswerFolderDialog(setup, IDCANCEL);
