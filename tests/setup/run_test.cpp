@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog.h"
+#include "tests/support/file_holder.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/medium_maker.h"
 #include "tests/support/registry_fixture.h"
@@ -77,6 +78,29 @@ struct MainProgramRecord {
     }
 };
 
+// The drop handler's registration as an earlier installation leaves it; the keys the fixture made
+// above it go at the end, whatever the run did.
+struct ShellRegistration {
+    static constexpr const char *key = "Tarvik\\shellex\\DropHandler";
+    bool madeProduct = !RegistryKeyExists(HKEY_CLASSES_ROOT, "Tarvik");
+    bool madeShellex = !RegistryKeyExists(HKEY_CLASSES_ROOT, "Tarvik\\shellex");
+    ShellRegistration()
+    {
+        HKEY created;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(created);
+    }
+    ~ShellRegistration()
+    {
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, key);
+        if (madeShellex)
+            RegDeleteKeyA(HKEY_CLASSES_ROOT, "Tarvik\\shellex");
+        if (madeProduct)
+            RegDeleteKeyA(HKEY_CLASSES_ROOT, "Tarvik");
+    }
+};
+
 // Waits for the install-folder dialog, types the folder and presses OK.
 void AcceptFolder(SetupProcess &setup, const std::string &folder)
 {
@@ -144,6 +168,9 @@ TEST(SetupRun, AFullInstallationPutsTheProductInPlaceAndStartsTheMainProgramOnce
     // The entry's name in both headers becomes a path, which the setup installs flat.
     ASSERT_EQ(ReplaceInFile(medium.Archive(), "docs_help.txt", "docs/help.txt"), 2);
     MainProgramRecord record;
+    // A shell-extension registration of an earlier installation, which the hand-off removes; the
+    // keys above it that the test makes are removed at the end.
+    ShellRegistration registration;
     std::string target = medium.folder / "Program Files\\Tarvik";
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path(), "-argv0 D:\\kit\\setup.ins"));
@@ -181,6 +208,8 @@ TEST(SetupRun, AFullInstallationPutsTheProductInPlaceAndStartsTheMainProgramOnce
     // Started once, in the install folder, with the install file of the setup's command line; the
     // medium's volume (Z:, no label) gives the letter S.
     EXPECT_EQ(record.Wait(), "cmdline: /installS /f:\"D:\\kit\\setup.ins\"\ncwd: " + target + "\n");
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ShellRegistration::key)) << "the registration was not removed";
+    EXPECT_TRUE(Exists(target + "\\TKSHLSTB.DLL")) << "the shell extension's stub";
 }
 
 TEST(SetupRun, InstallsTkmediumsMediaOfEveryLevelByteForByte)
@@ -483,4 +512,83 @@ TEST(SetupRun, TheReportedWindowsVersionDecidesWhetherTheRunGoesOn)
         }
         EXPECT_EQ(setup.WaitExit(), 0);
     }
+}
+
+// The medium is checked before anything is made: a companion file missing or carrying a time one
+// 100-ns unit off SETUP.EXE's is named in a box owned by the dialog, which stays open.
+TEST(SetupRun, AnIncompleteMediumKeepsTheFolderDialogOpen)
+{
+    static const struct {
+        const char *name;
+        bool remove;  // otherwise its time is moved by one unit
+        const char *text;
+    } cases[] = {
+        {"VENDOR.TXT", true,
+         "Cannot find required file VENDOR.TXT.  Please verify that the file exists on the installation disk."},
+        {"ORDER.TXT", false, "Date/time stamp on the file ORDER.TXT does not match the date/time stamp on SETUP.EXE."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Medium medium("product-ok");
+        std::string companion = medium.Path() + c.name;
+        if (c.remove) {
+            ASSERT_TRUE(DeleteFileA(companion.c_str()));
+        } else {
+            FILETIME time = WriteTime(companion);
+            ULARGE_INTEGER value = {{time.dwLowDateTime, time.dwHighDateTime}};
+            value.QuadPart += 1;
+            time.dwLowDateTime = value.LowPart;
+            time.dwHighDateTime = value.HighPart;
+            HANDLE file = CreateFileA(companion.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
+            CloseHandle(file);
+        }
+        MainProgramRecord record;
+        std::string target = medium.folder / "target";
+        SetupProcess setup;
+        ASSERT_TRUE(setup.Start(medium.Path()));
+        SeenWindow dialog = setup.NextWindow();
+        ASSERT_NE(dialog.window, nullptr);
+        SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target.c_str()));
+        setup.Press(dialog.window, IDOK);
+        SeenWindow box = setup.NextMessageBox();
+        ASSERT_TRUE(box.isMessageBox);
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.caption, "Tarvik Setup");
+        EXPECT_EQ(box.owner, dialog.window);
+        setup.Press(box.window, IDOK);
+        EXPECT_FALSE(Exists(target)) << "the folder is made only for a complete medium";
+        ASSERT_TRUE(IsWindow(dialog.window)) << "the dialog stays open";
+        setup.Press(dialog.window, IDCANCEL);
+        ExpectClosing1006(setup);
+        EXPECT_EQ(setup.WaitExit(), 0);
+        EXPECT_FALSE(Exists(record.path));
+    }
+}
+
+// A product file of an installed copy held open by another program stops the run before anything
+// is extracted: 1055 names it, then 1006.
+TEST(SetupRun, AProductFileInUseStopsTheRunBeforeTheExtraction)
+{
+    Medium medium("product-ok");
+    MainProgramRecord record;
+    std::string target = medium.folder / "target";
+    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(target + "\\tkshlex1.dll", "the shell extension of an installed copy"));
+    FileHolder holder(target + "\\tkshlex1.dll");
+    ASSERT_TRUE(holder.Holding());
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Start(medium.Path()));
+    AcceptFolder(setup, target);
+    // The worker DLL stays busy for the whole wait; the turn-off question comes after about 16.5 s.
+    SeenWindow box = setup.NextMessageBox(30000);
+    ASSERT_TRUE(box.isMessageBox);
+    EXPECT_EQ(box.text.rfind("Setup can not close the \"Tarvik Shell Extension\"", 0), 0u) << box.text;
+    setup.Press(box.window, IDNO);
+    ExpectClosing1006(setup);
+    EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_FALSE(Exists(target + "\\tarvik32.ex_")) << "nothing was extracted";
+    EXPECT_FALSE(Exists(target + "\\TARVIK32.EXE"));
+    EXPECT_FALSE(Exists(record.path));
 }
