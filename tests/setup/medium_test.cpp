@@ -33,7 +33,7 @@ struct Inputs {
         CreateDirectoryA(product.c_str(), nullptr);
         CreateDirectoryA(companions.c_str(), nullptr);
         WriteFileBytes(product + "\\tarvik32.ex_", "MZ main program stand-in\n");
-        WriteFileBytes(product + "\\readme.txt", std::string(5000, 'r'));
+        WriteFileBytes(product + "\\manual.txt", std::string(5000, 'r'));
         for (const char *name : companionNames)
             WriteFileBytes(companions + "\\" + name, std::string(name) + " of the test medium.\r\n");
     }
@@ -85,7 +85,7 @@ TEST(Tkmedium, RefusesWhatTheSetupCannotInstall)
          "no \"tarvik32.ex_\""},
         {"an empty product", [](Inputs &in) {
              DeleteFileA((in.product + "\\tarvik32.ex_").c_str());
-             DeleteFileA((in.product + "\\readme.txt").c_str());
+             DeleteFileA((in.product + "\\manual.txt").c_str());
          }, "is empty"},
         // The euro sign of code page 1252 has no place in the OEM code page 437.
         {"a name outside the OEM code page", [](Inputs &in) { WriteFileBytes(in.product + "\\price\x80.txt", "x"); },

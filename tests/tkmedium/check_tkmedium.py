@@ -37,7 +37,7 @@ class Fixture(unittest.TestCase):
         os.mkdir(self.product)
         os.mkdir(self.companions)
         write(os.path.join(self.product, "tarvik32.ex_"), b"MZ main program stand-in\n")
-        write(os.path.join(self.product, "readme.txt"), b"".join(b"Line %d of the readme.\r\n" % i for i in range(500)))
+        write(os.path.join(self.product, "manual.txt"), b"".join(b"Line %d of the manual.\r\n" % i for i in range(500)))
         write(os.path.join(self.product, "empty.txt"), b"")
         # Incompressible data: Deflate would grow it, so the writer stores it.
         write(os.path.join(self.product, "tkcore.dll"), os.urandom(70000))
@@ -108,6 +108,7 @@ class BadInput(Fixture):
             ("back\\slash", "cannot hold"), ("dot.", "ends in a space or a dot"), ("space ", "ends in a space"),
             ("caf\u00e9.txt", "outside ASCII"),
             ("TARVIK32.EX_", "differ only in case"),
+            ("readme.txt", "companion file"), ("File_Id.Diz", "companion file"), ("tarvik32.exe", "installed name"),
         ]
         for name, fragment in cases:
             with self.subTest(name):

@@ -55,6 +55,13 @@ std::string NameRefusal(const std::string &name)
         return "ends in a space or a dot, which Windows drops from file names";
     if (IsDeviceName(name))
         return "names a device of Windows (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9)";
+    // The setup copies the companion files into the install folder after the archive, and renames
+    // the main program over TARVIK32.EXE: a product file of one of these names would be replaced.
+    for (const char *companion : companionNames)
+        if (SameFileName(name, companion))
+            return "is the name of a companion file, whose copy would replace it in the install folder";
+    if (SameFileName(name, "TARVIK32.EXE"))
+        return "is the main program's installed name, which the setup gives to tarvik32.ex_";
     return "";
 }
 
