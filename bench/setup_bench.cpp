@@ -3,10 +3,14 @@
    order: SETUP.EXE is started, its install-folder dialog is given the folder and OK is pressed as
    soon as the dialog is there (as the tests' driver does), and the time runs from OK to the end of
    the process; tkunzip.exe is timed from its start to its end. A third program start, tkunzip.exe
-   without arguments, gives Wine's own start cost. The outputs are removed after each run,
-   untimed. Appends one line of figures (seconds: median, then the range) to OUTPUT.
-     setup_bench OUTPUT LABEL ROUNDS MEDIUM TKUNZIP DESTROOT
-   MEDIUM holds SETUP.EXE and setup.tk. Win32 only. */
+   without arguments, gives Wine's own start cost, and a fourth the start of the main program as
+   the setup's hand-off makes it: WinExec of the stand-in, which returns once the program is ready
+   for input. The outputs are removed after each run, untimed. Appends one line of figures
+   (seconds: median, then the range) to OUTPUT.
+     setup_bench OUTPUT LABEL ROUNDS MEDIUM TKUNZIP DESTROOT MAINPROGRAM
+   MEDIUM is a complete medium (SETUP.EXE, setup.tk delivering MAINPROGRAM as tarvik32.ex_, the
+   companion files); TK_STANDIN_SECONDS=0 in the environment makes the stand-in end at once.
+   Win32 only. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -137,6 +141,19 @@ double RunProgram(const std::string &exe, const std::string &arguments, long exp
     return code == expected ? t : -1;
 }
 
+// The main program's start as the hand-off makes it: seconds until WinExec returns, once the
+// stand-in is ready for input; then its end is awaited, untimed.
+double RunMainProgram(const std::string &exe)
+{
+    std::string command = "\"" + exe + "\"";
+    double t0 = Now();
+    UINT started = WinExec(command.c_str(), SW_SHOW);
+    double t = Now() - t0;
+    for (double waited = Now(); FindWindowA("Tarvik2WClass", nullptr) && Now() - waited < 10;)
+        Sleep(5);
+    return started >= 32 ? t : -1;
+}
+
 std::string Figures(std::vector<double> v, const char *format)
 {
     std::sort(v.begin(), v.end());
@@ -152,8 +169,8 @@ std::string Figures(std::vector<double> v, const char *format)
 
 int main(int argc, char **argv)
 {
-    if (argc != 7) {
-        fprintf(stderr, "usage: setup_bench OUTPUT LABEL ROUNDS MEDIUM TKUNZIP DESTROOT\n");
+    if (argc != 8) {
+        fprintf(stderr, "usage: setup_bench OUTPUT LABEL ROUNDS MEDIUM TKUNZIP DESTROOT MAINPROGRAM\n");
         return 2;
     }
     FILE *out = fopen(argv[1], "a");
@@ -161,9 +178,9 @@ int main(int argc, char **argv)
         return 1;
     std::string label = argv[2];
     int rounds = atoi(argv[3]);
-    std::string medium = argv[4], tkunzip = argv[5], destRoot = argv[6];
+    std::string medium = argv[4], tkunzip = argv[5], destRoot = argv[6], mainProgram = argv[7];
     std::string setupDest = destRoot + "\\setup", tkDest = destRoot + "\\tk";
-    std::vector<double> setup, whole, start, ratio;
+    std::vector<double> setup, whole, start, handOff, ratio;
     for (int round = 0; round < rounds; round++) {
         double s = -1, t = -1;
         for (int turn = 0; turn < 2; turn++) {
@@ -177,20 +194,22 @@ int main(int argc, char **argv)
             }
         }
         double w = RunProgram(tkunzip, "", 64);  // the usage text: Wine's start and end alone
-        if (s < 0 || t < 0 || w < 0) {
-            fprintf(out, "%s: round %d failed (SETUP.EXE %.3f, tkunzip.exe %.3f, start %.3f)\n", label.c_str(), round,
-                    s, t, w);
+        double m = RunMainProgram(mainProgram);
+        if (s < 0 || t < 0 || w < 0 || m < 0) {
+            fprintf(out, "%s: round %d failed (SETUP.EXE %.3f, tkunzip.exe %.3f, start %.3f, main program %.3f)\n",
+                    label.c_str(), round, s, t, w, m);
             fclose(out);
             return 1;
         }
         setup.push_back(s);
         whole.push_back(t);
         start.push_back(w);
+        handOff.push_back(m);
         ratio.push_back(s / t);
     }
-    fprintf(out, "%s SETUP.EXE(OK->end) %s | tkunzip.exe(whole run) %s | ratio %s | Wine start %s\n", label.c_str(),
-            Figures(setup, "%.3f").c_str(), Figures(whole, "%.3f").c_str(), Figures(ratio, "%.2f").c_str(),
-            Figures(start, "%.3f").c_str());
+    fprintf(out, "%s SETUP.EXE(OK->end) %s | tkunzip.exe(whole run) %s | ratio %s | Wine start %s | main program's start %s\n",
+            label.c_str(), Figures(setup, "%.3f").c_str(), Figures(whole, "%.3f").c_str(), Figures(ratio, "%.2f").c_str(),
+            Figures(start, "%.3f").c_str(), Figures(handOff, "%.3f").c_str());
     fclose(out);
     return 0;
 }

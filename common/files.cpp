@@ -25,20 +25,15 @@ bool FileExists(const char *name, WIN32_FIND_DATAA *record)
     return true;
 }
 
-static bool TryExclusiveOpen(const char *name)
+bool CanOpenExclusive(const char *name)
 {
+    if (!name || !*name)
+        return true;
     HFILE file = _lopen(name, OF_READWRITE | OF_SHARE_EXCLUSIVE);
     if (file == HFILE_ERROR)
         return false;
     _lclose(file);
     return true;
-}
-
-bool CanOpenExclusive(const char *name)
-{
-    if (!name || !*name)
-        return true;
-    return TryExclusiveOpen(name);
 }
 
 void DrainMessageQueue()
@@ -54,7 +49,7 @@ void PauseBetweenProbes(DWORD remainingMs)
                               QS_ALLINPUT);
 }
 
-bool WaitExclusive(const char *name, DWORD limitMs)
+bool WaitExclusivePair(const char *nameA, const char *nameB, DWORD limitMs)
 {
     // Elapsed time is taken as an unsigned difference, which stays right when the counter wraps
     // around between the start and a later probe.
@@ -63,10 +58,15 @@ bool WaitExclusive(const char *name, DWORD limitMs)
         if (tickSource() - start >= limitMs)
             return false;
         DrainMessageQueue();
-        if (TryExclusiveOpen(name))
+        if (CanOpenExclusive(nameA) && CanOpenExclusive(nameB))
             return true;
         DWORD elapsed = tickSource() - start;
         if (elapsed < limitMs)
             PauseBetweenProbes(limitMs - elapsed);
     }
+}
+
+bool WaitExclusive(const char *name, DWORD limitMs)
+{
+    return WaitExclusivePair(name, "", limitMs);
 }

@@ -8,7 +8,10 @@
 bool FileExists(const char *name, WIN32_FIND_DATAA *record);
 // True for a null or empty name, or when the file opens for reading and writing with exclusive sharing.
 bool CanOpenExclusive(const char *name);
-// Probes, draining the message queue and pausing between probes, until an exclusive open succeeds (true) or the limit passes (false).
+// Probes, draining the message queue and pausing between probes, until both files can be opened
+// exclusively (CanOpenExclusive: an empty name counts as free; true) or the limit passes (false).
+bool WaitExclusivePair(const char *nameA, const char *nameB, DWORD limitMs);
+// WaitExclusivePair for one file.
 bool WaitExclusive(const char *name, DWORD limitMs);
 
 // Takes every waiting message off the thread's queue and dispatches it, without translating keys.

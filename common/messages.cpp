@@ -61,6 +61,11 @@ const char *LoadMessage(UINT id)
     }
 }
 
+int ShowLongMessage(HWND owner, UINT id, UINT style)
+{
+    return ShowBox(owner, LoadMessage(id), messageCaption, style);
+}
+
 int ShowMessage(HWND owner, UINT id, UINT style, ...)
 {
     char format[TEMPLATE_BUFFER_CHARS];

@@ -26,6 +26,10 @@ const char *LoadMessage(UINT id);
 // Formats the text of an id with the values and shows it under the caption given to StartMessages.
 int ShowMessage(HWND owner, UINT id, UINT style, ...);
 
+// Shows the text of an id with its "!" fragments joined (LoadMessage), unformatted, under the
+// caption given to StartMessages.
+int ShowLongMessage(HWND owner, UINT id, UINT style);
+
 // Every message box of the program is shown here, so that one place sees each box and its answer;
 // both go to the trace ("Message box: TEXT", then "Message box answer: N").
 int ShowBox(HWND owner, const char *text, const char *caption, UINT style);

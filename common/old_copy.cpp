@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "common/files.h"
 #include "common/names.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
@@ -27,12 +28,10 @@ int HasNo16BitCopy(const char *folder)
     EnsureTrailingSlash(path);
     lstrcatA(path, "tarvik.exe");
     WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(path, &data);
-    if (search == INVALID_HANDLE_VALUE) {
+    if (!FileExists(path, &data)) {
         Trace("No 16 bit Tarvik file found");
         return 1;
     }
-    FindClose(search);
     Trace("16 bit Tarvik file found");
     return 0;
 }

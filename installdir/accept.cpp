@@ -27,12 +27,10 @@ int IsFolderReadOnly(const char *folderSlash)
     wsprintfA(path, "%starvik.hlp", folderSlash);
     Trace("Check if the dest folder contains tarvik.hlp");
     WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(path, &data);
-    if (search == INVALID_HANDLE_VALUE) {
+    if (!FileExists(path, &data)) {
         Trace("Failed to find the file");
         return 0;
     }
-    FindClose(search);
     Trace("File exists");
     Trace("Check if tarvik.hlp is read only");
     return WaitExclusive(path, READ_ONLY_PROBE_MS) ? 0 : 1;

@@ -65,8 +65,7 @@ static void ReportCopied(UINT count)
     if (setupState.bytesCopied >= setupState.lastReported + METER_UNIT_BYTES) {
         // The copy's share counts on top of the position the extraction reached, so the meter goes
         // on from there instead of falling back to the companion files' share alone.
-        SendDlgItemMessageA(setupState.progressDialog, ID_METER, MM_SETPOS,
-                            setupState.extractionPosition + setupState.bytesCopied / METER_UNIT_BYTES, 0);
+        ShowWorkDone();
         setupState.lastReported = setupState.bytesCopied;
     }
 }

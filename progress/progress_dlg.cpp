@@ -24,6 +24,12 @@ static HWND Control(HWND dialog, int slot, int id)
     return control ? control : GetDlgItem(dialog, id);
 }
 
+void ShowWorkDone()
+{
+    SendMessageA(Control(setupState.progressDialog, METER_SLOT, ID_METER), MM_SETPOS,
+                 setupState.extractionPosition + setupState.bytesCopied / METER_UNIT_BYTES, 0);
+}
+
 // Shows a name unless the line shows it already: setting a static's text repaints it at once.
 static void ShowName(HWND dialog, const char *name)
 {
@@ -74,8 +80,7 @@ INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
     case UM_PROGRESS:
         setupState.extractionPosition = (DWORD)wParam;
-        SendMessageA(Control(setupState.progressDialog, METER_SLOT, ID_METER), MM_SETPOS,
-                     wParam + setupState.bytesCopied / METER_UNIT_BYTES, 0);
+        ShowWorkDone();
         // A dialog procedure's reply to the sender goes through DWLP_MSGRESULT.
         SetWindowLongPtrA(dialog, DWLP_MSGRESULT, setupState.cancelRequested);
         return TRUE;

@@ -22,7 +22,7 @@ prefix=$root/$win32/wineprefix
 bench_configure() {
   bash scripts/build.sh --target inflate_bench --target inflate_shapes --target tkunzip bench-native >/dev/null
   bash scripts/build.sh --target inflate_bench --target inflate_shapes --target tkunzip --target write_files \
-    --target setup --target setup_bench --target progress_bench win32 >/dev/null
+    --target setup --target setup_bench --target progress_bench --target standin_main win32 >/dev/null
 }
 
 # The prefix of the Win32 tree, prepared by the shared routine; its server is kept running for the
@@ -82,18 +82,27 @@ TK_DATA=$data TK_OUT=$out TK_NATIVE=$root/$native/tools/tkunzip/tkunzip TK_WINE=
 echo
 echo "== SETUP.EXE under Wine in a virtual desktop: from OK to the end of its process, beside the whole run"
 echo "   of tkunzip.exe on the same archive ($rounds alternating rounds; seconds, median and range)."
-echo "   The hand-off is not built on this branch: SETUP.EXE starts no main program, so the start of the"
-echo "   main program has no row yet."
+echo "   The medium is complete: the archive delivers the stand-in main program, which the hand-off starts"
+echo "   and which ends at once; its start (WinExec until it is ready for input) is on a row of its own."
 figures=$out.setup.txt
 rm -f "$figures"
 for s in mixed single; do
-  medium=$data/medium-$s
-  mkdir -p "$medium"
+  medium=$out.medium-$s
+  rm -rf "$medium"
+  mkdir -p "$medium" "$out.main"
   cp -p $win32/bin/SETUP.EXE "$medium/SETUP.EXE"
-  ln -f "$data/$s.zip" "$medium/setup.tk"
+  cp "$data/$s.zip" "$medium/setup.tk"
+  cp $win32/bin/standin_main.exe "$out.main/tarvik32.ex_"
+  (cd "$out.main" && zip -q -j "$medium/setup.tk" tarvik32.ex_)
+  for name in README.TXT TARVIK.TXT LICENSE.TXT VENDOR.TXT WHATSNEW.TXT FILE_ID.DIZ ORDER.TXT; do
+    printf '%s of the benchmark medium.\r\n' "$name" > "$medium/$name"
+    touch -r "$medium/SETUP.EXE" "$medium/$name"
+  done
   mkdir -p "$out"
-  $wine explorer /desktop=tkbench,1024x768 $win32/bin/setup_bench.exe "$(winpath "$figures")" "$s" "$rounds" \
-    "$(winpath "$medium")" "$(winpath "$root/$win32/bin/tkunzip.exe")" "$(winpath "$out")" >/dev/null 2>&1 || true
+  TK_STANDIN_SECONDS=0 $wine explorer /desktop=tkbench,1024x768 $win32/bin/setup_bench.exe "$(winpath "$figures")" \
+    "$s" "$rounds" "$(winpath "$medium")" "$(winpath "$root/$win32/bin/tkunzip.exe")" "$(winpath "$out")" \
+    "$(winpath "$root/$win32/bin/standin_main.exe")" >/dev/null 2>&1 || true
+  rm -rf "$medium"
 done
 cat "$figures" 2>/dev/null || echo "setup_bench wrote no figures"
 rm -f "$figures"

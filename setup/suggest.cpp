@@ -151,7 +151,7 @@ void SuggestInstallFolder()
 {
     char *suggestion = setupState.suggestedDir;
     Trace("Getting Program Files Directory");
-    // The value holds at most 199 characters, so "\Tarvik32" always fits the suggestion's buffer.
+    // The value holds at most 200 characters, so "\Tarvik32" always fits the suggestion's buffer.
     if (GetProgramFilesDir(suggestion))
         lstrcatA(suggestion, "\\Tarvik");
     Trace("Will suggest %s unless it contains a 16-bit version of Tarvik", suggestion);

@@ -11,7 +11,7 @@
 #include "shellext/shellext_paths.h"
 #include "shellext/stub_payload.h"
 
-// Message 1029 is loaded into a buffer of this size, the NUL included.
+// The wait text (MSG_UNLOADING_SHELLEXT) is loaded into a buffer of this size, the NUL included.
 #define WAIT_TEXT_CHARS 255
 // The asterisks of ID_PROMPTTEXT are read back into a buffer of this size, the NUL included.
 #define PROMPT_TEXT_CHARS 256
@@ -31,19 +31,7 @@ static char workerPath[SHELLEXT_PATH_CHARS];
 
 int WaitBothExclusive(DWORD milliseconds, const char *pathA, const char *pathB)
 {
-    // Elapsed time as an unsigned difference stays right when the tick counter wraps.
-    DWORD start = WaitTicks();
-    for (;;) {
-        DWORD elapsed = WaitTicks() - start;
-        if (elapsed >= milliseconds)
-            return 0;
-        DrainMessageQueue();
-        if (CanOpenExclusive(pathA) && CanOpenExclusive(pathB))
-            return 1;
-        elapsed = WaitTicks() - start;
-        if (elapsed < milliseconds)
-            PauseBetweenProbes(milliseconds - elapsed);
-    }
+    return WaitExclusivePair(pathA, pathB, milliseconds) ? 1 : 0;
 }
 
 int FindFileInUse()
@@ -57,14 +45,9 @@ int FindFileInUse()
     return -1;
 }
 
-// Every box of this step: owned by the dialog (none without one), with the setup caption.
-static int ShowOwnedBox(HWND owner, const char *text, UINT style)
-{
-    return ShowBox(owner, text, setupState.caption, style);
-}
-
-// Steps 5 and 6: 500 ms quietly, then message 1029 and one asterisk for each further second, up
-// to fifteen, and a last second. 1 when both DLLs became free.
+// 500 ms quietly, then the wait text (MSG_UNLOADING_SHELLEXT) and one asterisk for each further
+// second, up to fifteen, and a last second. 1 when both DLLs became free. The boxes of the step
+// are owned by the dialog (none without one).
 static int WaitForShellExtensionDlls(HWND dialog)
 {
     if (WaitBothExclusive(FIRST_WAIT_MS, stubPath, workerPath))
@@ -90,10 +73,10 @@ static int WaitForShellExtensionDlls(HWND dialog)
     return WaitBothExclusive(FINAL_WAIT_MS, stubPath, workerPath);
 }
 
-// Step 7: the DLLs stay busy. Yes turns the extension off (0), No ends the setup (1006).
+// The DLLs stay busy. Yes turns the extension off (0), No ends the setup (MSG_NOT_INSTALLED).
 static int OfferTurnOff(HWND dialog)
 {
-    if (ShowOwnedBox(dialog, LoadMessage(MSG_SHELLEXT_BUSY), MB_YESNO | MB_ICONERROR) != IDYES)
+    if (ShowLongMessage(dialog, MSG_SHELLEXT_BUSY, MB_YESNO | MB_ICONERROR) != IDYES)
         return MSG_NOT_INSTALLED;
     RemoveShellRegistration();
     HKEY key;
@@ -101,20 +84,20 @@ static int OfferTurnOff(HWND dialog)
         RegSetValueExA(key, "shlExt", 0, REG_SZ, reinterpret_cast<const BYTE *>("0"), 2);
         RegCloseKey(key);
     }
-    ShowOwnedBox(dialog, LoadMessage(MSG_SHELLEXT_OFF), MB_ICONINFORMATION);
+    ShowLongMessage(dialog, MSG_SHELLEXT_OFF, MB_ICONINFORMATION);
     return 0;
 }
 
 int PrepareShellExtensionFiles(HWND dialog)
 {
-    // 1: the payload.
+    // The payload.
     if (!LoadStubResource()) {
         Trace("Access to TKSHLEXT.DLL in resources failed.");
-        ShowOwnedBox(dialog, LoadMessage(MSG_STUB_MISSING), MB_TASKMODAL | MB_ICONERROR);
+        ShowLongMessage(dialog, MSG_STUB_MISSING, MB_TASKMODAL | MB_ICONERROR);
         return MSG_NOT_INSTALLED;
     }
 
-    // 2-3: which DLLs are there, and whether the installed stub is current.
+    // Which DLLs are there, and whether the installed stub is current.
     wsprintfA(stubPath, "%s%s", setupState.installDirSlash, STUB_FILE_NAME);
     if (FileExists(stubPath, &setupState.findData)) {
         Trace("Stub DLL exists - checking versions.");
@@ -131,7 +114,7 @@ int PrepareShellExtensionFiles(HWND dialog)
         workerPath[0] = '\0';
     }
 
-    // 4-7: wait for those that must be free.
+    // Wait for those that must be free.
     if (stubPath[0] || workerPath[0]) {
         if (stubPath[0])
             Trace("Must wait for exclusive access to stub DLL.");
@@ -143,22 +126,20 @@ int PrepareShellExtensionFiles(HWND dialog)
         Trace("No exclusive access check required for shell extension DLLs.");
     }
 
-    // 8: no product file may be in use.
+    // No product file may be in use.
     int busy = FindFileInUse();
     if (busy >= 0) {
-        char text[FORMATTED_BUFFER_CHARS];
-        wsprintfA(text, LoadMessage(MSG_FILE_IN_USE), InUseFiles[busy]);
-        ShowOwnedBox(dialog, text, MB_ICONERROR);
+        ShowMessage(dialog, MSG_FILE_IN_USE, MB_ICONERROR, InUseFiles[busy]);
         return MSG_NOT_INSTALLED;
     }
 
-    // 9-10: the stub, unless the installed one is current.
+    // The stub, unless the installed one is current.
     if (setupState.stubCurrent) {
         Trace("NOT extracting stub DLL.");
         return IDOK;
     }
     if (!WriteStubFile()) {
-        ShowOwnedBox(dialog, LoadMessage(MSG_STUB_WRITE_FAILED), MB_TASKMODAL | MB_ICONERROR);
+        ShowLongMessage(dialog, MSG_STUB_WRITE_FAILED, MB_TASKMODAL | MB_ICONERROR);
         return MSG_NOT_INSTALLED;
     }
     return IDOK;

@@ -76,6 +76,7 @@ int FindFixedFileInfo(const BYTE *bytes, DWORD count, DWORD largestPart, VS_FIXE
                 plausible = 0;
         }
         if (plausible) {
+            static_assert(sizeof(VS_FIXEDFILEINFO) == FIXED_FILE_INFO_BYTES, "the fixed file-information record is 52 bytes");
             memcpy(record, bytes + p, FIXED_FILE_INFO_BYTES);
             return 1;
         }

@@ -117,33 +117,36 @@ TEST(WaitExclusive, SucceedsOnceTheOtherProcessLetsGo)
 }
 
 namespace {
-ULONGLONG ProcessCpuMs()
+// The real clock, each reading counted.
+DWORD clockReadings;
+DWORD WINAPI CountedTicks()
 {
-    FILETIME unused, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &unused, &unused, &kernel, &user);
-    ULONGLONG k = (static_cast<ULONGLONG>(kernel.dwHighDateTime) << 32) | kernel.dwLowDateTime;
-    ULONGLONG u = (static_cast<ULONGLONG>(user.dwHighDateTime) << 32) | user.dwLowDateTime;
-    return (k + u) / 10000;
+    ++clockReadings;
+    return GetTickCount();
 }
 }  // namespace
 
-// Between probes the wait sleeps until input comes or a few tens of milliseconds pass: a second's
-// wait for a held file leaves the processor free (polling without pause took about 40 % of a
-// processor in this process, the rest in the Wine server).
-TEST(WaitExclusive, LeavesTheProcessorFreeWhileItWaits)
+// Between probes the wait sleeps until input comes or a few tens of milliseconds pass, so that a
+// second's wait for a held file leaves the processor free: it probes a few dozen times, reading the
+// clock twice a probe, where a wait that polls without pause probes thousands of times.
+TEST(WaitExclusive, PausesBetweenProbes)
 {
     TempDir temp;
     std::string path = temp / "held.dll";
     ASSERT_TRUE(WriteFileBytes(path, "dll"));
     FileHolder holder(path);
     ASSERT_TRUE(holder.Holding());
-    ULONGLONG before = ProcessCpuMs();
+    clockReadings = 0;
+    SetTickSource(CountedTicks);
     DWORD start = GetTickCount();
-    EXPECT_FALSE(WaitExclusive(path.c_str(), 1000));
+    bool result = WaitExclusive(path.c_str(), 1000);
     DWORD elapsed = GetTickCount() - start;
-    ULONGLONG cpu = ProcessCpuMs() - before;
+    SetTickSource(nullptr);
+    EXPECT_FALSE(result);
     EXPECT_GE(elapsed, 1000u);
-    EXPECT_LT(cpu, 100u) << "CPU time over a " << elapsed << " ms wait";
+    // 1000 ms at a probe per 30 ms at the most: about 34 probes and 68 readings.
+    EXPECT_LE(clockReadings, 120u) << "clock readings over a " << elapsed << " ms wait";
+    EXPECT_GE(clockReadings, 20u) << "the wait did not probe through its time";
 }
 
 namespace {

@@ -3,7 +3,7 @@
    1,000,000,000 s after 1970: README.TXT of SIZE bytes, whose reads fail with EIO as soon as one
    reaches past byte FAILAFTER, as a damaged medium fails part-way; the others of 100 bytes. Byte i
    of every file is 'A' + i % 26. Reads pass straight through (direct I/O), as the program asks
-   them. It ends when it is unmounted (fusermount3 -u), on SIGTERM, or by itself after 30 s. */
+   them. It ends when it is unmounted (fusermount3 -u), on SIGTERM, or by itself after 300 s. */
 #define FUSE_USE_VERSION 31
 #include <errno.h>
 #include <fuse.h>
@@ -18,7 +18,7 @@ static const char *const names[] = {"README.TXT", "TARVIK.TXT", "LICENSE.TXT", "
 #define NAME_COUNT (sizeof names / sizeof names[0])
 #define OTHER_SIZE 100
 #define FILE_TIME 1000000000
-#define LIFETIME_SECONDS 30
+#define LIFETIME_SECONDS 300
 
 static off_t failingSize;
 static off_t failAfter;

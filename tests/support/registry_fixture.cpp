@@ -7,6 +7,7 @@
 SavedRegistryValue::SavedRegistryValue(HKEY root, const std::string &key, const std::string &name)
     : root(root), key(key), name(name)
 {
+    keyExisted = RegistryKeyExists(root, key);
     HKEY handle = nullptr;
     if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
         return;
@@ -42,6 +43,8 @@ SavedRegistryValue::~SavedRegistryValue()
 {
     if (!existed) {
         Remove();
+        if (!keyExisted)
+            RegDeleteKeyA(root, key.c_str());  // only a key the fixture made, and only when it is empty
         return;
     }
     HKEY handle = nullptr;

@@ -21,6 +21,7 @@ private:
     HKEY root;
     std::string key, name;
     bool existed = false;
+    bool keyExisted = false;  // otherwise Set makes the key, and the destructor removes it again
     DWORD type = 0;
     std::vector<BYTE> data;
 };

@@ -141,7 +141,6 @@ int main(int argc, char **argv)
             return Fail("--encrypt needs the default password that SETUP.EXE decrypts with, and this build "
                         "has none (configure it with -DTK_DEFAULT_PASSWORD=...)");
     }
-    std::vector<FolderItem> probe;
     std::string error;
     WriteStamp stamp;
     if (IsFolder(setupExe) || !GetWriteStamp(setupExe, stamp))
