@@ -41,6 +41,6 @@ int UnloadFileManagerExtension()
         return 1;
     }
     Trace("FMX could not be unloaded");
-    ShowBox(NULL, LoadMessage(MSG_FMX_BUSY), setupState.caption, MB_ICONERROR | MB_OK);
+    ShowMessageBox(NULL, MSG_FMX_BUSY, LoadMessage(MSG_FMX_BUSY), setupState.caption, MB_ICONERROR | MB_OK);
     return 0;
 }

@@ -35,7 +35,7 @@ int CheckWindowsVersion(HWND owner)
     BOOL queried = GetVersionExA(&version);
     if (IsWindowsVersionAccepted(queried, version.dwPlatformId, version.dwMajorVersion))
         return 1;
-    ShowBox(owner, LoadMessage(MSG_WRONG_WINDOWS), setupState.caption, MB_ICONERROR | MB_OK);
+    ShowMessageBox(owner, MSG_WRONG_WINDOWS, LoadMessage(MSG_WRONG_WINDOWS), setupState.caption, MB_ICONERROR | MB_OK);
     return 0;
 }
 

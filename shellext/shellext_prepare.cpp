@@ -58,9 +58,9 @@ int FindFileInUse()
 }
 
 // Every box of this step: owned by the dialog (none without one), with the setup caption.
-static int ShowOwnedBox(HWND owner, const char *text, UINT style)
+static int ShowOwnedBox(HWND owner, UINT id, const char *text, UINT style)
 {
-    return ShowBox(owner, text, setupState.caption, style);
+    return ShowMessageBox(owner, id, text, setupState.caption, style);
 }
 
 // Steps 5 and 6: 500 ms quietly, then message 1029 and one asterisk for each further second, up
@@ -93,7 +93,7 @@ static int WaitForShellExtensionDlls(HWND dialog)
 // Step 7: the DLLs stay busy. Yes turns the extension off (0), No ends the setup (1006).
 static int OfferTurnOff(HWND dialog)
 {
-    if (ShowOwnedBox(dialog, LoadMessage(MSG_SHELLEXT_BUSY), MB_YESNO | MB_ICONERROR) != IDYES)
+    if (ShowOwnedBox(dialog, MSG_SHELLEXT_BUSY, LoadMessage(MSG_SHELLEXT_BUSY), MB_YESNO | MB_ICONERROR) != IDYES)
         return MSG_NOT_INSTALLED;
     RemoveShellRegistration();
     HKEY key;
@@ -101,7 +101,7 @@ static int OfferTurnOff(HWND dialog)
         RegSetValueExA(key, "shlExt", 0, REG_SZ, reinterpret_cast<const BYTE *>("0"), 2);
         RegCloseKey(key);
     }
-    ShowOwnedBox(dialog, LoadMessage(MSG_SHELLEXT_OFF), MB_ICONINFORMATION);
+    ShowOwnedBox(dialog, MSG_SHELLEXT_OFF, LoadMessage(MSG_SHELLEXT_OFF), MB_ICONINFORMATION);
     return 0;
 }
 
@@ -110,7 +110,7 @@ int PrepareShellExtensionFiles(HWND dialog)
     // 1: the payload.
     if (!LoadStubResource()) {
         Trace("Access to TKSHLEXT.DLL in resources failed.");
-        ShowOwnedBox(dialog, LoadMessage(MSG_STUB_MISSING), MB_TASKMODAL | MB_ICONERROR);
+        ShowOwnedBox(dialog, MSG_STUB_MISSING, LoadMessage(MSG_STUB_MISSING), MB_TASKMODAL | MB_ICONERROR);
         return MSG_NOT_INSTALLED;
     }
 
@@ -148,7 +148,7 @@ int PrepareShellExtensionFiles(HWND dialog)
     if (busy >= 0) {
         char text[FORMATTED_BUFFER_CHARS];
         wsprintfA(text, LoadMessage(MSG_FILE_IN_USE), InUseFiles[busy]);
-        ShowOwnedBox(dialog, text, MB_ICONERROR);
+        ShowOwnedBox(dialog, MSG_FILE_IN_USE, text, MB_ICONERROR);
         return MSG_NOT_INSTALLED;
     }
 
@@ -158,7 +158,7 @@ int PrepareShellExtensionFiles(HWND dialog)
         return IDOK;
     }
     if (!WriteStubFile()) {
-        ShowOwnedBox(dialog, LoadMessage(MSG_STUB_WRITE_FAILED), MB_TASKMODAL | MB_ICONERROR);
+        ShowOwnedBox(dialog, MSG_STUB_WRITE_FAILED, LoadMessage(MSG_STUB_WRITE_FAILED), MB_TASKMODAL | MB_ICONERROR);
         return MSG_NOT_INSTALLED;
     }
     return IDOK;

@@ -10,6 +10,7 @@
 #include "dialog.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/setup/run_medium.h"
 
 namespace {
 const char closing1006[] = "Message box: The software has not been successfully installed.\\n"
@@ -55,10 +56,14 @@ int Count(const std::vector<std::string> &lines, const std::string &line)
     return n;
 }
 
-// A medium folder with SETUP.EXE and the archive as setup.tk.
-void MakeMedium(const TempDir &folder, const char *archive)
+// A medium of tkmedium whose stored main program has its first data byte changed, its CRC kept.
+void DamageMainProgram(const Medium &medium)
 {
-    ASSERT_TRUE(CopyFileA((std::string(TK_TESTDATA_WIN) + archive).c_str(), (folder / "setup.tk").c_str(), FALSE));
+    std::string archive = ReadFileBytes(medium.Archive());
+    size_t name = archive.find("tarvik32.ex_");
+    ASSERT_NE(name, std::string::npos);
+    archive[name + 12] = 'X';
+    ASSERT_TRUE(WriteFileBytes(medium.Archive(), archive));
 }
 
 // Waits for the install-folder dialog and presses one of its buttons, after typing the folder.
@@ -85,10 +90,10 @@ void PressClosing1006(SetupProcess &setup)
 // its medium folder); the rest of the line is read as without the switch; a second run appends.
 TEST(SetupLog, HoldsTheWholeRunWithEachBoxAndItsAnswer)
 {
-    TempDir medium;
-    MakeMedium(medium, "badcrc.tk");
-    std::string target = medium / "target";
-    std::string log = medium / "run.log";
+    Medium medium("product-text", "-0");
+    DamageMainProgram(medium);
+    std::string target = medium.folder / "target";
+    std::string log = medium.Path() + "run.log";
     {
         SetupProcess setup;
         ASSERT_TRUE(setup.Start(medium.Path(), "/LOG=run.log -argv0 D:\\kit\\setup.ins"));
@@ -131,13 +136,12 @@ TEST(SetupLog, HoldsTheWholeRunWithEachBoxAndItsAnswer)
 // An interactive run goes on as without the switch when its log cannot be opened.
 TEST(SetupLog, ALogThatCannotBeOpenedIsPassedOver)
 {
-    TempDir medium;
-    MakeMedium(medium, "ok.tk");
+    Medium medium("product-ok");
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path(), "/LOG=" + medium.Path() + "missing\\run.log -argv0 x"));
     AnswerFolderDialog(setup, IDCANCEL);
     PressClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_EQ(GetFileAttributesA((medium / "missing").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((medium.Path() + "missing").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
