@@ -16,38 +16,6 @@ namespace {
 const char closing1006[] = "Message box: The software has not been successfully installed.\\n"
                            "You must run Setup again before using the software.";
 
-// The log's lines; each must end in CR LF. Read beside the run, which keeps the log open for writing.
-std::vector<std::string> LogLines(const std::string &path)
-{
-    std::string bytes;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path << ": error " << GetLastError();
-    if (file != INVALID_HANDLE_VALUE) {
-        char chunk[4096];
-        DWORD got;
-        while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got)
-            bytes.append(chunk, got);
-        CloseHandle(file);
-    }
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(bytes.substr(start, end - start));
-    EXPECT_EQ(start, bytes.size()) << "the log ends in a partial line";
-    return lines;
-}
-
-// The lines appear in this order, maybe with others in between.
-void ExpectInOrder(const std::vector<std::string> &lines, const std::vector<std::string> &expected)
-{
-    size_t next = 0;
-    for (const std::string &line : lines)
-        if (next < expected.size() && line == expected[next])
-            ++next;
-    EXPECT_EQ(next, expected.size()) << "missing or out of order: " << (next < expected.size() ? expected[next] : "");
-}
-
 int Count(const std::vector<std::string> &lines, const std::string &line)
 {
     int n = 0;
