@@ -331,3 +331,29 @@ TEST(SetupUsage, AnInteractiveRunTakesDIntoTheFieldAndExitsWith0)
     EXPECT_TRUE(HasLine(lines, "Command line error: unknown switch: /Unknown (passed over)"));
     ExpectInOrder(lines, {"Displaying Welcome Dialog", "Install folder: " + target, "Exit code: 0"});
 }
+
+// Run by tests/shellext/fs_condition.sh, which makes the folder named by TK_FS_FOLDER (a Unix path)
+// a 64 KiB tmpfs with one page left free: the install folder's disk is full when the stub is written.
+TEST(SilentRunFullDisk, AFullDiskEndsWith112)
+{
+    char unixPath[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("TK_FS_FOLDER", unixPath, sizeof unixPath);
+    ASSERT_TRUE(length > 0 && length < sizeof unixPath) << "run by fs_condition.sh";
+    std::string target = std::string("Z:") + unixPath;
+    std::replace(target.begin(), target.end(), '/', '\\');
+    Medium medium("product-data", "-0");
+    MainProgramRecord record;
+    std::string log = medium.folder / "setup.log";
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Start(medium.Path(), "/S /D=\"" + target + "\" /LOG=\"" + log + "\""));
+    std::vector<std::string> shown;
+    EXPECT_EQ(WaitExitSeeingNoWindow(setup, shown), 112);
+    EXPECT_TRUE(shown.empty()) << "visible windows: " << Joined(shown);
+    std::vector<std::string> lines = LogLines(log);
+    SCOPED_TRACE(Joined(lines));
+    EXPECT_TRUE(HasLine(lines, "Message box: Setup cannot create the shell extension file for this version of Tarvik"));
+    EXPECT_TRUE(HasLine(lines, "Message box id: 1054, buttons: OK"));
+    EXPECT_TRUE(HasLine(lines, "Exit code: 112"));
+    EXPECT_FALSE(Exists(target + "\\TARVIK32.EXE"));
+    EXPECT_FALSE(Exists(target + "\\data.bin"));
+}
