@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/helper_process.h"
 #include "tests/support/medium_maker.h"
 #include "tests/support/temp_dir.h"
 
@@ -58,18 +59,7 @@ struct MainProgramRecord {
         SetEnvironmentVariableA("TK_STANDIN_RECORD", nullptr);
         SetEnvironmentVariableA("TK_STANDIN_SECONDS", nullptr);
     }
-    std::string Wait() const
-    {
-        DWORD start = GetTickCount();
-        std::string record;
-        while (GetTickCount() - start < 10000) {
-            record = ReadFileBytes(path);
-            if (record.find("\ncwd: ") != std::string::npos && record.back() == '\n')
-                break;
-            Sleep(20);
-        }
-        return record;
-    }
+    std::string Wait() const { return WaitForStandinRecord(path); }
 };
 
 // The log's lines; each must end in CR LF. Read beside the run, which keeps the log open for writing.

@@ -60,6 +60,19 @@ std::string Joined(const std::vector<std::string> &lines)
     return all;
 }
 
+// Runs SETUP.EXE from the medium with the line, expecting no visible window of it at any time and
+// the exit code; the log's lines when a log is named.
+std::vector<std::string> RunWithoutWindows(const Medium &medium, const std::string &line, long exitCode,
+                                           const std::string &log)
+{
+    SetupProcess setup;
+    EXPECT_TRUE(setup.Start(medium.Path(), line));
+    std::vector<std::string> shown;
+    EXPECT_EQ(WaitExitSeeingNoWindow(setup, shown), exitCode) << line;
+    EXPECT_TRUE(shown.empty()) << "visible windows: " << Joined(shown);
+    return log.empty() ? std::vector<std::string>() : LogLines(log);
+}
+
 bool HasLine(const std::vector<std::string> &lines, const std::string &start)
 {
     for (const std::string &line : lines)
@@ -77,12 +90,8 @@ TEST(SilentRun, InstallsIntoTheFolderOfD_WithoutAWindowAndExitsWith0)
     MainProgramRecord record;
     std::string target = medium.folder / "Program Files\\Tarvik Apps";
     std::string log = medium.folder / "setup.log";
-    SetupProcess setup;
     std::string line = "/S /D=\"" + target + "\" /LOG=..\\setup.log -argv0 D:\\kit\\setup.ins";
-    ASSERT_TRUE(setup.Start(medium.Path(), line));
-    std::vector<std::string> shown;
-    EXPECT_EQ(WaitExitSeeingNoWindow(setup, shown), 0);
-    EXPECT_TRUE(shown.empty()) << "visible windows: " << Joined(shown);
+    std::vector<std::string> lines = RunWithoutWindows(medium, line, 0, log);
 
     for (const char *name : {"TARVIK32.EXE", "manual.txt", "docs_help.txt", "empty.txt", "README.TXT",
                              "ORDER.TXT", "TKSHLSTB.DLL"}) {
@@ -95,7 +104,6 @@ TEST(SilentRun, InstallsIntoTheFolderOfD_WithoutAWindowAndExitsWith0)
     EXPECT_FALSE(Exists(target + "\\tarvik32.ex_"));
     EXPECT_EQ(record.Wait(), "cmdline: /installS /f:\"D:\\kit\\setup.ins\"\ncwd: " + target + "\n");
 
-    std::vector<std::string> lines = LogLines(log);
     SCOPED_TRACE(Joined(lines));
     EXPECT_TRUE(HasLine(lines, "Setup started at 2"));
     ExpectInOrder(lines, {
@@ -183,18 +191,14 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
             target = "Apps\\Tarvik";
             break;
         }
-        SetupProcess setup;
-        ASSERT_TRUE(setup.Start(medium.Path(), "/S /LOG=\"" + log + "\" /D=\"" + target + "\""));
-        std::vector<std::string> shown;
-        EXPECT_EQ(WaitExitSeeingNoWindow(setup, shown), c.exitCode);
-        EXPECT_TRUE(shown.empty()) << "visible windows: " << Joined(shown);
-        if (held)
+        std::vector<std::string> lines =
+            RunWithoutWindows(medium, "/S /LOG=\"" + log + "\" /D=\"" + target + "\"", c.exitCode, log);
+        if (held) {
             held->Release();
+        }
         if (running) {
             EXPECT_TRUE(running->Close());
         }
-
-        std::vector<std::string> lines = LogLines(log);
         SCOPED_TRACE(Joined(lines));
         EXPECT_TRUE(HasLine(lines, c.box));
         EXPECT_TRUE(HasLine(lines, c.boxId));
@@ -257,16 +261,11 @@ TEST(SilentRun, AWrongCommandLineEndsWith1639AndChangesNothing)
                 line.replace(folder, 6, medium.folder / "x");
             line = "/LOG=\"" + log + "\" " + line;
         }
-        SetupProcess setup;
-        ASSERT_TRUE(setup.Start(medium.Path(), line));
-        std::vector<std::string> shown;
-        EXPECT_EQ(WaitExitSeeingNoWindow(setup, shown), 1639);
-        EXPECT_TRUE(shown.empty()) << "visible windows: " << Joined(shown);
+        std::vector<std::string> lines = RunWithoutWindows(medium, line, 1639, c.reason[0] ? log : "");
         EXPECT_FALSE(Exists(medium.folder / "x")) << "a folder was created";
         EXPECT_FALSE(Exists(medium.folder / "target")) << "a folder was created";
         EXPECT_FALSE(Exists(medium.folder / "no folder")) << "the log's folder was created";
         if (c.reason[0]) {
-            std::vector<std::string> lines = LogLines(log);
             SCOPED_TRACE(Joined(lines));
             EXPECT_TRUE(HasLine(lines, c.reason));
             EXPECT_TRUE(HasLine(lines, "Exit code: 1639"));
@@ -293,12 +292,7 @@ TEST(SetupUsage, ShowsTheSwitchesInABoxOrWithSInTheLog)
     }
     {
         std::string log = medium.folder / "usage.log";
-        SetupProcess setup;
-        ASSERT_TRUE(setup.Start(medium.Path(), "/S /? /LOG=\"" + log + "\""));
-        std::vector<std::string> shown;
-        EXPECT_EQ(WaitExitSeeingNoWindow(setup, shown), 0);
-        EXPECT_TRUE(shown.empty()) << "visible windows: " << Joined(shown);
-        std::vector<std::string> lines = LogLines(log);
+        std::vector<std::string> lines = RunWithoutWindows(medium, "/S /? /LOG=\"" + log + "\"", 0, log);
         SCOPED_TRACE(Joined(lines));
         EXPECT_TRUE(HasLine(lines, "Message box: SETUP.EXE [/S] [/D=FOLDER] [/LOG=FILE] [/?] [-argv0 FILE]\\n"));
         EXPECT_TRUE(HasLine(lines, "Message box id: 1095, buttons: OK"));
@@ -344,12 +338,8 @@ TEST(SilentRunFullDisk, AFullDiskEndsWith112)
     Medium medium("product-data", "-0");
     MainProgramRecord record;
     std::string log = medium.folder / "setup.log";
-    SetupProcess setup;
-    ASSERT_TRUE(setup.Start(medium.Path(), "/S /D=\"" + target + "\" /LOG=\"" + log + "\""));
-    std::vector<std::string> shown;
-    EXPECT_EQ(WaitExitSeeingNoWindow(setup, shown), 112);
-    EXPECT_TRUE(shown.empty()) << "visible windows: " << Joined(shown);
-    std::vector<std::string> lines = LogLines(log);
+    std::vector<std::string> lines =
+        RunWithoutWindows(medium, "/S /D=\"" + target + "\" /LOG=\"" + log + "\"", 112, log);
     SCOPED_TRACE(Joined(lines));
     EXPECT_TRUE(HasLine(lines, "Message box: Setup cannot create the shell extension file for this version of Tarvik"));
     EXPECT_TRUE(HasLine(lines, "Message box id: 1054, buttons: OK"));
