@@ -8,11 +8,11 @@
 #include "common/names.h"
 #include "common/window_messages.h"
 #include "dialog.h"
+#include "installdir/accept.h"
 #include "installdir/installdir_dlg.h"
 #include "progress/companion.h"
 #include "progress/meter.h"
 #include "progress/progress_dlg.h"
-#include "installdir/accept.h"
 #include "setup/exit_codes.h"
 #include "setup/handoff.h"
 #include "setup/run.h"
@@ -78,8 +78,8 @@ int ExtractSetupArchive(HWND owner)
     return ExtractArchive(&options) && options.result == 0;
 }
 
-// A silent run's exit code, or 0 for an interactive one, which always exits with 0 (callers of
-// old may rely on it); the log ends with the code and the time.
+// 1 in a silent run (/S), the only one that exits with the code of its end: an interactive run
+// always exits with 0, on which callers of old may rely.
 static int silentRun;
 
 static void TraceTime(const char *what)
@@ -90,6 +90,7 @@ static void TraceTime(const char *what)
           now.wSecond);
 }
 
+// The log ends with the exit code and the time.
 static int EndRun(int code)
 {
     if (!silentRun)
@@ -113,7 +114,7 @@ static int ShowUsage()
     return EndRun(EXIT_INSTALLED);
 }
 
-// Steps 11 of a silent run: the folder's acceptance and the shell-extension step without the
+// Step 11 of a silent run: the folder's acceptance and the shell-extension step without the
 // dialog, on the folder of /D or the suggestion, as if it had been confirmed with OK. A refusal,
 // which would leave the dialog open for another try, ends the run: MSG_NOT_INSTALLED as after a
 // cancel of the dialog.
