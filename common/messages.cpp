@@ -17,12 +17,58 @@ void StartMessages(HINSTANCE module, const char *caption)
     messageCaption = caption;
 }
 
-int ShowBox(HWND owner, const char *text, const char *caption, UINT style)
+static int silentBoxes;
+static UINT lastBoxId;
+
+void SetSilentBoxes(int silent)
 {
+    silentBoxes = silent;
+}
+
+UINT LastBoxId()
+{
+    return lastBoxId;
+}
+
+// The buttons of each box type, and the answer a silent run takes: the one that changes nothing.
+static const struct {
+    UINT type;
+    const char *buttons;
+    int silentAnswer;
+    const char *answerName;
+} BoxTypes[] = {
+    {MB_OK, "OK", IDOK, "OK"},
+    {MB_OKCANCEL, "OK Cancel", IDCANCEL, "Cancel"},
+    {MB_ABORTRETRYIGNORE, "Abort Retry Ignore", IDABORT, "Abort"},
+    {MB_YESNOCANCEL, "Yes No Cancel", IDCANCEL, "Cancel"},
+    {MB_YESNO, "Yes No", IDNO, "No"},
+    {MB_RETRYCANCEL, "Retry Cancel", IDCANCEL, "Cancel"},
+    {MB_CANCELTRYCONTINUE, "Cancel Try Continue", IDCANCEL, "Cancel"},
+};
+
+int ShowMessageBox(HWND owner, UINT id, const char *text, const char *caption, UINT style)
+{
+    if (id != MSG_NOT_INSTALLED)
+        lastBoxId = id;
+    int type = 0;  // an unknown type shows as MB_OK does
+    for (int i = 0; i < (int)(sizeof BoxTypes / sizeof BoxTypes[0]); ++i)
+        if (BoxTypes[i].type == (style & MB_TYPEMASK))
+            type = i;
     Trace("Message box: %s", text);
+    Trace("Message box id: %u, buttons: %s", id, BoxTypes[type].buttons);
+    if (silentBoxes) {
+        Trace("Message box not shown (silent), answer taken: %s", BoxTypes[type].answerName);
+        Trace("Message box answer: %d", BoxTypes[type].silentAnswer);
+        return BoxTypes[type].silentAnswer;
+    }
     int answer = MessageBoxA(owner, text, caption, style);
     Trace("Message box answer: %d", answer);
     return answer;
+}
+
+int ShowBox(HWND owner, const char *text, const char *caption, UINT style)
+{
+    return ShowMessageBox(owner, 0, text, caption, style);
 }
 
 static void ShowInternalError(const char *format, UINT id)
@@ -63,7 +109,7 @@ const char *LoadMessage(UINT id)
 
 int ShowLongMessage(HWND owner, UINT id, UINT style)
 {
-    return ShowBox(owner, LoadMessage(id), messageCaption, style);
+    return ShowMessageBox(owner, id, LoadMessage(id), messageCaption, style);
 }
 
 int ShowMessage(HWND owner, UINT id, UINT style, ...)
@@ -76,5 +122,5 @@ int ShowMessage(HWND owner, UINT id, UINT style, ...)
     va_start(args, style);
     wvsprintfA(text, format, args);
     va_end(args);
-    return ShowBox(owner, text, messageCaption, style);
+    return ShowMessageBox(owner, id, text, messageCaption, style);
 }

@@ -31,7 +31,17 @@ int ShowMessage(HWND owner, UINT id, UINT style, ...);
 int ShowLongMessage(HWND owner, UINT id, UINT style);
 
 // Every message box of the program is shown here, so that one place sees each box and its answer;
-// both go to the trace ("Message box: TEXT", then "Message box answer: N").
+// both go to the trace ("Message box: TEXT", its id and buttons, then "Message box answer: N").
+// id is the string id of the text (0 for a text of no id); it is kept for LastBoxId.
+int ShowMessageBox(HWND owner, UINT id, const char *text, const char *caption, UINT style);
+// ShowMessageBox for a text of no id.
 int ShowBox(HWND owner, const char *text, const char *caption, UINT style);
+
+// Silent mode: from now on no box is shown; each is written to the trace with the answer taken,
+// the one that changes nothing on the machine (No, Cancel, Abort; OK where it is the only button).
+void SetSilentBoxes(int silent);
+// The id of the last box given to ShowMessageBox other than the closing MSG_NOT_INSTALLED: the
+// message that ended the run. 0 before any box.
+UINT LastBoxId();
 
 #endif

@@ -105,7 +105,7 @@ int AcceptFolderText(const char *typed, HWND owner)
     wsprintfA(archive, "%ssetup.tk", setupState.sourceDir);
     if (!FileExists(archive, &setupState.findData)) {
         // A fixed text in a plain box: no owner, the system's caption, no icon.
-        ShowBox(NULL, "setup.tk is missing", NULL, MB_OK);
+        ShowMessageBox(NULL, MSG_ARCHIVE_MISSING, LoadMessage(MSG_ARCHIVE_MISSING), NULL, MB_OK);
         return 0;
     }
     // Unsigned 32-bit: the companion files' bytes and the archive's, then whole KiB.

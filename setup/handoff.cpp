@@ -44,7 +44,7 @@ int RenameFromUnderscore(const char *folderSlash, const char *finalName)
     return 0;
 }
 
-void LaunchMainProgram()
+int LaunchMainProgram()
 {
     const char *letter = setupState.labelMatch ? "R" : "S";
     char command[kCommandChars];
@@ -56,14 +56,15 @@ void LaunchMainProgram()
     RemoveShellRegistration();
     Trace("Starting %s", command);
     if (Started(WinExec(command, SW_SHOW)))
-        return;
+        return 1;
     // The second try names the program in the current folder, the install folder: a bare name
     // would also be looked for in the setup's own folder, the system folders and PATH.
     wsprintfA(command, ".\\%s /install%s /f:\"%s\"", kMainProgram, letter, setupState.setupInstallFile);
     Trace("Starting %s", command);
     if (Started(WinExec(command, SW_SHOW)))
-        return;
+        return 1;
     char text[kFinalPathChars + 16];
-    wsprintfA(text, "Error running %s%s", setupState.installDirSlash, kMainProgram);
-    ShowBox(NULL, text, NULL, MB_OK);
+    wsprintfA(text, LoadMessage(MSG_ERROR_RUNNING), setupState.installDirSlash, kMainProgram);
+    ShowMessageBox(NULL, MSG_ERROR_RUNNING, text, NULL, MB_OK);
+    return 0;
 }

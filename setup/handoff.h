@@ -4,6 +4,7 @@
 
 // 1 when the file stands under its final name; 0 after message MSG_CANNOT_OPEN_FOR_WRITING.
 int RenameFromUnderscore(const char *folderSlash, const char *finalName);
-void LaunchMainProgram();
+// 1 when the main program was started; 0 after the box "Error running ...".
+int LaunchMainProgram();
 
 #endif

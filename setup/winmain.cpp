@@ -8,10 +8,12 @@
 #include "common/names.h"
 #include "common/window_messages.h"
 #include "dialog.h"
+#include "installdir/accept.h"
 #include "installdir/installdir_dlg.h"
 #include "progress/companion.h"
 #include "progress/meter.h"
 #include "progress/progress_dlg.h"
+#include "setup/exit_codes.h"
 #include "setup/handoff.h"
 #include "setup/run.h"
 #include "setup/setup_state.h"
@@ -19,6 +21,7 @@
 #include "setup/suggest.h"
 #include "setup/switches.h"
 #include "setup/trace.h"
+#include "shellext/shellext.h"
 #include "unzip/unzip.h"
 
 void ReadCommandLine(const char *commandLine)
@@ -75,14 +78,77 @@ int ExtractSetupArchive(HWND owner)
     return ExtractArchive(&options) && options.result == 0;
 }
 
+// 1 in a silent run (/S), the only one that exits with the code of its end: an interactive run
+// always exits with 0, on which callers of old may rely.
+static int silentRun;
+
+static void TraceTime(const char *what)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    Trace("%s %04u-%02u-%02u %02u:%02u:%02u", what, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+          now.wSecond);
+}
+
+// The log ends with the exit code and the time.
+static int EndRun(int code)
+{
+    if (!silentRun)
+        code = 0;
+    Trace("Exit code: %d", code);
+    TraceTime("Setup ended at");
+    return code;
+}
+
+// The run ended after a message: its code is the one of the message that ended it.
+static int EndAfterMessage()
+{
+    return EndRun(ExitCodeForEnd(LastBoxId()));
+}
+
+// /?: the switches in a box, which a silent run writes to the log instead (a silent run shows
+// nothing, whoever asks: a deployment tool must never meet a box waiting for an answer).
+static int ShowUsage()
+{
+    ShowMessageBox(NULL, MSG_USAGE, LoadMessage(MSG_USAGE), setupState.caption, MB_OK | MB_ICONINFORMATION);
+    return EndRun(EXIT_INSTALLED);
+}
+
+// Step 11 of a silent run: the folder's acceptance and the shell-extension step without the
+// dialog, on the folder of /D or the suggestion, as if it had been confirmed with OK. A refusal,
+// which would leave the dialog open for another try, ends the run: MSG_NOT_INSTALLED as after a
+// cancel of the dialog.
+static INT_PTR AcceptSilently()
+{
+    Trace("Silent run: the install-folder dialog is not shown; accepting %s", setupState.suggestedDir);
+    if (!AcceptFolderText(setupState.suggestedDir, NULL))
+        return MSG_NOT_INSTALLED;
+    return PrepareShellExtensionFiles(NULL);
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
-    // The leading switches come first, so that the log sees the whole run. This interactive run
-    // goes on without a log that cannot be opened.
+    // The leading switches come first, so that the log sees the whole run and a wrong line changes
+    // nothing. An interactive run goes on without a log that cannot be opened; a silent one, which
+    // would tell nobody what happened, ends.
     LeadingSwitches switches;
     const char *rest = ReadLeadingSwitches(commandLine, &switches);
-    if (switches.logFile[0])
-        OpenTraceLog(switches.logFile);
+    silentRun = switches.silent;
+    int logOpen = switches.logFile[0] && OpenTraceLog(switches.logFile);
+    TraceTime("Setup started at");
+    Trace("Command line: %s", commandLine ? commandLine : "");
+    SetSilentBoxes(silentRun);
+    if (silentRun) {
+        Trace("Silent run");
+        if (switches.logFile[0] && !logOpen)
+            return EndRun(EXIT_BAD_COMMAND_LINE);
+        if (switches.error[0] && !switches.showUsage) {
+            Trace("%s", switches.error);
+            return EndRun(EXIT_BAD_COMMAND_LINE);
+        }
+    } else if (switches.error[0]) {
+        Trace("%s (passed over)", switches.error);
+    }
 
     // 1-4: instance, common controls, caption, arrow cursor.
     setupState.instance = instance;
@@ -92,10 +158,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     StartMessages(instance, setupState.caption);
     setupState.cursor = LoadCursorA(NULL, IDC_ARROW);
     SetCursor(setupState.cursor);
+    if (switches.showUsage)
+        return ShowUsage();
 
     // 5: start-up checks.
     if (!RunStartupChecks())
-        return 0;
+        return EndAfterMessage();
 
     // 6: command line.
     ReadCommandLine(rest);
@@ -110,8 +178,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         separator[1] = '\0';
     Trace("Source Directory is: %s", setupState.sourceDir);
 
-    // 8-9: suggestion, meter class.
+    // 8-9: suggestion (which /D replaces: the dialog's field, or the folder a silent run takes),
+    // meter class.
     SuggestInstallFolder();
+    if (switches.installDir[0]) {
+        lstrcpyA(setupState.suggestedDir, switches.installDir);
+        Trace("Install folder from the command line: %s", setupState.suggestedDir);
+    }
     Trace("registering control class");
     RegisterMeterClass(instance);
 
@@ -120,24 +193,34 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     setupState.labelMatch = VolumeLabelMatches();
 
     // 11: install-folder dialog.
-    Trace("Displaying Welcome Dialog");
-    INT_PTR choice = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_INSTALLTO), NULL, InstallDirDlgProc, 0);
+    INT_PTR choice;
+    if (silentRun) {
+        choice = AcceptSilently();
+    } else {
+        Trace("Displaying Welcome Dialog");
+        choice = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_INSTALLTO), NULL, InstallDirDlgProc, 0);
+    }
     // A dialog that cannot be created at all (-1) has accepted no folder: end as after a cancel.
     if (choice == MSG_NOT_INSTALLED || choice == -1) {
         ShowMessage(NULL, MSG_NOT_INSTALLED, MB_TASKMODAL | MB_ICONINFORMATION);
-        return 0;
+        return EndAfterMessage();
     }
     if (choice == 0)
-        return 0;
+        return EndAfterMessage();
+    Trace("Install folder: %s", setupState.installDir);
 
-    // 12: progress dialog with the meter at 0 of totalKB / 10.
+    // 12: progress dialog with the meter at 0 of totalKB / 10; a silent run creates it and never
+    // shows it, so the extraction and the copy report to it as always.
     setupState.progressDialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), NULL, ProgressDlgProc, 0);
-    ShowWindow(setupState.progressDialog, SW_SHOW);
+    if (!silentRun)
+        ShowWindow(setupState.progressDialog, SW_SHOW);
     setupState.cursor = LoadCursorA(NULL, IDC_WAIT);
     setupState.savedCursor = SetCursor(setupState.cursor);
-    UpdateWindow(setupState.progressDialog);
+    if (!silentRun)
+        UpdateWindow(setupState.progressDialog);
     SendDlgItemMessageA(setupState.progressDialog, ID_METER, MM_SETPOS, 0, 0);
     SendDlgItemMessageA(setupState.progressDialog, ID_METER, MM_SETRANGE, setupState.totalKB / 10, 0);
+    Trace("Extracting setup.tk");
 
     // 13-14: extraction, then the stamp time of the extracted main program whatever happened.
     int ok = ExtractSetupArchive(setupState.progressDialog);
@@ -151,8 +234,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     }
 
     // 15-16: companion files; the meter shows a full bar in any case.
-    if (ok)
+    if (ok) {
+        Trace("Copying the companion files");
         ok = ProcessCompanionFiles(setupState.progressDialog, 1);
+    }
     setupState.cursor = setupState.savedCursor;
     SetCursor(setupState.cursor);
     SendDlgItemMessageA(setupState.progressDialog, ID_METER, MM_SETPOS, setupState.totalKB / 10, 0);
@@ -160,7 +245,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     // 17: the main program under its final name; on failure the progress dialog stays on screen.
     if (ok && !RenameFromUnderscore(setupState.installDirSlash, "TARVIK32.EXE")) {
         ShowMessage(NULL, MSG_NOT_INSTALLED, MB_ICONINFORMATION);
-        return 0;
+        return EndAfterMessage();
     }
 
     // 18-20.
@@ -168,8 +253,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     DestroyWindow(setupState.progressDialog);
     if (!ok) {
         ShowMessage(NULL, MSG_NOT_INSTALLED, MB_TASKMODAL | MB_ICONINFORMATION);
-        return 0;
+        return EndAfterMessage();
     }
-    LaunchMainProgram();
-    return 0;
+    if (!LaunchMainProgram())
+        return EndAfterMessage();
+    return EndRun(EXIT_INSTALLED);
 }

@@ -1,6 +1,7 @@
 // The command line: the leading switches, then the text after "-argv0" as the setup install file.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "setup/run.h"
@@ -68,9 +69,12 @@ TEST(LeadingSwitches, TakeTheLogFileAndLeaveTheRest)
         {"/LOG=\"C:\\open.log", "C:\\open.log", false, ""},
         {"/LOG= -argv0 y", "", false, "-argv0 y"},
         {"/LOG=C:\\first.log /LOG=C:\\second.log x", "C:\\second.log", false, "x"},
-        {"/LOGFILE=C:\\a.log -argv0 y", "", false, "/LOGFILE=C:\\a.log -argv0 y"},
+        // Every word that begins with "/" is a switch; an unknown one is passed over here (a
+        // silent run refuses it), and the first word without "/" ends the switches.
+        {"/LOGFILE=C:\\a.log -argv0 y", "", false, "-argv0 y"},
         {"-argv0 y /LOG=C:\\a.log", "", false, "-argv0 y /LOG=C:\\a.log"},
-        {"/X /LOG=C:\\a.log", "", false, "/X /LOG=C:\\a.log"},
+        {"/X /LOG=C:\\a.log", "C:\\a.log", false, ""},
+        {"/argv0 x", "", false, "x"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "command line [" << c.commandLine << "]");
@@ -87,4 +91,54 @@ TEST(LeadingSwitches, TakeTheLogFileAndLeaveTheRest)
     std::string line = "/LOG=C:\\" + tooLong + ".log -argv0 y";
     EXPECT_STREQ(ReadLeadingSwitches(line.c_str(), &switches), "-argv0 y");
     EXPECT_STREQ(switches.logFile, "");
+}
+
+// /S, /D and /?, and what a silent run refuses: the first reason is kept, the rest still found.
+TEST(LeadingSwitches, ReadSilentModeTheFolderAndTheUsageAndNameWhatIsWrong)
+{
+    const std::string tooLong(260, 'x');
+    const std::string tooLongLine = "/S /D=C:\\" + tooLong + " -argv0 y";
+    static const struct {
+        const char *commandLine;
+        int silent, usage;
+        const char *installDir;
+        const char *error;  // the start of the reason; "" none
+        const char *rest;
+    } cases[] = {
+        {"/S", 1, 0, "", "", ""},
+        {"/s /d=C:\\Apps\\Tarvik", 1, 0, "C:\\Apps\\Tarvik", "", ""},
+        {"/S /D=\"C:\\Program Files\\Tarvik\" /LOG=C:\\s.log -argv0 D:\\kit\\x.ins", 1, 0,
+         "C:\\Program Files\\Tarvik", "", "-argv0 D:\\kit\\x.ins"},
+        {"/D=C:\\a /S", 1, 0, "C:\\a", "", ""},
+        {"/?", 0, 1, "", "", ""},
+        {"/S /?", 1, 1, "", "", ""},
+        {"/S /D=C:\\Program Files\\Tarvik", 1, 0, "C:\\Program",
+         "Command line error: text after the switches does not begin with -argv0: Files\\Tarvik", "Files\\Tarvik"},
+        {"/S /X -argv0 y", 1, 0, "", "Command line error: unknown switch: /X", "-argv0 y"},
+        {"/Silent", 0, 0, "", "Command line error: unknown switch: /Silent", ""},
+        {"/S/D=C:\\a", 0, 0, "", "Command line error: unknown switch: /S/D=C:\\a", ""},
+        {"/S /D= -argv0 y", 1, 0, "", "Command line error: the switch needs a value: /D=", "-argv0 y"},
+        {"/S /D=\"\"", 1, 0, "", "Command line error: the switch needs a value: /D=", ""},
+        {"/S /LOG=", 1, 0, "", "Command line error: the switch needs a value: /LOG=", ""},
+        {"/S /X /Y", 1, 0, "", "Command line error: unknown switch: /X", ""},
+        {tooLongLine.c_str(), 1, 0, "", "Command line error: the value does not fit (at most 259 characters): /D=C:",
+         "-argv0 y"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "command line [" << c.commandLine << "]");
+        LeadingSwitches switches;
+        const char *rest = ReadLeadingSwitches(c.commandLine, &switches);
+        EXPECT_EQ(switches.silent, c.silent);
+        EXPECT_EQ(switches.showUsage, c.usage);
+        EXPECT_STREQ(switches.installDir, c.installDir);
+        EXPECT_EQ(std::string(switches.error).substr(0, strlen(c.error)), c.error);
+        EXPECT_EQ(switches.error[0] != '\0', c.error[0] != '\0') << switches.error;
+        EXPECT_STREQ(rest, c.rest);
+    }
+    // A folder of exactly 259 characters fits its buffer.
+    std::string longest = "C:\\" + std::string(256, 'y');
+    LeadingSwitches switches;
+    ReadLeadingSwitches(("/S /D=" + longest).c_str(), &switches);
+    EXPECT_EQ(std::string(switches.installDir), longest);
+    EXPECT_STREQ(switches.error, "");
 }

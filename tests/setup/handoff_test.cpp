@@ -119,20 +119,6 @@ struct SavedVariable {
     ~SavedVariable() { SetEnvironmentVariableA(name.c_str(), had ? value.c_str() : nullptr); }
 };
 
-// The stand-in's record: its lines once it has written both, or what is there after 10 s.
-std::string WaitForRecord(const std::string &path)
-{
-    DWORD start = GetTickCount();
-    std::string record;
-    while (GetTickCount() - start < 10000) {
-        record = ReadFileBytes(path);
-        if (record.find("\ncwd: ") != std::string::npos && record.back() == '\n')
-            break;
-        Sleep(20);
-    }
-    return record;
-}
-
 // An install folder with a space in its path, the main program stand-in in it as TARVIK32.EXE,
 // and a copy of the stand-in planted where an unquoted path would be read as a program name.
 struct Installation {
@@ -177,7 +163,7 @@ TEST(Launch, TheMainProgramReceivesTheSwitchesAndStartsInTheInstallFolder)
         LaunchMainProgram();
         EXPECT_TRUE(Boxes().Take().empty());
         // Started once, by its quoted path: the planted Tar.exe would record "vik\TARVIK32.EXE ...".
-        EXPECT_EQ(WaitForRecord(installation.record),
+        EXPECT_EQ(WaitForStandinRecord(installation.record),
                   std::string("cmdline: ") + c.arguments + "\ncwd: " + installation.folder + "\n");
         char current[MAX_PATH];
         GetCurrentDirectoryA(sizeof current, current);
@@ -195,7 +181,7 @@ TEST(Launch, TheSecondAttemptStartsTheProgramInTheCurrentFolderSilently)
     lstrcpyA(setupState.installDirSlash, elsewhere.Path().c_str());
     LaunchMainProgram();
     EXPECT_TRUE(Boxes().Take().empty());
-    EXPECT_EQ(WaitForRecord(installation.record),
+    EXPECT_EQ(WaitForStandinRecord(installation.record),
               "cmdline: /installS /f:\"\"\ncwd: " + installation.folder + "\n");
     SetCurrentDirectoryA(BesideTests("").c_str());
 }

@@ -8,45 +8,13 @@
 #include <vector>
 
 #include "dialog.h"
-#include "tests/support/medium_maker.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/setup/run_medium.h"
 
 namespace {
 const char closing1006[] = "Message box: The software has not been successfully installed.\\n"
                            "You must run Setup again before using the software.";
-
-// The log's lines; each must end in CR LF. Read beside the run, which keeps the log open for writing.
-std::vector<std::string> LogLines(const std::string &path)
-{
-    std::string bytes;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path << ": error " << GetLastError();
-    if (file != INVALID_HANDLE_VALUE) {
-        char chunk[4096];
-        DWORD got;
-        while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got)
-            bytes.append(chunk, got);
-        CloseHandle(file);
-    }
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(bytes.substr(start, end - start));
-    EXPECT_EQ(start, bytes.size()) << "the log ends in a partial line";
-    return lines;
-}
-
-// The lines appear in this order, maybe with others in between.
-void ExpectInOrder(const std::vector<std::string> &lines, const std::vector<std::string> &expected)
-{
-    size_t next = 0;
-    for (const std::string &line : lines)
-        if (next < expected.size() && line == expected[next])
-            ++next;
-    EXPECT_EQ(next, expected.size()) << "missing or out of order: " << (next < expected.size() ? expected[next] : "");
-}
 
 int Count(const std::vector<std::string> &lines, const std::string &line)
 {
@@ -56,30 +24,15 @@ int Count(const std::vector<std::string> &lines, const std::string &line)
     return n;
 }
 
-// A medium laid out by tkmedium from a test product in a folder of the test's own; Path() ends in
-// a backslash. With damaged, the first data byte of the stored main program is changed, its CRC
-// left as it was.
-struct Medium {
-    TempDir folder;
-    std::string path = folder / "medium\\";
-    explicit Medium(bool damaged)
-    {
-        std::string output;
-        std::string data = TK_TESTDATA_WIN;
-        EXPECT_EQ(RunTkmedium("-0", data + "product-text", data + "companions", folder / "medium", output), 0) << output;
-        if (damaged) {
-            std::string archive = ReadFileBytes(path + "setup.tk");
-            size_t name = archive.find("tarvik32.ex_");
-            EXPECT_NE(name, std::string::npos);
-            if (name != std::string::npos) {
-                archive[name + 12] = 'X';
-                EXPECT_TRUE(WriteFileBytes(path + "setup.tk", archive));
-            }
-        }
-    }
-    const std::string &Path() const { return path; }
-    std::string operator/(const char *name) const { return path + name; }
-};
+// A medium of tkmedium whose stored main program has its first data byte changed, its CRC kept.
+void DamageMainProgram(const Medium &medium)
+{
+    std::string archive = ReadFileBytes(medium.Archive());
+    size_t name = archive.find("tarvik32.ex_");
+    ASSERT_NE(name, std::string::npos);
+    archive[name + 12] = 'X';
+    ASSERT_TRUE(WriteFileBytes(medium.Archive(), archive));
+}
 
 // Waits for the install-folder dialog and presses one of its buttons, after typing the folder.
 void AnswerFolderDialog(SetupProcess &setup, int button, const std::string &folder = "")
@@ -105,9 +58,10 @@ void PressClosing1006(SetupProcess &setup)
 // its medium folder); the rest of the line is read as without the switch; a second run appends.
 TEST(SetupLog, HoldsTheWholeRunWithEachBoxAndItsAnswer)
 {
-    Medium medium(true);
-    std::string target = medium / "target";
-    std::string log = medium / "run.log";
+    Medium medium("product-text", "-0");
+    DamageMainProgram(medium);
+    std::string target = medium.folder / "target";
+    std::string log = medium.Path() + "run.log";
     {
         SetupProcess setup;
         ASSERT_TRUE(setup.Start(medium.Path(), "/LOG=run.log -argv0 D:\\kit\\setup.ins"));
@@ -150,12 +104,12 @@ TEST(SetupLog, HoldsTheWholeRunWithEachBoxAndItsAnswer)
 // An interactive run goes on as without the switch when its log cannot be opened.
 TEST(SetupLog, ALogThatCannotBeOpenedIsPassedOver)
 {
-    Medium medium(false);
+    Medium medium("product-ok");
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path(), "/LOG=" + medium.Path() + "missing\\run.log -argv0 x"));
     AnswerFolderDialog(setup, IDCANCEL);
     PressClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_EQ(GetFileAttributesA((medium / "missing").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((medium.Path() + "missing").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

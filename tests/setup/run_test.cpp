@@ -12,71 +12,13 @@
 #include "tests/support/registry_fixture.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/setup/run_medium.h"
 
 namespace {
 const char message1006[] =
     "The software has not been successfully installed.\nYou must run Setup again before using the software.";
 const UINT kMeterGetRange = WM_USER + 1;
 const UINT kMeterGetPos = WM_USER + 3;
-
-std::string TestData(const char *name)
-{
-    return std::string(TK_TESTDATA_WIN) + name;
-}
-
-bool Exists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// A medium laid out by tkmedium from one of the test products (tests/data/make_setup_products.sh)
-// in a folder of the test's own; medium.Path() is where SETUP.EXE starts.
-struct Medium {
-    TempDir folder;
-    std::string path;
-    explicit Medium(const char *product, const char *options = "")
-    {
-        path = folder / "medium\\";
-        std::string output;
-        EXPECT_EQ(RunTkmedium(options, TestData(product), TestData("companions"), folder / "medium", output), 0)
-            << output;
-    }
-    const std::string &Path() const { return path; }
-    std::string Archive() const { return path + "setup.tk"; }
-};
-
-// The main program stand-in's record file and life time, given to SETUP.EXE (and through it to the
-// started main program) by the environment; at the end no stand-in window is left.
-struct MainProgramRecord {
-    TempDir folder;
-    std::string path = folder / "main-program.txt";
-    MainProgramRecord()
-    {
-        SetEnvironmentVariableA("TK_STANDIN_RECORD", path.c_str());
-        SetEnvironmentVariableA("TK_STANDIN_SECONDS", "0");
-    }
-    ~MainProgramRecord()
-    {
-        DWORD start = GetTickCount();
-        while (FindWindowA("Tarvik2WClass", nullptr) && GetTickCount() - start < 10000)
-            Sleep(20);
-        EXPECT_EQ(FindWindowA("Tarvik2WClass", nullptr), nullptr) << "a main program stand-in was left running";
-        SetEnvironmentVariableA("TK_STANDIN_RECORD", nullptr);
-        SetEnvironmentVariableA("TK_STANDIN_SECONDS", nullptr);
-    }
-    std::string Wait() const
-    {
-        DWORD start = GetTickCount();
-        std::string record;
-        while (GetTickCount() - start < 10000) {
-            record = ReadFileBytes(path);
-            if (record.find("\ncwd: ") != std::string::npos && record.back() == '\n')
-                break;
-            Sleep(20);
-        }
-        return record;
-    }
-};
 
 // The drop handler's registration as an earlier installation leaves it; the keys the fixture made
 // above it go at the end, whatever the run did.

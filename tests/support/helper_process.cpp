@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
+
 std::string BesideTests(const char *name)
 {
     char exe[MAX_PATH];
@@ -89,4 +91,17 @@ HelperProcess::~HelperProcess()
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
     }
+}
+
+std::string WaitForStandinRecord(const std::string &path)
+{
+    DWORD start = GetTickCount();
+    std::string record;
+    while (GetTickCount() - start < 10000) {
+        record = ReadFileBytes(path);
+        if (record.find("\ncwd: ") != std::string::npos && record.back() == '\n')
+            break;
+        Sleep(20);
+    }
+    return record;
 }

@@ -35,4 +35,8 @@ std::string BesideTests(const char *name);
 // The top-level window of the class that belongs to the process, or null.
 HWND FindProcessWindow(DWORD processId, const char *windowClass);
 
+// The main program stand-in's record file: its lines once it has written both ("cmdline: ...",
+// "cwd: ..."), or what is there after 10 s.
+std::string WaitForStandinRecord(const std::string &path);
+
 #endif

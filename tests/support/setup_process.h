@@ -36,6 +36,7 @@ public:
     // Waits for the process to end; its exit code, or -1 when it did not end in time.
     long WaitExit(DWORD timeoutMs = 20000);
     bool Running() const;
+    DWORD ProcessId() const { return process.dwProcessId; }
 
 private:
     PROCESS_INFORMATION process = {};

@@ -1,0 +1,97 @@
+// What the whole runs of SETUP.EXE share: a medium laid out by tkmedium from a test product, and
+// the record of the main program stand-in that a finished run starts, and the log of /LOG.
+#ifndef TK_TESTS_RUN_MEDIUM_H
+#define TK_TESTS_RUN_MEDIUM_H
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/helper_process.h"
+#include "tests/support/medium_maker.h"
+#include "tests/support/temp_dir.h"
+
+inline std::string TestData(const char *name)
+{
+    return std::string(TK_TESTDATA_WIN) + name;
+}
+
+inline bool Exists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A medium laid out by tkmedium from one of the test products (tests/data/make_setup_products.sh)
+// in a folder of the test's own; medium.Path() is where SETUP.EXE starts.
+struct Medium {
+    TempDir folder;
+    std::string path;
+    explicit Medium(const char *product, const char *options = "")
+    {
+        path = folder / "medium\\";
+        std::string output;
+        EXPECT_EQ(RunTkmedium(options, TestData(product), TestData("companions"), folder / "medium", output), 0)
+            << output;
+    }
+    const std::string &Path() const { return path; }
+    std::string Archive() const { return path + "setup.tk"; }
+};
+
+// The main program stand-in's record file and life time, given to SETUP.EXE (and through it to the
+// started main program) by the environment; at the end no stand-in window is left.
+struct MainProgramRecord {
+    TempDir folder;
+    std::string path = folder / "main-program.txt";
+    MainProgramRecord()
+    {
+        SetEnvironmentVariableA("TK_STANDIN_RECORD", path.c_str());
+        SetEnvironmentVariableA("TK_STANDIN_SECONDS", "0");
+    }
+    ~MainProgramRecord()
+    {
+        DWORD start = GetTickCount();
+        while (FindWindowA("Tarvik2WClass", nullptr) && GetTickCount() - start < 10000)
+            Sleep(20);
+        EXPECT_EQ(FindWindowA("Tarvik2WClass", nullptr), nullptr) << "a main program stand-in was left running";
+        SetEnvironmentVariableA("TK_STANDIN_RECORD", nullptr);
+        SetEnvironmentVariableA("TK_STANDIN_SECONDS", nullptr);
+    }
+    std::string Wait() const { return WaitForStandinRecord(path); }
+};
+
+// The log's lines; each must end in CR LF. Read beside the run, which keeps the log open for writing.
+inline std::vector<std::string> LogLines(const std::string &path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path << ": error " << GetLastError();
+    if (file != INVALID_HANDLE_VALUE) {
+        char chunk[4096];
+        DWORD got;
+        while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got)
+            bytes.append(chunk, got);
+        CloseHandle(file);
+    }
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(bytes.substr(start, end - start));
+    EXPECT_EQ(start, bytes.size()) << "the log ends in a partial line";
+    return lines;
+}
+
+// The lines appear in this order, maybe with others in between.
+inline void ExpectInOrder(const std::vector<std::string> &lines, const std::vector<std::string> &expected)
+{
+    size_t next = 0;
+    for (const std::string &line : lines)
+        if (next < expected.size() && line == expected[next])
+            ++next;
+    EXPECT_EQ(next, expected.size()) << "missing or out of order: " << (next < expected.size() ? expected[next] : "");
+}
+
+#endif

@@ -1,0 +1,349 @@
+// Unattended runs of the real SETUP.EXE in processes of their own: /S shows no window, takes /D's
+// folder through every check, writes each box with its answer to the log, and ends with the exit
+// code of what ended it; a wrong command line changes nothing; /? shows the switches.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog.h"
+#include "tests/setup/run_medium.h"
+#include "tests/support/file_holder.h"
+#include "tests/support/helper_process.h"
+#include "tests/support/setup_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+struct VisibleSearch {
+    DWORD processId;
+    std::vector<std::string> *shown;
+};
+
+BOOL CALLBACK NoteVisibleWindow(HWND window, LPARAM data)
+{
+    auto *search = reinterpret_cast<VisibleSearch *>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->processId && IsWindowVisible(window)) {
+        char className[64] = "", title[128] = "";
+        GetClassNameA(window, className, sizeof className);
+        GetWindowTextA(window, title, sizeof title);
+        std::string seen = std::string(className) + " \"" + title + "\"";
+        if (std::find(search->shown->begin(), search->shown->end(), seen) == search->shown->end())
+            search->shown->push_back(seen);
+    }
+    return TRUE;
+}
+
+// Waits for the run to end, looking every few milliseconds for a visible top-level window of the
+// process; the exit code, or -1 when it did not end in time (it is then ended).
+long WaitExitSeeingNoWindow(SetupProcess &setup, std::vector<std::string> &shown, DWORD timeoutMs = 30000)
+{
+    VisibleSearch search = {setup.ProcessId(), &shown};
+    DWORD start = GetTickCount();
+    while (setup.Running() && GetTickCount() - start < timeoutMs) {
+        EnumWindows(NoteVisibleWindow, reinterpret_cast<LPARAM>(&search));
+        Sleep(5);
+    }
+    return setup.WaitExit(1000);
+}
+
+std::string Joined(const std::vector<std::string> &lines)
+{
+    std::string all;
+    for (const std::string &line : lines)
+        all += line + "\n";
+    return all;
+}
+
+// Runs SETUP.EXE from the medium with the line, expecting no visible window of it at any time and
+// the exit code; the log's lines when a log is named.
+std::vector<std::string> RunWithoutWindows(const Medium &medium, const std::string &line, long exitCode,
+                                           const std::string &log)
+{
+    SetupProcess setup;
+    EXPECT_TRUE(setup.Start(medium.Path(), line));
+    std::vector<std::string> shown;
+    EXPECT_EQ(WaitExitSeeingNoWindow(setup, shown), exitCode) << line;
+    EXPECT_TRUE(shown.empty()) << "visible windows: " << Joined(shown);
+    return log.empty() ? std::vector<std::string>() : LogLines(log);
+}
+
+bool HasLine(const std::vector<std::string> &lines, const std::string &start)
+{
+    for (const std::string &line : lines)
+        if (line.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+}  // namespace
+
+// The same files as an interactive run, into a folder with spaces given quoted; no window of the
+// setup ever visible; the main program started; exit code 0; the log names each stage.
+TEST(SilentRun, InstallsIntoTheFolderOfD_WithoutAWindowAndExitsWith0)
+{
+    Medium medium("product-ok");
+    MainProgramRecord record;
+    std::string target = medium.folder / "Program Files\\Tarvik Apps";
+    std::string log = medium.folder / "setup.log";
+    std::string line = "/S /D=\"" + target + "\" /LOG=..\\setup.log -argv0 D:\\kit\\setup.ins";
+    std::vector<std::string> lines = RunWithoutWindows(medium, line, 0, log);
+
+    for (const char *name : {"TARVIK32.EXE", "manual.txt", "docs_help.txt", "empty.txt", "README.TXT",
+                             "ORDER.TXT", "TKSHLSTB.DLL"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Exists(target + "\\" + name));
+    }
+    EXPECT_EQ(ReadFileBytes(target + "\\TARVIK32.EXE"), ReadFileBytes(TestData("product-ok\\tarvik32.ex_")));
+    EXPECT_EQ(ReadFileBytes(target + "\\manual.txt"), ReadFileBytes(TestData("product-ok\\manual.txt")));
+    EXPECT_EQ(ReadFileBytes(target + "\\ORDER.TXT"), ReadFileBytes(TestData("companions\\ORDER.TXT")));
+    EXPECT_FALSE(Exists(target + "\\tarvik32.ex_"));
+    EXPECT_EQ(record.Wait(), "cmdline: /installS /f:\"D:\\kit\\setup.ins\"\ncwd: " + target + "\n");
+
+    SCOPED_TRACE(Joined(lines));
+    EXPECT_TRUE(HasLine(lines, "Setup started at 2"));
+    ExpectInOrder(lines, {
+        "Command line: " + line,
+        "Silent run",
+        "Setup has been started",
+        "Setup install file is D:\\kit\\setup.ins",
+        "Install folder from the command line: " + target,
+        "Silent run: the install-folder dialog is not shown; accepting " + target,
+        "Install folder: " + target,
+        "Extracting setup.tk",
+        "Copying the companion files",
+        "Starting \"" + target + "\\TARVIK32.EXE\" /installS /f:\"D:\\kit\\setup.ins\"",
+        "Exit code: 0",
+    });
+    EXPECT_TRUE(HasLine(lines, "Setup ended at 2"));
+    EXPECT_FALSE(HasLine(lines, "Message box")) << "a run that succeeds meets no box";
+}
+
+// Each refusal ends the run with its code, its message and the answer taken in the log, the
+// closing message after it, and nothing else changed: no product file written, what was in the
+// folder left as it was.
+TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
+{
+    enum Condition { RunningMainProgram, ProductFileInUse, OldCopyInFolder, MissingCompanion, DamagedArchive,
+                     InvalidFolder };
+    static const struct {
+        const char *name;
+        Condition condition;
+        long exitCode;
+        const char *box;  // the start of the refusal's log line
+        const char *boxId;
+    } cases[] = {
+        {"a running main program", RunningMainProgram, 1618,
+         "Message box: Setup cannot install Tarvik now because another version of Tarvik is running.",
+         "Message box id: 1025, buttons: Retry Cancel"},
+        {"a product file in use", ProductFileInUse, 1618, "Message box: The file tkcab3.dll is in use",
+         "Message box id: 1055, buttons: OK"},
+        {"a 16-bit copy in the folder", OldCopyInFolder, 1602,
+         "Message box: The selected \"Install To\" folder contains the 16-bit", "Message box id: 1049, buttons: Yes No"},
+        {"a missing companion file", MissingCompanion, 1620, "Message box: Cannot find required file ORDER.TXT.",
+         "Message box id: 1013, buttons: OK"},
+        {"a damaged archive", DamagedArchive, 1620, "Message box: ZIP damaged: file ",
+         "Message box id: 1033, buttons: OK"},
+        {"a relative folder", InvalidFolder, 267, "Message box: Invalid destination folder",
+         "Message box id: 1024, buttons: OK"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Medium medium("product-text", "-0");
+        MainProgramRecord record;
+        std::string target = medium.folder / "target";
+        std::string log = medium.folder / "setup.log";
+        std::unique_ptr<HelperProcess> running;
+        std::unique_ptr<FileHolder> held;
+        switch (c.condition) {
+        case RunningMainProgram:
+            SetEnvironmentVariableA("TK_STANDIN_SECONDS", "60");
+            running.reset(new HelperProcess);
+            ASSERT_TRUE(running->Start(BesideTests("standin_main.exe"), "", "Tarvik2WClass"));
+            SetEnvironmentVariableA("TK_STANDIN_SECONDS", "0");
+            break;
+        case ProductFileInUse:
+            ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+            ASSERT_TRUE(WriteFileBytes(target + "\\tkcab3.dll", "held"));
+            held.reset(new FileHolder(target + "\\tkcab3.dll"));
+            ASSERT_TRUE(held->Holding());
+            break;
+        case OldCopyInFolder:
+            ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+            ASSERT_TRUE(WriteFileBytes(target + "\\tarvik.exe", "16-bit"));
+            break;
+        case MissingCompanion:
+            ASSERT_TRUE(DeleteFileA((medium.Path() + "ORDER.TXT").c_str()));
+            break;
+        case DamagedArchive: {
+            std::string archive = ReadFileBytes(medium.Archive());
+            size_t name = archive.find("tarvik32.ex_");
+            ASSERT_NE(name, std::string::npos);
+            archive[name + 12] = 'X';
+            ASSERT_TRUE(WriteFileBytes(medium.Archive(), archive));
+            break;
+        }
+        case InvalidFolder:
+            target = "Apps\\Tarvik";
+            break;
+        }
+        std::vector<std::string> lines =
+            RunWithoutWindows(medium, "/S /LOG=\"" + log + "\" /D=\"" + target + "\"", c.exitCode, log);
+        if (held) {
+            held->Release();
+        }
+        if (running) {
+            EXPECT_TRUE(running->Close());
+        }
+        SCOPED_TRACE(Joined(lines));
+        EXPECT_TRUE(HasLine(lines, c.box));
+        EXPECT_TRUE(HasLine(lines, c.boxId));
+        EXPECT_TRUE(HasLine(lines, c.condition == OldCopyInFolder || c.condition == RunningMainProgram
+                                       ? "Message box not shown (silent), answer taken: " +
+                                             std::string(c.condition == OldCopyInFolder ? "No" : "Cancel")
+                                       : "Message box not shown (silent), answer taken: OK"));
+        EXPECT_TRUE(HasLine(lines, "Exit code: " + std::to_string(c.exitCode)));
+        if (c.condition != RunningMainProgram) {
+            EXPECT_TRUE(HasLine(lines, "Message box: The software has not been successfully installed."))
+                << "the closing message follows the refusal";
+        }
+
+        // No main program in place and no companion file copied; before the extraction not even
+        // the stub written; what the folder held is still there.
+        EXPECT_FALSE(Exists(target + "\\TARVIK32.EXE"));
+        EXPECT_FALSE(Exists(target + "\\README.TXT"));
+        if (c.condition != DamagedArchive) {
+            EXPECT_FALSE(Exists(target + "\\TKSHLSTB.DLL"));
+        }
+        if (c.condition == OldCopyInFolder) {
+            EXPECT_EQ(ReadFileBytes(target + "\\tarvik.exe"), "16-bit") << "No keeps the 16-bit copy";
+        }
+        if (c.condition == RunningMainProgram || c.condition == MissingCompanion || c.condition == InvalidFolder) {
+            EXPECT_FALSE(Exists(medium.folder / "target")) << "the folder was created";
+        }
+        EXPECT_FALSE(Exists(medium.Path() + "Apps")) << "a relative folder was created";
+        // Only the copy the test started has run.
+        std::string started = ReadFileBytes(record.path);
+        EXPECT_EQ(started.find("/install"), std::string::npos) << started;
+    }
+}
+
+// With /S, a wrong line ends the run at once with 1639 and the reason in the log; nothing is made,
+// not even the log when it cannot be.
+TEST(SilentRun, AWrongCommandLineEndsWith1639AndChangesNothing)
+{
+    static const struct {
+        const char *name;
+        const char *switches;  // before /LOG, which names the log; "NOLOG" for a log that cannot be made
+        const char *reason;
+    } cases[] = {
+        {"an unknown switch", "/S /Quiet", "Command line error: unknown switch: /Quiet"},
+        {"an unquoted folder with a space", "/S /D=FOLDER\\Program Files\\Tarvik",
+         "Command line error: text after the switches does not begin with -argv0: Files\\Tarvik"},
+        {"a missing value", "/S /D=", "Command line error: the switch needs a value: /D="},
+        {"a log that cannot be created", "NOLOG", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Medium medium("product-ok");
+        MainProgramRecord record;
+        std::string log = medium.folder / "setup.log";
+        std::string line = c.switches;
+        if (line == "NOLOG") {
+            line = "/S /LOG=\"" + medium.folder / "no folder\\setup.log" + "\" /D=\"" + medium.folder / "target" + "\"";
+        } else {
+            size_t folder = line.find("FOLDER");
+            if (folder != std::string::npos)
+                line.replace(folder, 6, medium.folder / "x");
+            line = "/LOG=\"" + log + "\" " + line;
+        }
+        std::vector<std::string> lines = RunWithoutWindows(medium, line, 1639, c.reason[0] ? log : "");
+        EXPECT_FALSE(Exists(medium.folder / "x")) << "a folder was created";
+        EXPECT_FALSE(Exists(medium.folder / "target")) << "a folder was created";
+        EXPECT_FALSE(Exists(medium.folder / "no folder")) << "the log's folder was created";
+        if (c.reason[0]) {
+            SCOPED_TRACE(Joined(lines));
+            EXPECT_TRUE(HasLine(lines, c.reason));
+            EXPECT_TRUE(HasLine(lines, "Exit code: 1639"));
+            EXPECT_FALSE(HasLine(lines, "Setup has been started")) << "the run went on";
+        }
+    }
+}
+
+// /? shows the switches in a box and exits 0; with /S no box is shown and the text goes to the log.
+TEST(SetupUsage, ShowsTheSwitchesInABoxOrWithSInTheLog)
+{
+    Medium medium("product-ok");
+    {
+        SetupProcess setup;
+        ASSERT_TRUE(setup.Start(medium.Path(), "/?"));
+        SeenWindow box = setup.NextMessageBox();
+        ASSERT_TRUE(box.isMessageBox);
+        EXPECT_EQ(box.text.rfind("SETUP.EXE [/S] [/D=FOLDER] [/LOG=FILE] [/?] [-argv0 FILE]\n\n/S\t", 0), 0u) << box.text;
+        EXPECT_NE(box.text.find("SETUP.EXE /S /D=\"C:\\Apps\\Tarvik\" /LOG=C:\\setup.log"), std::string::npos) << box.text;
+        EXPECT_EQ(box.caption, "Tarvik Setup");
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        setup.Press(box.window, IDOK);
+        EXPECT_EQ(setup.WaitExit(), 0);
+    }
+    {
+        std::string log = medium.folder / "usage.log";
+        std::vector<std::string> lines = RunWithoutWindows(medium, "/S /? /LOG=\"" + log + "\"", 0, log);
+        SCOPED_TRACE(Joined(lines));
+        EXPECT_TRUE(HasLine(lines, "Message box: SETUP.EXE [/S] [/D=FOLDER] [/LOG=FILE] [/?] [-argv0 FILE]\\n"));
+        EXPECT_TRUE(HasLine(lines, "Message box id: 1095, buttons: OK"));
+        EXPECT_TRUE(HasLine(lines, "Exit code: 0"));
+    }
+}
+
+// Without /S, /D fills the dialog's field and the run exits with 0 as before, its log written.
+TEST(SetupUsage, AnInteractiveRunTakesDIntoTheFieldAndExitsWith0)
+{
+    Medium medium("product-ok");
+    MainProgramRecord record;
+    std::string target = medium.folder / "My Apps\\Tarvik";
+    std::string log = medium.folder / "run.log";
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Start(medium.Path(), "/D=\"" + target + "\" /LOG=\"" + log + "\" /Unknown"));
+    SeenWindow dialog = setup.NextWindow();
+    ASSERT_NE(dialog.window, nullptr);
+    HWND field = GetDlgItem(dialog.window, ID_DESTPATH);
+    ASSERT_NE(field, nullptr);
+    char text[MAX_PATH] = "";
+    SendMessageA(field, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));  // marshalled across processes
+    EXPECT_EQ(std::string(text), target);
+    setup.Press(dialog.window, IDOK);
+    EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_TRUE(Exists(target + "\\TARVIK32.EXE"));
+    EXPECT_NE(record.Wait(), "") << "the main program was not started";
+    std::vector<std::string> lines = LogLines(log);
+    SCOPED_TRACE(Joined(lines));
+    EXPECT_TRUE(HasLine(lines, "Command line error: unknown switch: /Unknown (passed over)"));
+    ExpectInOrder(lines, {"Displaying Welcome Dialog", "Install folder: " + target, "Exit code: 0"});
+}
+
+// Run by tests/shellext/fs_condition.sh, which makes the folder named by TK_FS_FOLDER (a Unix path)
+// a 64 KiB tmpfs with one page left free: the install folder's disk is full when the stub is written.
+TEST(SilentRunFullDisk, AFullDiskEndsWith112)
+{
+    char unixPath[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("TK_FS_FOLDER", unixPath, sizeof unixPath);
+    ASSERT_TRUE(length > 0 && length < sizeof unixPath) << "run by fs_condition.sh";
+    std::string target = std::string("Z:") + unixPath;
+    std::replace(target.begin(), target.end(), '/', '\\');
+    Medium medium("product-data", "-0");
+    MainProgramRecord record;
+    std::string log = medium.folder / "setup.log";
+    std::vector<std::string> lines =
+        RunWithoutWindows(medium, "/S /D=\"" + target + "\" /LOG=\"" + log + "\"", 112, log);
+    SCOPED_TRACE(Joined(lines));
+    EXPECT_TRUE(HasLine(lines, "Message box: Setup cannot create the shell extension file for this version of Tarvik"));
+    EXPECT_TRUE(HasLine(lines, "Message box id: 1054, buttons: OK"));
+    EXPECT_TRUE(HasLine(lines, "Exit code: 112"));
+    EXPECT_FALSE(Exists(target + "\\TARVIK32.EXE"));
+    EXPECT_FALSE(Exists(target + "\\data.bin"));
+}
