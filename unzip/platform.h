@@ -53,7 +53,8 @@ void PlatformShowName(UnzipWindow owner, const char *name);
 /* Sends UM_PROGRESS with the position in 10,240-byte units, all 32 bits of it; returns the reply
    (nonzero: cancel). */
 int PlatformSendProgress(UnzipWindow owner, uint32_t units);
-/* Drains the thread's message queue; returns nonzero when the user has confirmed a cancel. */
+/* Drains the thread's message queue (the Win32 side at most once each 10 ms); returns nonzero when
+   the user has confirmed a cancel. */
 int PlatformPumpMessages(void);
 
 /* The Deflate window block: zero-filled, held for one run (GlobalAlloc, movable, then locked). */

@@ -9,6 +9,7 @@
 #include "common/messages.h"
 #include "common/window_messages.h"
 #include "progress/progress_dlg.h"
+#include "setup/setup_state.h"
 #include "unzip/unzip_state.h"
 
 static_assert(UNZIP_PROGRESS_STEP == METER_UNIT_BYTES, "the engine reports in the meter's unit");
@@ -121,8 +122,22 @@ int PlatformSendProgress(UnzipWindow owner, uint32_t units)
     return SendMessageA(static_cast<HWND>(owner), UM_PROGRESS, units, 0) != 0;
 }
 
+/* The engine reports at every entry: on an archive of many small files the drains after the
+   reports would be most of the run under Wine, where every look at the queue is a round trip to
+   the Wine server (about 26 us, as much as the rest of a report). They are paced to one each
+   DRAIN_PACE_MS, which keeps the progress dialog served a hundred times a second and a click on
+   Cancel taking effect within that time; a cancel already confirmed is seen at every report. */
+#define DRAIN_PACE_MS 10
+
 int PlatformPumpMessages(void)
 {
+    static DWORD lastDrain;
+    static int drained;
+    DWORD now = GetTickCount();
+    if (drained && now - lastDrain < DRAIN_PACE_MS)
+        return setupState.cancelRequested;
+    drained = 1;
+    lastDrain = now;
     return PumpMessages();
 }
 
