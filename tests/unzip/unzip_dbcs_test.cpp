@@ -12,6 +12,7 @@
 #include "common/window_messages.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/unzip/stored_zip.h"
 #include "unzip/unzip.h"
 
 namespace {
@@ -32,48 +33,6 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-uint32_t Crc(const std::string &data)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : data) {
-        crc ^= c;
-        for (int i = 0; i < 8; ++i)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-void Put(std::string &out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(value >> (8 * i));
-}
-
-// Stored entries, then the end record.
-std::string StoredZip(const std::vector<std::pair<std::string, std::string>> &entries)
-{
-    std::string out;
-    for (const auto &entry : entries) {
-        Put(out, 0x04034B50, 4);
-        Put(out, 20, 2);
-        Put(out, 0, 2);
-        Put(out, 0, 2);
-        Put(out, 0x6000, 2);
-        Put(out, 0x2CC1, 2);
-        Put(out, Crc(entry.second), 4);
-        Put(out, static_cast<uint32_t>(entry.second.size()), 4);
-        Put(out, static_cast<uint32_t>(entry.second.size()), 4);
-        Put(out, static_cast<uint32_t>(entry.first.size()), 2);
-        Put(out, 0, 2);
-        out += entry.first + entry.second;
-    }
-    Put(out, 0x06054B50, 4);
-    Put(out, 0, 4);  // disk numbers
-    Put(out, static_cast<uint32_t>(entries.size()), 2);
-    Put(out, static_cast<uint32_t>(entries.size()), 2);
-    out += std::string(10, '\0');
-    return out;
-}
 
 // The names in a folder, sorted.
 std::vector<std::string> Names(const std::string &folder)

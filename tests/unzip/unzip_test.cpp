@@ -12,6 +12,7 @@
 #include "setup/setup_state.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/unzip/stored_zip.h"
 #include "unzip/unzip.h"
 
 namespace {
@@ -51,50 +52,6 @@ std::string ArchivesRoot()
     return path.substr(0, path.find_last_of('\\') + 1) + "unzip_archives\\";
 }
 
-uint32_t Crc(const std::string &data)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : data) {
-        crc ^= c;
-        for (int i = 0; i < 8; ++i)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-void Put(std::string &out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(value >> (8 * i));
-}
-
-// A stored-only archive: local records and the end record with their count (the engine does not
-// need the central directory). badCrc replaces the CRC of every entry.
-std::string StoredZip(const std::vector<std::pair<std::string, std::string>> &entries, uint16_t method = 0,
-                      bool badCrc = false)
-{
-    std::string out;
-    for (const auto &entry : entries) {
-        Put(out, 0x04034B50, 4);
-        Put(out, 20, 2);
-        Put(out, 0, 2);
-        Put(out, method, 2);
-        Put(out, 0x6000, 2);  // 12:00:00
-        Put(out, 0x2CC1, 2);  // 1 June 2002
-        Put(out, badCrc ? 0x0badc0de : Crc(entry.second), 4);
-        Put(out, static_cast<uint32_t>(entry.second.size()), 4);
-        Put(out, static_cast<uint32_t>(entry.second.size()), 4);
-        Put(out, static_cast<uint32_t>(entry.first.size()), 2);
-        Put(out, 0, 2);
-        out += entry.first + entry.second;
-    }
-    Put(out, 0x06054B50, 4);
-    Put(out, 0, 4);  // disk numbers
-    Put(out, static_cast<uint32_t>(entries.size()), 2);
-    Put(out, static_cast<uint32_t>(entries.size()), 2);
-    out += std::string(10, '\0');
-    return out;
-}
 
 class Engine : public testing::Test {
 protected:
