@@ -509,9 +509,9 @@ TEST(SetupRun, AnIncompleteMediumKeepsTheFolderDialogOpen)
     }
 }
 
-// A product file of an installed copy held open by another program stops the run before anything
-// is extracted: 1055 names it, then 1006.
-TEST(SetupRun, AProductFileInUseStopsTheRunBeforeTheExtraction)
+// The shell extension's worker DLL of an installed copy held open by another program for the whole
+// wait: the turn-off question comes, and No ends the run with 1006 before anything is extracted.
+TEST(SetupRun, ABusyShellExtensionDllEndsWithTheTurnOffQuestion)
 {
     Medium medium("product-ok");
     MainProgramRecord record;
