@@ -184,33 +184,6 @@ TEST(SetupRun, InstallsTkmediumsMediaOfEveryLevelByteForByte)
     }
 }
 
-TEST(SetupRun, AMissingArchiveKeepsTheFolderDialogOpenWithAPlainBox)
-{
-    Medium medium("product-ok");
-    ASSERT_TRUE(DeleteFileA(medium.Archive().c_str()));
-    MainProgramRecord record;
-    SetupProcess setup;
-    ASSERT_TRUE(setup.Start(medium.Path()));
-    SeenWindow dialog = setup.NextWindow();
-    ASSERT_NE(dialog.window, nullptr);
-    SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>((medium.folder / "target").c_str()));
-    setup.Press(dialog.window, IDOK);
-    SeenWindow box = setup.NextMessageBox();
-    ASSERT_TRUE(box.isMessageBox);
-    EXPECT_EQ(box.text, "setup.tk is missing");
-    EXPECT_EQ(box.caption, "Error") << "no caption of its own";
-    EXPECT_EQ(box.owner, nullptr);
-    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
-    setup.Press(box.window, IDOK);
-    EXPECT_FALSE(Exists(medium.folder / "target")) << "the folder is not created before the medium is complete";
-    ASSERT_TRUE(IsWindow(dialog.window)) << "the dialog stays open";
-    setup.Press(dialog.window, IDCANCEL);
-    ExpectClosing1006(setup);
-    EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_FALSE(Exists(record.path));
-}
-
 TEST(SetupRun, ExtractsAndCopiesTheCompanionFilesWithTheMainProgramsTime)
 {
     static const char *const companionNames[] = {"README.TXT",   "TARVIK.TXT",  "LICENSE.TXT", "VENDOR.TXT",
@@ -457,34 +430,42 @@ TEST(SetupRun, TheReportedWindowsVersionDecidesWhetherTheRunGoesOn)
 }
 
 // The medium is checked before anything is made: a companion file missing or carrying a time one
-// 100-ns unit off SETUP.EXE's is named in a box owned by the dialog, which stays open.
+// 100-ns unit off SETUP.EXE's is named in a box owned by the dialog, a missing archive in a plain box
+// (no owner, the system's caption); the dialog stays open and the folder is not made.
 TEST(SetupRun, AnIncompleteMediumKeepsTheFolderDialogOpen)
 {
+    enum Damage { RemoveFile, MoveTimeByOneUnit };
     static const struct {
         const char *name;
-        bool remove;  // otherwise its time is moved by one unit
+        Damage damage;
         const char *text;
+        const char *caption;
+        bool ownedByDialog;
     } cases[] = {
-        {"VENDOR.TXT", true,
-         "Cannot find required file VENDOR.TXT.  Please verify that the file exists on the installation disk."},
-        {"ORDER.TXT", false, "Date/time stamp on the file ORDER.TXT does not match the date/time stamp on SETUP.EXE."},
+        {"VENDOR.TXT", RemoveFile,
+         "Cannot find required file VENDOR.TXT.  Please verify that the file exists on the installation disk.",
+         "Tarvik Setup", true},
+        {"ORDER.TXT", MoveTimeByOneUnit,
+         "Date/time stamp on the file ORDER.TXT does not match the date/time stamp on SETUP.EXE.", "Tarvik Setup",
+         true},
+        {"setup.tk", RemoveFile, "setup.tk is missing", "Error", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Medium medium("product-ok");
-        std::string companion = medium.Path() + c.name;
-        if (c.remove) {
-            ASSERT_TRUE(DeleteFileA(companion.c_str()));
+        std::string file = medium.Path() + c.name;
+        if (c.damage == RemoveFile) {
+            ASSERT_TRUE(DeleteFileA(file.c_str()));
         } else {
-            FILETIME time = WriteTime(companion);
+            FILETIME time = WriteTime(file);
             ULARGE_INTEGER value = {{time.dwLowDateTime, time.dwHighDateTime}};
             value.QuadPart += 1;
             time.dwLowDateTime = value.LowPart;
             time.dwHighDateTime = value.HighPart;
-            HANDLE file = CreateFileA(companion.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            ASSERT_NE(file, INVALID_HANDLE_VALUE);
-            EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
-            CloseHandle(file);
+            HANDLE handle = CreateFileA(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+            EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &time));
+            CloseHandle(handle);
         }
         MainProgramRecord record;
         std::string target = medium.folder / "target";
@@ -497,8 +478,9 @@ TEST(SetupRun, AnIncompleteMediumKeepsTheFolderDialogOpen)
         SeenWindow box = setup.NextMessageBox();
         ASSERT_TRUE(box.isMessageBox);
         EXPECT_EQ(box.text, c.text);
-        EXPECT_EQ(box.caption, "Tarvik Setup");
-        EXPECT_EQ(box.owner, dialog.window);
+        EXPECT_EQ(box.caption, c.caption);
+        EXPECT_EQ(box.owner, c.ownedByDialog ? dialog.window : nullptr);
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
         setup.Press(box.window, IDOK);
         EXPECT_FALSE(Exists(target)) << "the folder is made only for a complete medium";
         ASSERT_TRUE(IsWindow(dialog.window)) << "the dialog stays open";
