@@ -6,10 +6,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/xvfb.sh
 . scripts/wine-prefix.sh
-prefix=$PWD/build/win32/wineprefix
-export TK_WINEPREFIX_TO_STOP=$prefix
+# Two prefixes, each with a server of its own: the main one, and the registry prefix of the tests
+# that change the registry, atoms or DACLs (tests/CMakeLists.txt). Both are prepared at once.
+export TK_WINEPREFIX_TO_STOP="$PWD/build/win32/wineprefix $PWD/build/win32/wineprefix-registry"
 start_xvfb
+( tk_prepare_test_prefix "$PWD/build/win32" "$PWD/build/win32/wineprefix-registry" ) &
+registry_prepared=$!
 tk_prepare_test_prefix "$PWD/build/win32"
+wait $registry_prepared
 jobs=$(nproc)
 status=0
 ctest --test-dir build/win32 -j "$jobs" --output-on-failure --timeout "${TK_TEST_TIMEOUT:-60}" "$@" || status=1

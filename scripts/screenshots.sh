@@ -14,12 +14,13 @@ start_xvfb
 tk_prepare_test_prefix "$PWD/build/win32"
 run=build/win32/wine-run.sh
 mkdir -p docs
-work=$(mktemp -d)
+# Inside the build tree: the test prefix reaches it as drive B: and has no drive onto the root.
+work=$(mktemp -d "$PWD/build/win32/screens.XXXXXX")
 trap 'rm -rf "$work"; stop_xvfb' EXIT
 margin=12
 for dialog in installto progress; do
   rm -f "$work/rect.txt"
-  $run explorer /desktop=shot,640x480 build/win32/bin/showdialogs.exe "$dialog" 'Z:'"${work//\//\\}"'\rect.txt' \
+  $run explorer /desktop=shot,640x480 B:\\bin\\showdialogs.exe "$dialog" "B:\\${work#$PWD/build/win32/}\\rect.txt" \
     >/dev/null 2>&1 &
   shown=$!
   for _ in $(seq 100); do

@@ -13,7 +13,7 @@ tk_wine_env() {
 
 # tk_prepare_prefix PREFIX [LETTER=FOLDER[=LABEL]]...: makes the prefix once and sets it up for
 # runs on a private Xvfb (DISPLAY must be set), then points each drive letter at its folder (made
-# when missing) with the volume label given, and restarts the prefix's server so that the mount
+# when missing) with the volume label given (LETTER= with no folder removes the drive), and restarts the prefix's server so that the mount
 # manager learns the drives and labels. Wine reads a label from the file .windows-label at the
 # drive's root and keeps it for the life of the server, so labels are in place before any program
 # asks. Leaves the environment of tk_wine_env PREFIX exported, and the prefix's server running
@@ -46,6 +46,10 @@ tk_prepare_prefix() {
     letter=${drive%%=*}
     folder=${drive#*=}
     label=
+    if [ -z "$folder" ]; then
+      rm -f "$prefix/dosdevices/$letter:"
+      continue
+    fi
     if [ "${folder#*=}" != "$folder" ]; then
       label=${folder#*=}
       folder=${folder%%=*}
@@ -62,17 +66,26 @@ tk_prepare_prefix() {
   # output, and keep them until the prefix is stopped (stop_xvfb of scripts/xvfb.sh): the helpers
   # inherit the output of the program that starts them, so a test that started them would be held
   # open, as would every test after it, until they end.
-  export TK_WINEPREFIX_TO_STOP=$prefix
+  case " ${TK_WINEPREFIX_TO_STOP:-} " in
+    *" $prefix "*) ;;
+    *) export TK_WINEPREFIX_TO_STOP="${TK_WINEPREFIX_TO_STOP:+$TK_WINEPREFIX_TO_STOP }$prefix" ;;
+  esac
   wineserver -p
   wine reg query 'HKCU\Software\Wine\X11 Driver' </dev/null >/dev/null 2>&1 || true
 }
 
-# tk_prepare_test_prefix TREE: the prefix of the Win32 tests of a build tree (TREE/wineprefix).
-# Drive M: is a folder of the build that tests use as an installation medium; N: to V: carry the
-# volume labels of the label tests.
+# tk_prepare_test_prefix TREE [PREFIX]: a prefix of the Win32 tests of a build tree (TREE/wineprefix
+# unless PREFIX is given).
+# It has no drive onto the machine's root (Z: is removed), so a faulty build under test cannot
+# write outside the build tree: drive B: is the build tree itself (programs in B:\bin, the test
+# data, the archives, the prefix's own folders), C: the prefix's, and host programs are started as
+# \\?\unix\PATH. Drive M: is a folder of the build that tests use as an installation medium; N:
+# to V: carry the volume labels of the label tests.
 tk_prepare_test_prefix() {
-  local drives=$1/drives
-  tk_prepare_prefix "$1/wineprefix" "m=$drives/m" \
+  local drives=$1/drives prefix=${2:-$1/wineprefix}
+  # Temporary folders of test processes that were killed (each test removes its own).
+  rm -rf "$prefix"/drive_c/users/*/Temp/tk*
+  tk_prepare_prefix "$prefix" "z=" "b=$1" "m=$drives/m" \
     "n=$drives/n=TARVIK81R" "o=$drives/o=tarvikR" "p=$drives/p=TarViK SR1 R" "q=$drives/q=TARVIK" \
     "r=$drives/r=TARVIK8r" "s=$drives/s=TARVI81R" "t=$drives/t=R" "u=$drives/u=XTARVIKR" "v=$drives/v=TARVIKコ"
 }

@@ -1,5 +1,5 @@
 # Sourced by the scripts: starts one Xvfb on a free display for this shell and stops it on exit,
-# together with the Wine server of the prefix given in TK_WINEPREFIX_TO_STOP.
+# together with the Wine servers of the prefixes listed in TK_WINEPREFIX_TO_STOP (separated by spaces).
 start_xvfb() {
   local n
   for n in $(seq 90 140); do
@@ -21,9 +21,10 @@ start_xvfb() {
 }
 
 stop_xvfb() {
-  if [ -n "${TK_WINEPREFIX_TO_STOP:-}" ] && [ -d "$TK_WINEPREFIX_TO_STOP" ]; then
-    WINEPREFIX=$TK_WINEPREFIX_TO_STOP wineserver -k 2>/dev/null || true
-  fi
+  local prefix
+  for prefix in ${TK_WINEPREFIX_TO_STOP:-}; do
+    [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  done
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
 }

@@ -242,9 +242,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     SetCursor(setupState.cursor);
     SendDlgItemMessageA(setupState.progressDialog, ID_METER, MM_SETPOS, setupState.totalKB / 10, 0);
 
-    // 17: the main program under its final name; on failure the progress dialog stays on screen.
+    // 17: the main program under its final name; on failure the progress dialog stays on screen
+    // beside the closing message, and goes with it: WinMain leaves no window of its own behind.
     if (ok && !RenameFromUnderscore(setupState.installDirSlash, "TARVIK32.EXE")) {
         ShowMessage(NULL, MSG_NOT_INSTALLED, MB_ICONINFORMATION);
+        DestroyWindow(setupState.progressDialog);
         return EndAfterMessage();
     }
 

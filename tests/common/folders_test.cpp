@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "common/folders.h"
+#include "tests/support/host_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -103,11 +104,8 @@ std::string UncFolder()
     DWORD n = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
     if (n == 0 || n >= sizeof prefix)
         return "";
-    std::string path = std::string("Z:") + prefix + "\\dosdevices\\unc";
-    for (char &c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
+    std::string path = WindowsPathOf(std::string(prefix) + "/dosdevices/unc");
+    return path.rfind("\\\\?\\", 0) == 0 ? "" : path;
 }
 }  // namespace
 

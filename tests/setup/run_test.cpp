@@ -148,7 +148,7 @@ TEST(SetupRun, AFullInstallationPutsTheProductInPlaceAndStartsTheMainProgramOnce
         EXPECT_EQ(CompareFileTime(&written, &expected), 0);
     }
     // Started once, in the install folder, with the install file of the setup's command line; the
-    // medium's volume (Z:, no label) gives the letter S.
+    // medium's volume (the build tree's drive, no label) gives the letter S.
     EXPECT_EQ(record.Wait(), "cmdline: /installS /f:\"D:\\kit\\setup.ins\"\ncwd: " + target + "\n");
     EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ShellRegistration::key)) << "the registration was not removed";
     EXPECT_TRUE(Exists(target + "\\TKSHLSTB.DLL")) << "the shell extension's stub";

@@ -14,6 +14,7 @@
 #include "tests/setup/run_medium.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/helper_process.h"
+#include "tests/support/host_program.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -333,8 +334,8 @@ TEST(SilentRunFullDisk, AFullDiskEndsWith112)
     char unixPath[MAX_PATH];
     DWORD length = GetEnvironmentVariableA("TK_FS_FOLDER", unixPath, sizeof unixPath);
     ASSERT_TRUE(length > 0 && length < sizeof unixPath) << "run by fs_condition.sh";
-    std::string target = std::string("Z:") + unixPath;
-    std::replace(target.begin(), target.end(), '/', '\\');
+    std::string target = WindowsPathOf(unixPath);
+    ASSERT_TRUE(target.size() > 2 && target[1] == ':') << "no drive holds " << unixPath;
     Medium medium("product-data", "-0");
     MainProgramRecord record;
     std::string log = medium.folder / "setup.log";

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# fs_condition.sh KIND DIR WINE-RUN TEST-EXE ARGS...: prepares DIR (inside the build folder), runs
+# fs_condition.sh KIND DIR WINE-RUN [ITS OPTIONS] TEST-EXE ARGS...: prepares DIR (inside the build folder), runs
 # the test executable under Wine with TK_FS_FOLDER=DIR, and undoes the preparation whatever happens.
 #   readonly: DIR holds "tkcab3.dll" made immutable with chattr +i (Wine as root ignores the
 #             read-only attribute and the mode bits);

@@ -13,6 +13,7 @@
 #include "tests/shellext/reg_keys.h"
 #include "tests/shellext/stub_fixtures.h"
 #include "tests/support/dialog_driver.h"
+#include "tests/support/host_program.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -245,10 +246,9 @@ std::string FsConditionFolder()
     DWORD length = GetEnvironmentVariableA("TK_FS_FOLDER", unixPath, sizeof unixPath);
     if (length == 0 || length >= sizeof unixPath)
         return "";
-    std::string path = std::string("Z:") + unixPath;
-    for (char &c : path)
-        if (c == '/')
-            c = '\\';
+    std::string path = WindowsPathOf(unixPath);
+    if (path.empty())
+        return "";
     if (path.back() != '\\')
         path += '\\';
     return path;

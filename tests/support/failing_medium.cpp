@@ -51,7 +51,7 @@ FailingMedium::~FailingMedium()
         return;
     // Lazily: Wine may still hold the folder open for a moment; the files vanish at once, and
     // failing_fs ends when the last use has gone.
-    StartHostProgram("Z:\\usr\\bin\\fusermount3 -u -z \"" + unixFolder + "\"");
+    StartHostProgram(HostProgramPath("/usr/bin/fusermount3") + " -u -z \"" + unixFolder + "\"");
     if (!AwaitExistence(folder + "README.TXT", false))
         ADD_FAILURE() << "failing_fs stayed mounted on " << unixFolder;
 }

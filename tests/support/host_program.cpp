@@ -5,12 +5,17 @@
 
 namespace {
 typedef char *(CDECL *UnixFileNameProc)(LPCWSTR dosName);
+typedef WCHAR *(CDECL *DosFileNameProc)(const char *unixName);
+
+template <typename Proc> Proc WineExport(const char *name)
+{
+    return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
 }
+}  // namespace
 
 std::string UnixPath(const std::string &windowsPath)
 {
-    auto convert = reinterpret_cast<UnixFileNameProc>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    auto convert = WineExport<UnixFileNameProc>("wine_get_unix_file_name");
     if (!convert)
         return "";
     WCHAR wide[MAX_PATH];
@@ -22,6 +27,29 @@ std::string UnixPath(const std::string &windowsPath)
     std::string result = unixName;
     HeapFree(GetProcessHeap(), 0, unixName);
     return result;
+}
+
+std::string WindowsPathOf(const std::string &unixPath)
+{
+    auto convert = WineExport<DosFileNameProc>("wine_get_dos_file_name");
+    if (!convert)
+        return "";
+    WCHAR *wide = convert(unixPath.c_str());
+    if (!wide)
+        return "";
+    char path[MAX_PATH * 2];
+    int length = WideCharToMultiByte(CP_ACP, 0, wide, -1, path, sizeof path, nullptr, nullptr);
+    HeapFree(GetProcessHeap(), 0, wide);
+    return length ? path : "";
+}
+
+std::string HostProgramPath(const std::string &unixPath)
+{
+    std::string path = "\\\\?\\unix" + unixPath;
+    for (char &c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
 }
 
 bool StartHostProgram(const std::string &commandLine)

@@ -7,8 +7,14 @@
 // The Unix path of the file or folder behind a Windows path, through Wine's own conversion; empty
 // when there is none.
 std::string UnixPath(const std::string &windowsPath);
-// Starts a host program, given by its Windows path (drive Z: is the root) and its arguments. Wine
-// gives no waitable handle nor exit status for it: callers wait for its effect.
+// The Windows path by which this prefix reaches a Unix file or folder (a drive path where a drive
+// holds it, else \\?\unix\...); empty when Wine gives none.
+std::string WindowsPathOf(const std::string &unixPath);
+// The Windows name of a host program given by its Unix path: \\?\unix\PATH, which Wine starts
+// without any drive onto the machine's root (the test prefix has none).
+std::string HostProgramPath(const std::string &unixPath);
+// Starts a host program, given by its Windows path (HostProgramPath, or a drive that holds it) and
+// its arguments. Wine gives no waitable handle nor exit status for it: callers wait for its effect.
 bool StartHostProgram(const std::string &commandLine);
 
 #endif

@@ -10,7 +10,7 @@ bool SetImmutable(const std::string &windowsPath, bool on)
     std::string unixName = UnixPath(windowsPath);
     if (unixName.empty())
         return false;
-    if (!StartHostProgram(std::string("Z:\\usr\\bin\\chattr ") + (on ? "+i" : "-i") + " \"" + unixName + "\""))
+    if (!StartHostProgram(HostProgramPath("/usr/bin/chattr") + (on ? " +i" : " -i") + " \"" + unixName + "\""))
         return false;
     // The flag is awaited by its effect: an open for writing fails while it is set.
     for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10)) {

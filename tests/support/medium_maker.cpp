@@ -17,8 +17,12 @@ int RunTkmedium(const std::string &options, const std::string &product, const st
     TempDir scratch;
     std::string log = scratch / "tkmedium.log";
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE file = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared for reading, writing and deletion: a process that tkmedium starts (Wine's desktop process,
+    // when its engine is the first to ask for the desktop) gets this handle as its standard output
+    // and may hold it after tkmedium has ended; with less sharing the output could not be read (an
+    // empty result) and the folder not removed.
+    HANDLE file = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return -1;
     STARTUPINFOA startup = {};

@@ -5,6 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include "common/names.h"
+
+namespace {
+// Every folder a TempDir of this process made; a folder name of an ended process may come back
+// with its process id, so the folders found on disk are never taken for this process's own.
+std::vector<std::string> &MadeFolders()
+{
+    static std::vector<std::string> folders;
+    return folders;
+}
+}  // namespace
+
+std::vector<std::string> TempFoldersLeft()
+{
+    std::vector<std::string> left;
+    for (const std::string &folder : MadeFolders())
+        if (GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
+            left.push_back(folder);
+    return left;
+}
+
 TempDir::TempDir()
 {
     char base[MAX_PATH];
@@ -15,6 +36,7 @@ TempDir::TempDir()
         wsprintfA(name, "%stk%lu_%u", base, GetCurrentProcessId(), ++counter);
         if (CreateDirectoryA(name, nullptr)) {
             path = std::string(name) + "\\";
+            MadeFolders().push_back(path);
             return;
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -32,8 +54,10 @@ TempDir::~TempDir()
 
 void RemoveTree(const std::string &folder)
 {
+    // The last character, not the last byte: in a double-byte code page a trail byte may have the
+    // backslash's value (a folder named with such a character was never emptied).
     std::string root = folder;
-    if (!root.empty() && root.back() != '\\')
+    if (!root.empty() && *LastChar(root.c_str()) != '\\')
         root += '\\';
     WIN32_FIND_DATAA data;
     HANDLE search = FindFirstFileA((root + "*").c_str(), &data);
@@ -68,7 +92,11 @@ bool WriteFileBytes(const std::string &path, const std::string &bytes)
 
 std::string ReadFileBytes(const std::string &path)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    // Any sharing: a file that a program's standard output went to may still be open in a process
+    // that program started (Wine's desktop process gets the standard handles of the program whose
+    // first window starts it, and outlives it).
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     std::string bytes;

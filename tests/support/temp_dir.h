@@ -3,6 +3,7 @@
 #define TK_TEMP_DIR_H
 
 #include <string>
+#include <vector>
 
 class TempDir {
 public:
@@ -17,6 +18,10 @@ public:
 private:
     std::string path;
 };
+
+// The folders that TempDir objects of this process made and that are still there: those of living
+// objects, and any that an ended object could not remove. Empty between tests.
+std::vector<std::string> TempFoldersLeft();
 
 // Writes a file with the given bytes; returns false on failure.
 bool WriteFileBytes(const std::string &path, const std::string &bytes);

@@ -5,7 +5,8 @@ its output lines, its result and its command-line errors.
     check_tkunzip.py ARCHIVES TKUNZIP            the native program, every archive
     check_tkunzip.py --wine RUNNER ARCHIVES TKUNZIP.EXE
                                                  the Win32 program under RUNNER (wine-run.sh),
-                                                 a few archives, paths given as Z:\\...
+                                                 a few archives, paths given on the
+                                                 prefix's drive B: (the build tree)
 """
 import filecmp
 import os
@@ -57,13 +58,21 @@ def main():
     wine = False
     if args[0] == "--wine":
         wine = True
-        runner = [args[1]]
+        runner = args[1].split(" ")  # wine-run.sh and its options
         args = args[2:]
     root, program = args
     failures = []
 
+    # The test prefix reaches the build tree, which holds wine-run.sh, as drive B: and has no
+    # drive onto the machine's root.
+    tree = os.path.dirname(os.path.abspath(runner[0])) if wine else None
+
     def host(path):
-        return "Z:" + path.replace("/", "\\") if wine else path
+        if not wine:
+            return path
+        inside = os.path.relpath(os.path.abspath(path), tree)
+        assert not inside.startswith(".."), "outside the build tree: " + path
+        return "B:\\" + inside.replace("/", "\\")
 
     def tkunzip(*options, env=None):
         done = subprocess.run(runner + [program] + list(options), stdout=subprocess.PIPE,

@@ -1,0 +1,140 @@
+// indesktop PROGRAM [ARGUMENTS...]: runs a test program in a Wine virtual desktop of its own and
+// ends with its exit code. Each virtual desktop keeps its own foreground window and focus, so
+// tests that show windows or depend on the focus run side by side without taking it from each
+// other; every process the program starts inherits the desktop. The desktop is named after this
+// process, and Wine makes it a virtual one of the size that the value of that name under
+// HKCU\Software\Wine\Explorer\Desktops gives; the value is removed at the end. The program runs
+// in a job that ends it when this process ends (a test killed at its timeout leaves nothing behind).
+// The desktop's own process (Wine's explorer.exe /desktop) is started here, with NUL for its
+// standard handles: started by the first window of the test or of a program it runs, it would
+// take that program's standard handles (a test's capture of a program's output) and hold them
+// open for the life of the desktop, so the capture could be neither read whole nor removed.
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <string>
+
+namespace {
+const char desktopsKey[] = "Software\\Wine\\Explorer\\Desktops";
+const char desktopSize[] = "1024x768";
+
+typedef WCHAR *(CDECL *DosFileNameProc)(const char *unixName);
+
+// A Unix path (as ctest gives the program) becomes the Windows path of the drive that holds it.
+std::string WindowsProgram(const char *program)
+{
+    if (program[0] != '/')
+        return program;
+    auto convert = reinterpret_cast<DosFileNameProc>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+    WCHAR *wide = convert ? convert(program) : nullptr;
+    if (!wide)
+        return program;
+    char path[MAX_PATH * 2];
+    int length = WideCharToMultiByte(CP_ACP, 0, wide, -1, path, sizeof path, nullptr, nullptr);
+    HeapFree(GetProcessHeap(), 0, wide);
+    return length ? path : program;
+}
+
+// Asks for this thread's desktop window, which starts the desktop's process, while this process's
+// standard handles are NUL.
+void StartDesktopProcess()
+{
+    static const DWORD kinds[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    HANDLE saved[3];
+    HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        saved[i] = GetStdHandle(kinds[i]);
+        SetStdHandle(kinds[i], nul);
+    }
+    GetDesktopWindow();
+    for (int i = 0; i < 3; ++i)
+        SetStdHandle(kinds[i], saved[i]);
+    if (nul != INVALID_HANDLE_VALUE)
+        CloseHandle(nul);
+}
+
+// One argument quoted as the C runtime reads it back.
+void AppendArgument(std::string &line, const std::string &argument)
+{
+    if (!line.empty())
+        line += ' ';
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {
+        line += argument;
+        return;
+    }
+    line += '"';
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, '\\');
+    line += '"';
+}
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: indesktop PROGRAM [ARGUMENTS...]\n");
+        return 125;
+    }
+    char name[32];
+    wsprintfA(name, "tktest%lu", GetCurrentProcessId());
+    HKEY desktops;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, desktopsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &desktops, nullptr)
+        != ERROR_SUCCESS) {
+        fprintf(stderr, "indesktop: cannot open HKCU\\%s\n", desktopsKey);
+        return 125;
+    }
+    RegSetValueExA(desktops, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(desktopSize), sizeof desktopSize);
+    HDESK desktop = CreateDesktopA(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    if (desktop && SetThreadDesktop(desktop))
+        StartDesktopProcess();
+
+    std::string program = WindowsProgram(argv[1]);
+    std::string line;
+    AppendArgument(line, program);
+    for (int i = 2; i < argc; ++i)
+        AppendArgument(line, argv[i]);
+
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job)
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.lpDesktop = name;
+    PROCESS_INFORMATION process = {};
+    DWORD code = 125;
+    // The standard handles are this process's, which Wine took from the caller's.
+    if (CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+                       &startup, &process)) {
+        if (job)
+            AssignProcessToJobObject(job, process.hProcess);
+        ResumeThread(process.hThread);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        fprintf(stderr, "indesktop: cannot start %s (error %lu)\n", program.c_str(), GetLastError());
+    }
+    if (job)
+        CloseHandle(job);
+    if (desktop)
+        CloseDesktop(desktop);
+    RegDeleteValueA(desktops, name);
+    RegCloseKey(desktops);
+    return static_cast<int>(code);
+}
