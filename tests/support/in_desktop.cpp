@@ -37,23 +37,31 @@ std::string WindowsProgram(const char *program)
     return length ? path : program;
 }
 
-// Asks for this thread's desktop window, which starts the desktop's process, while this process's
-// standard handles are NUL.
-void StartDesktopProcess()
+// Starts the desktop's process, explorer.exe /desktop=NAME,SIZE, with NUL for its standard handles,
+// and waits until it serves the desktop. Started by a window of the test, it would take the test's
+// handles and hold ctest's pipe open until it ends, about a second after the test (its Unix
+// standard error, which Wine gives it from this process, is a file: wine-run.sh).
+void StartDesktopProcess(const char *name)
 {
-    static const DWORD kinds[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-    HANDLE saved[3];
     HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
-    for (int i = 0; i < 3; ++i) {
-        saved[i] = GetStdHandle(kinds[i]);
-        SetStdHandle(kinds[i], nul);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
+    char line[96];
+    wsprintfA(line, "explorer.exe /desktop=%s,%s", name, desktopSize);
+    PROCESS_INFORMATION process = {};
+    // Nothing inherited: the standard handles given are duplicated into it, and no handle of this
+    // process (its own standard handles, the caller's pipe) stays open in it.
+    if (CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &startup, &process)) {
+        WaitForInputIdle(process.hProcess, 10000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
     }
-    GetDesktopWindow();
-    for (int i = 0; i < 3; ++i)
-        SetStdHandle(kinds[i], saved[i]);
     if (nul != INVALID_HANDLE_VALUE)
         CloseHandle(nul);
+    GetDesktopWindow();
 }
 
 // One argument quoted as the C runtime reads it back.
@@ -98,7 +106,7 @@ int main(int argc, char **argv)
     RegSetValueExA(desktops, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(desktopSize), sizeof desktopSize);
     HDESK desktop = CreateDesktopA(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
     if (desktop && SetThreadDesktop(desktop))
-        StartDesktopProcess();
+        StartDesktopProcess(name);
 
     std::string program = WindowsProgram(argv[1]);
     std::string line;
