@@ -16,6 +16,7 @@
 #include "tests/support/file_holder.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/unzip/stored_zip.h"
 
 namespace {
 const char *const companionNames[] = {"README.TXT", "TARVIK.TXT", "LICENSE.TXT", "VENDOR.TXT",
@@ -77,7 +78,10 @@ public:
         for (const char *name : companionNames)
             PutCompanion(name, std::string(1000, name[0]));
         PutCompanion("LICENSE.TXT", SzddHeader(50000) + "compressed");  // counts 50,000
-        ASSERT_TRUE(WriteFileBytes(medium / "setup.tk", std::string(30000, 'z')));
+        // An archive of 30,000 bytes whose directory lists the main program, as the forecast wants.
+        std::string archive = StoredZip({{"tarvik32.ex_", std::string(30000 - 122, 'z')}}, 0, false, true);
+        ASSERT_EQ(archive.size(), 30000u);
+        ASSERT_TRUE(WriteFileBytes(medium / "setup.tk", archive));
     }
     void TearDown() override { SetCurrentDirectoryA(currentDir); }
 
