@@ -81,7 +81,10 @@ int MeasureVolume(const char *folderSlash, DiskFreeSpaceExProc freeSpaceEx, Volu
     // Windows 95 takes only a root here; later systems take any folder of the volume, which with
     // mounted folders may be another volume than the root's.
     char root[TK_PATH_CHARS];
-    lstrcpynA(root, folder, rootLength + 1);
+    if (IsSlash((unsigned char)folder[0]))
+        lstrcpynA(root, folder, rootLength + 1);
+    else
+        wsprintfA(root, "%c:\\", folder[0]);  // also for a drive-relative folder (X:name)
     DWORD sectorsPerCluster, bytesPerSector, freeClusters, clusters;
     if (!GetDiskFreeSpaceA(folder, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)
         && !GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
