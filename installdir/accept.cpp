@@ -1,5 +1,5 @@
 // Folder acceptance: the checks of the typed folder, the 16-bit copy, the medium's pre-flight, the
-// total work, the folder's creation, and the hand-over to the shell-extension step.
+// total work, the forecast, the folder's creation, and the hand-over to the shell-extension step.
 #include "installdir/accept.h"
 
 #include <direct.h>
@@ -9,6 +9,7 @@
 #include "common/messages.h"
 #include "common/names.h"
 #include "common/old_copy.h"
+#include "installdir/forecast.h"
 #include "progress/companion.h"
 #include "res/dialog.h"
 #include "setup/setup_state.h"
@@ -110,6 +111,8 @@ int AcceptFolderText(const char *typed, HWND owner)
     }
     // Unsigned 32-bit: the companion files' bytes and the archive's, then whole KiB.
     setupState.totalKB = (setupState.totalKB + setupState.findData.nFileSizeLow) >> 10;
+    if (!ForecastInstallation(owner, archive))
+        return 0;
 
     if (!EnterOrCreate(setupState.installDir)) {
         ShowMessage(owner, MSG_CANNOT_CREATE_FOLDER, MB_ICONINFORMATION, setupState.installDir);

@@ -5,7 +5,8 @@
 #include <windows.h>
 
 // The acceptance's decisions without the dialog: checks the folder text, handles a 16-bit copy,
-// verifies the medium, sets installDir, installDirSlash and totalKB, and enters or creates the
+// verifies the medium, sets installDir, installDirSlash and totalKB, makes the forecast of the
+// archive's directory, the names and the free space (installdir/forecast.h), and enters or creates the
 // folder. 1 when the folder is ready (it is then the current directory); 0 after a refusal, which
 // has shown its one message, owned by owner (which may be none).
 int AcceptFolderText(const char *text, HWND owner);

@@ -16,6 +16,7 @@
 #include "tests/support/file_holder.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/unzip/stored_zip.h"
 
 namespace {
 const char *const companionNames[] = {"README.TXT", "TARVIK.TXT", "LICENSE.TXT", "VENDOR.TXT",
@@ -77,7 +78,10 @@ public:
         for (const char *name : companionNames)
             PutCompanion(name, std::string(1000, name[0]));
         PutCompanion("LICENSE.TXT", SzddHeader(50000) + "compressed");  // counts 50,000
-        ASSERT_TRUE(WriteFileBytes(medium / "setup.tk", std::string(30000, 'z')));
+        // An archive of 30,000 bytes whose directory lists the main program, as the forecast wants.
+        std::string archive = StoredZip({{"tarvik32.ex_", std::string(30000 - 122, 'z')}}, 0, false, true);
+        ASSERT_EQ(archive.size(), 30000u);
+        ASSERT_TRUE(WriteFileBytes(medium / "setup.tk", archive));
     }
     void TearDown() override { SetCurrentDirectoryA(currentDir); }
 
@@ -299,6 +303,47 @@ TEST_F(AcceptTest, TheFolderTextIsNormalised)
         EXPECT_EQ(boxes[0].text, "setup.tk is missing");
         EXPECT_STREQ(setupState.installDir, c.installDir);
         EXPECT_STREQ(setupState.installDirSlash, c.installDirSlash);
+    }
+}
+
+// A name the run writes must fit with the folder in 259 characters; one that exists already (the
+// run moves it aside into the hidden folder) must fit as ~TKSETUP.TMP\NAME too. The longest names
+// the run writes here have 12 characters (tarvik32.ex_, TKSHLSTB.DLL, WHATSNEW.TXT).
+TEST_F(AcceptTest, NamesTheRunWritesMustFitTheFolder)
+{
+    static const struct {
+        size_t slashLength;   // installDirSlash's length
+        const char *existing;  // a file in the folder before OK, or null
+        bool accepted;
+    } cases[] = {
+        {247, nullptr, true},  {248, nullptr, false},
+        {234, "TARVIK32.EXE", true}, {235, "TARVIK32.EXE", false},
+        {235, "WHATSNEW.TXT", false}, {235, "notes.txt", true},  // a name the run does not write
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.slashLength << " " << (c.existing ? c.existing : "(none)"));
+        TempDir root;
+        std::string folder = root.Path();
+        ASSERT_LT(folder.size() + 2, c.slashLength);
+        folder += std::string(c.slashLength - 1 - folder.size(), 'd');
+        if (c.existing) {
+            ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+            ASSERT_TRUE(WriteFileBytes(folder + "\\" + c.existing, "there"));
+        }
+        if (!c.accepted)
+            Boxes().Answer(IDOK);
+        int accepted = AcceptFolderText(folder.c_str(), nullptr);
+        SetCurrentDirectoryA(currentDir);
+        std::vector<RecordedBox> boxes = Boxes().Take();
+        EXPECT_EQ(lstrlenA(setupState.installDirSlash), (int)c.slashLength);
+        EXPECT_EQ(accepted, c.accepted ? 1 : 0);
+        if (!c.accepted) {
+            ASSERT_EQ(boxes.size(), 1u);
+            ExpectBox(boxes[0], nullptr, text1024, {IDOK}, IDOK, BoxIcon::Error);
+            EXPECT_EQ(Exists(folder), c.existing != nullptr) << "the folder was created";
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
     }
 }
 

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "res/dialog.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/medium_maker.h"
+#include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
 
 inline std::string TestData(const char *name)
@@ -39,6 +41,18 @@ struct Medium {
     const std::string &Path() const { return path; }
     std::string Archive() const { return path + "setup.tk"; }
 };
+
+// Waits for the install-folder dialog of the run, types the folder into its field and presses OK;
+// the dialog (no window when none came).
+inline SeenWindow TypeFolderAndPressOk(SetupProcess &setup, const std::string &folder)
+{
+    SeenWindow dialog = setup.NextWindow();
+    if (dialog.window) {
+        SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+        setup.Press(dialog.window, IDOK);
+    }
+    return dialog;
+}
 
 // The main program stand-in's record file and life time, given to SETUP.EXE (and through it to the
 // started main program) by the environment; at the end no stand-in window is left.

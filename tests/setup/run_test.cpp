@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dialog.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/helper_process.h"
@@ -238,7 +240,8 @@ TEST(SetupRun, ADamagedEntryIsReportedThen1006)
 TEST(SetupRun, AFailedRenameShows1018ThenA1006BesideTheFullProgressDialog)
 {
     Medium medium("product-data", "-0");
-    ASSERT_EQ(ReplaceInFile(medium.Archive(), "tarvik32.ex_", "tarvik32.exx"), 2);
+    // The local header only: the directory, which the forecast reads, still lists the main program.
+    ASSERT_EQ(ReplaceInFile(medium.Archive(), "tarvik32.ex_", "tarvik32.exx", 1), 1);
     MainProgramRecord record;
     std::string target = medium.folder / "target";
     SetupProcess setup;
@@ -483,6 +486,127 @@ TEST(SetupRun, AnIncompleteMediumKeepsTheFolderDialogOpen)
         EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
         setup.Press(box.window, IDOK);
         EXPECT_FALSE(Exists(target)) << "the folder is made only for a complete medium";
+        ASSERT_TRUE(IsWindow(dialog.window)) << "the dialog stays open";
+        setup.Press(dialog.window, IDCANCEL);
+        ExpectClosing1006(setup);
+        EXPECT_EQ(setup.WaitExit(), 0);
+        EXPECT_FALSE(Exists(record.path));
+    }
+}
+
+namespace {
+void Put16At(std::string &bytes, size_t at, unsigned value)
+{
+    bytes[at] = static_cast<char>(value);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+// A medium's archive with its end record (the last 22 bytes: tkmedium writes no comment) changed.
+void ChangeEndRecord(const Medium &medium, const std::function<void(std::string &, size_t)> &change)
+{
+    std::string archive = ReadFileBytes(medium.Archive());
+    ASSERT_GT(archive.size(), 22u);
+    size_t end = archive.size() - 22;
+    ASSERT_EQ(archive.compare(end, 4, "PK\5\6"), 0);
+    change(archive, end);
+    ASSERT_TRUE(WriteFileBytes(medium.Archive(), archive));
+}
+
+// Replaces the archive by a file of 5 GiB of zeros, made sparse by setting its end (nothing is
+// written, so it takes no space).
+void MakeHugeArchiveOfZeros(const Medium &medium)
+{
+    HANDLE file = CreateFileA(medium.Archive().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LONG high = 1;
+    EXPECT_NE(SetFilePointer(file, 0x40000000, &high, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+    EXPECT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+}
+}  // namespace
+
+// Archives the engine would refuse at their end, one without the main program, one with an entry
+// named like the run's hidden folder, and a folder too long for the names the run writes: each is
+// refused at OK with one box owned by the dialog, which stays open, and nothing is created. Today
+// the first would write every entry before its refusal.
+TEST(SetupRun, TheForecastRefusesBeforeAnythingIsCreated)
+{
+    const std::string hiddenFolderText =
+        "\\~TKSETUP.TMP\nThe stored name leads outside the destination folder (a drive, a stream, a network path or \"..\").";
+    struct Case {
+        const char *name;
+        std::function<void(const Medium &, std::string &target)> prepare;
+        const char *textStart;
+        std::string textEnd;  // after the target folder when textStart is null
+        const char *caption;
+    };
+    const Case cases[] = {
+        {"an end record claiming 70,000 entries",
+         [](const Medium &m, std::string &) {
+             ChangeEndRecord(m, [](std::string &a, size_t end) {
+                 Put16At(a, end + 8, 70000 & 0xFFFF);
+                 Put16At(a, end + 10, 70000 & 0xFFFF);
+             });
+         },
+         "ZIP damaged: ", "setup.tk: entries listed in its directory: 4464, found in the archive: 4", "Error"},
+        {"ZIP64 markers in the end record",
+         [](const Medium &m, std::string &) {
+             ChangeEndRecord(m, [](std::string &a, size_t end) {
+                 Put16At(a, end + 8, 0xFFFF);
+                 Put16At(a, end + 10, 0xFFFF);
+                 a.replace(end + 12, 8, std::string(8, '\xFF'));
+             });
+         },
+         "Can't read ", "setup.tk: ZIP64 archives are not supported", "Error"},
+        {"the last part of a split archive",
+         [](const Medium &m, std::string &) {
+             ChangeEndRecord(m, [](std::string &a, size_t end) {
+                 Put16At(a, end + 4, 1);
+                 Put16At(a, end + 6, 1);
+             });
+         },
+         "Can't read ", "setup.tk: split (multi-disk) archives are not supported", "Error"},
+        {"5 GiB of zeros", [](const Medium &m, std::string &) { MakeHugeArchiveOfZeros(m); }, "Invalid Zipfile Header",
+         "", "Error"},
+        {"no tarvik32.ex_",
+         [](const Medium &m, std::string &) { ASSERT_EQ(ReplaceInFile(m.Archive(), "tarvik32.ex_", "tarvik32.exe"), 2); },
+         "The archive ", "setup.tk holds no TARVIK32.EX_, the Tarvik program.  The installation medium is incomplete or damaged.",
+         "Tarvik Setup"},
+        {"an entry named like the hidden folder",
+         [](const Medium &m, std::string &) { ASSERT_EQ(ReplaceInFile(m.Archive(), "tarvik32.ex_", "~TKSETUP.TMP"), 2); },
+         nullptr, hiddenFolderText, "Error"},
+        {"a folder of 250 characters",
+         [](const Medium &m, std::string &target) {
+             target = m.folder / "";
+             target += std::string(250 - target.size(), 'f');
+         },
+         "Invalid destination folder", "", "Tarvik Setup"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Medium medium("product-ok");
+        MainProgramRecord record;
+        std::string target = medium.folder / "target";
+        c.prepare(medium, target);
+        ASSERT_LT(target.size(), 256u);
+        SetupProcess setup;
+        ASSERT_TRUE(setup.Start(medium.Path()));
+        SeenWindow dialog = TypeFolderAndPressOk(setup, target);
+        ASSERT_NE(dialog.window, nullptr);
+        SeenWindow box = setup.NextMessageBox();
+        ASSERT_TRUE(box.isMessageBox);
+        if (c.textStart) {
+            EXPECT_EQ(box.text.rfind(c.textStart, 0), 0u) << box.text;
+            ASSERT_GE(box.text.size(), c.textEnd.size());
+            EXPECT_EQ(box.text.substr(box.text.size() - c.textEnd.size()), c.textEnd);
+        } else {
+            EXPECT_EQ(box.text, "Can't create output file: " + target + c.textEnd);
+        }
+        EXPECT_EQ(box.caption, c.caption);
+        EXPECT_EQ(box.owner, dialog.window);
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        setup.Press(box.window, IDOK);
+        EXPECT_FALSE(Exists(target)) << "nothing is created before the forecast";
         ASSERT_TRUE(IsWindow(dialog.window)) << "the dialog stays open";
         setup.Press(dialog.window, IDCANCEL);
         ExpectClosing1006(setup);

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "dialog.h"
+#include "installdir/forecast.h"
 #include "tests/setup/run_medium.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/helper_process.h"
-#include "tests/support/host_program.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -130,7 +130,7 @@ TEST(SilentRun, InstallsIntoTheFolderOfD_WithoutAWindowAndExitsWith0)
 TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
 {
     enum Condition { RunningMainProgram, ProductFileInUse, OldCopyInFolder, MissingCompanion, DamagedArchive,
-                     InvalidFolder };
+                     InvalidFolder, Zip64Archive, NoMainProgram, LongFolder };
     static const struct {
         const char *name;
         Condition condition;
@@ -150,6 +150,10 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
         {"a damaged archive", DamagedArchive, 1620, "Message box: ZIP damaged: file ",
          "Message box id: 1033, buttons: OK"},
         {"a relative folder", InvalidFolder, 267, "Message box: Invalid destination folder",
+         "Message box id: 1024, buttons: OK"},
+        {"a ZIP64 end record", Zip64Archive, 1620, "Message box: Can't read ", "Message box id: 1058, buttons: OK"},
+        {"no tarvik32.ex_", NoMainProgram, 1620, "Message box: The archive ", "Message box id: 1098, buttons: OK"},
+        {"a folder of 250 characters", LongFolder, 267, "Message box: Invalid destination folder",
          "Message box id: 1024, buttons: OK"},
     };
     for (const auto &c : cases) {
@@ -191,6 +195,19 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
         case InvalidFolder:
             target = "Apps\\Tarvik";
             break;
+        case Zip64Archive: {
+            std::string archive = ReadFileBytes(medium.Archive());
+            ASSERT_GT(archive.size(), 22u);
+            archive.replace(archive.size() - 14, 4, "\xFF\xFF\xFF\xFF");  // both entry counts
+            ASSERT_TRUE(WriteFileBytes(medium.Archive(), archive));
+            break;
+        }
+        case NoMainProgram:
+            ASSERT_EQ(ReplaceInFile(medium.Archive(), "tarvik32.ex_", "tarvik32.exe"), 2);
+            break;
+        case LongFolder:
+            target += std::string(250 - target.size(), 'f');
+            break;
         }
         std::vector<std::string> lines =
             RunWithoutWindows(medium, "/S /LOG=\"" + log + "\" /D=\"" + target + "\"", c.exitCode, log);
@@ -225,6 +242,9 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
         }
         if (c.condition == RunningMainProgram || c.condition == MissingCompanion || c.condition == InvalidFolder) {
             EXPECT_FALSE(Exists(medium.folder / "target")) << "the folder was created";
+        }
+        if (c.condition == Zip64Archive || c.condition == NoMainProgram || c.condition == LongFolder) {
+            EXPECT_FALSE(Exists(target)) << "the folder was created before the forecast";
         }
         EXPECT_FALSE(Exists(medium.Path() + "Apps")) << "a relative folder was created";
         // Only the copy the test started has run.
@@ -327,24 +347,163 @@ TEST(SetupUsage, AnInteractiveRunTakesDIntoTheFieldAndExitsWith0)
     ExpectInOrder(lines, {"Displaying Welcome Dialog", "Install folder: " + target, "Exit code: 0"});
 }
 
-// Run by tests/shellext/fs_condition.sh, which makes the folder named by TK_FS_FOLDER (a Unix path)
-// a 64 KiB tmpfs with one page left free: the install folder's disk is full when the stub is written.
+namespace {
+// Run by tests/shellext/fs_condition.sh, which makes a folder of drive M:, named by TK_FS_TARGET, a
+// 64 KiB tmpfs with one page left free, and links the network folder \\tksmall\share to it.
+std::string SmallDisk()
+{
+    char folder[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("TK_FS_TARGET", folder, sizeof folder);
+    return length > 0 && length < sizeof folder ? folder : "";
+}
+const char smallShare[] = "\\\\tksmall\\share";
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> NamesIn(const std::string &folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (strcmp(data.cFileName, ".") && strcmp(data.cFileName, ".."))
+            names.push_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return names;
+}
+
+// The space the files of a folder take in clusters of the given size, in KiB rounded up.
+ULONGLONG KiBInClusters(const std::string &folder, DWORD clusterBytes)
+{
+    ULONGLONG bytes = 0;
+    for (const std::string &name : NamesIn(folder)) {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        GetFileAttributesExA((folder + "\\" + name).c_str(), GetFileExInfoStandard, &data);
+        ULONGLONG size = (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+        bytes += (size + clusterBytes - 1) / clusterBytes * clusterBytes;
+    }
+    return (bytes + 1023) / 1024;
+}
+}  // namespace
+
+// A silent run into a folder on the small disk ends with 112 at the forecast: nothing is written.
 TEST(SilentRunFullDisk, AFullDiskEndsWith112)
 {
-    char unixPath[MAX_PATH];
-    DWORD length = GetEnvironmentVariableA("TK_FS_FOLDER", unixPath, sizeof unixPath);
-    ASSERT_TRUE(length > 0 && length < sizeof unixPath) << "run by fs_condition.sh";
-    std::string target = WindowsPathOf(unixPath);
-    ASSERT_TRUE(target.size() > 2 && target[1] == ':') << "no drive holds " << unixPath;
+    std::string disk = SmallDisk();
+    ASSERT_FALSE(disk.empty()) << "run by fs_condition.sh";
+    std::string target = disk + "\\Tarvik";
     Medium medium("product-data", "-0");
     MainProgramRecord record;
     std::string log = medium.folder / "setup.log";
     std::vector<std::string> lines =
         RunWithoutWindows(medium, "/S /D=\"" + target + "\" /LOG=\"" + log + "\"", 112, log);
     SCOPED_TRACE(Joined(lines));
-    EXPECT_TRUE(HasLine(lines, "Message box: Setup cannot create the shell extension file for this version of Tarvik"));
-    EXPECT_TRUE(HasLine(lines, "Message box id: 1054, buttons: OK"));
+    EXPECT_TRUE(HasLine(lines, "Message box: Drive M: contains 4K of free disk space.\\nSetup requires a minimum of "));
+    EXPECT_TRUE(HasLine(lines, "Message box id: 1003, buttons: OK"));
     EXPECT_TRUE(HasLine(lines, "Exit code: 112"));
-    EXPECT_FALSE(Exists(target + "\\TARVIK32.EXE"));
-    EXPECT_FALSE(Exists(target + "\\data.bin"));
+    EXPECT_EQ(NamesIn(disk), std::vector<std::string>{"filler"}) << "nothing is written on the disk";
+}
+
+// Too little space for the product: the sizes the run would write, each in whole clusters, against
+// the free space, in a box owned by the dialog, which stays open; a folder elsewhere then installs,
+// and what it holds, counted in the small disk's clusters, is the requirement the box named.
+TEST(SmallDisk, TooLittleSpaceKeepsTheDialogOpenAndAnotherFolderInstalls)
+{
+    std::string disk = SmallDisk();
+    ASSERT_FALSE(disk.empty()) << "run by fs_condition.sh";
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    ASSERT_TRUE(GetDiskFreeSpaceA((disk + "\\").c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters));
+    Medium medium("product-ok");
+    MainProgramRecord record;
+    std::string small = disk + "\\Tarvik";
+    std::string elsewhere = medium.folder / "target";
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Start(medium.Path()));
+    SeenWindow dialog = TypeFolderAndPressOk(setup, small);
+    ASSERT_NE(dialog.window, nullptr);
+    HWND field = GetDlgItem(dialog.window, ID_DESTPATH);
+    SeenWindow box = setup.NextMessageBox();
+    ASSERT_TRUE(box.isMessageBox);
+    const std::string start = "Drive M: contains 4K of free disk space.\nSetup requires a minimum of ";
+    const std::string end = "K.\nPlease select another drive.";
+    ASSERT_EQ(box.text.rfind(start, 0), 0u) << box.text;
+    ASSERT_GT(box.text.size(), start.size() + end.size());
+    EXPECT_EQ(box.text.substr(box.text.size() - end.size()), end);
+    std::string required = box.text.substr(start.size(), box.text.size() - start.size() - end.size());
+    EXPECT_EQ(box.caption, "Tarvik Setup");
+    EXPECT_EQ(box.owner, dialog.window);
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    setup.Press(box.window, IDOK);
+    EXPECT_FALSE(Exists(small)) << "the folder was created";
+    ASSERT_TRUE(IsWindow(dialog.window)) << "the dialog stays open";
+
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(elsewhere.c_str()));
+    setup.Press(dialog.window, IDOK);
+    EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_TRUE(Exists(elsewhere + "\\TARVIK32.EXE"));
+    EXPECT_NE(record.Wait(), "") << "the main program was not started";
+    EXPECT_EQ(required, std::to_string(KiBInClusters(elsewhere, sectorsPerCluster * bytesPerSector)));
+    EXPECT_EQ(NamesIn(disk), std::vector<std::string>{"filler"});
+}
+
+// The same on a network folder, where no drive letter fits: 1096 names the folder.
+TEST(SmallDisk, ANetworkFolderTooSmallNamesTheFolder)
+{
+    ASSERT_FALSE(SmallDisk().empty()) << "run by fs_condition.sh";
+    Medium medium("product-ok");
+    MainProgramRecord record;
+    std::string small = std::string(smallShare) + "\\Tarvik";
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Start(medium.Path()));
+    SeenWindow dialog = TypeFolderAndPressOk(setup, small);
+    ASSERT_NE(dialog.window, nullptr);
+    SeenWindow box = setup.NextMessageBox();
+    ASSERT_TRUE(box.isMessageBox);
+    const std::string start = "Folder " + small + " contains 4K of free disk space.\nSetup requires a minimum of ";
+    EXPECT_EQ(box.text.rfind(start, 0), 0u) << box.text;
+    EXPECT_EQ(box.caption, "Tarvik Setup");
+    EXPECT_EQ(box.owner, dialog.window);
+    setup.Press(box.window, IDOK);
+    EXPECT_FALSE(Exists(small));
+    ASSERT_TRUE(IsWindow(dialog.window)) << "the dialog stays open";
+    setup.Press(dialog.window, IDCANCEL);
+    SeenWindow closing = setup.NextMessageBox();
+    ASSERT_TRUE(closing.isMessageBox);
+    setup.Press(closing.window, IDOK);
+    EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_EQ(NamesIn(SmallDisk()), std::vector<std::string>{"filler"});
+}
+
+// Windows 95 before OSR2 has no GetDiskFreeSpaceExA (Wine has): the volume measured without it, by
+// GetDiskFreeSpaceA alone, gives the same clusters and free space, for a folder, one not made yet
+// and a network folder; a drive that does not exist gives none.
+TEST(SmallDisk, TheVolumeMeasuresTheSameWithoutTheExFunction)
+{
+    std::string disk = SmallDisk();
+    ASSERT_FALSE(disk.empty()) << "run by fs_condition.sh";
+    DiskFreeSpaceExProc ex = LookUpDiskFreeSpaceEx();
+    ASSERT_NE(ex, nullptr) << "Wine has GetDiskFreeSpaceExA";
+    for (const std::string &folder : {disk + "\\", disk + "\\not\\made\\yet\\", std::string(smallShare) + "\\",
+                                      std::string(smallShare) + "\\new\\"}) {
+        SCOPED_TRACE(folder);
+        VolumeSpace withEx = {}, without = {};
+        ASSERT_EQ(MeasureVolume(folder.c_str(), ex, &withEx), 1);
+        ASSERT_EQ(MeasureVolume(folder.c_str(), nullptr, &without), 1);
+        EXPECT_EQ(withEx.clusterBytes, without.clusterBytes);
+        EXPECT_EQ(withEx.freeBytes, 4096u) << "one page is left free";
+        EXPECT_EQ(without.freeBytes, withEx.freeBytes);
+    }
+    VolumeSpace none = {};
+    char missing[] = "B:\\Tarvik\\";
+    for (char letter = 'B'; letter <= 'Y'; ++letter) {
+        char root[4] = {letter, ':', '\\', '\0'};
+        if (GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR) {
+            missing[0] = letter;
+            break;
+        }
+    }
+    EXPECT_EQ(MeasureVolume(missing, nullptr, &none), 0) << missing;
+    EXPECT_EQ(MeasureVolume(missing, ex, &none), 0) << missing;
 }

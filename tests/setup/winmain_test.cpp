@@ -214,7 +214,8 @@ TEST(WinMain, TheClosingBoxOfAFailedInstallationFollowsAFullMeter)
             bytes[data + 8 + 1000] ^= 0x55;  // inside data.bin's stored data, its CRC left as it was
             ASSERT_TRUE(WriteFileBytes(archive, bytes));
         } else {
-            ASSERT_EQ(ReplaceInFile(archive, "tarvik32.ex_", "tarvik32.exx"), 2);
+            // The local header only: the directory, which the forecast reads, still lists it.
+            ASSERT_EQ(ReplaceInFile(archive, "tarvik32.ex_", "tarvik32.exx", 1), 1);
         }
         std::string copy = medium + "\\setup_tests.exe";
         ASSERT_TRUE(CopyFileA(self, copy.c_str(), FALSE));

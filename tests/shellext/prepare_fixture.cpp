@@ -16,6 +16,7 @@
 #include "tests/support/host_program.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/unzip/stored_zip.h"
 
 namespace {
 const char switchKey[] = "Software\\Halvorn\\Tarvik\\fm";
@@ -29,11 +30,14 @@ struct Sampler {
 };
 Sampler *sampler;
 std::vector<std::string> *traceSink;
+const std::function<void(const std::string &)> *traceAction;
 
 void RecordTrace(const char *line)
 {
     if (traceSink)
         traceSink->push_back(line);
+    if (traceAction && *traceAction)
+        (*traceAction)(line);
 }
 
 void CALLBACK SampleTexts(HWND, UINT, UINT_PTR, DWORD)
@@ -62,7 +66,8 @@ DWORD StepElapsed()
     return sampler ? GetTickCount() - sampler->okAt : 0;
 }
 
-StepRun RunShellExtensionStep(const std::string &folder, const std::function<void(DWORD)> &during)
+StepRun RunShellExtensionStep(const std::string &folder, const std::function<void(DWORD)> &during,
+                              const std::function<void(const std::string &)> &onTrace)
 {
     StepRun run;
     char savedDir[MAX_PATH];
@@ -72,12 +77,13 @@ StepRun RunShellExtensionStep(const std::string &folder, const std::function<voi
     // setup.tk and the companion files with the setup's time.
     TempDir medium;
     lstrcpyA(setupState.sourceDir, medium.Path().c_str());
-    WriteFileBytes(medium / "setup.tk", "an archive");
+    WriteFileBytes(medium / "setup.tk", StoredZip({{"tarvik32.ex_", "the main program"}}, 0, false, true));
     for (const CompanionFile *row = CompanionFiles; row->name; ++row) {
         WriteFileBytes(medium / row->name, "companion");
         SetWriteTime(medium / row->name, SetupTime());
     }
     traceSink = &run.traces;
+    traceAction = &onTrace;
     SetTraceHook(RecordTrace);
     Sampler state;
     state.run = &run;
@@ -98,6 +104,7 @@ StepRun RunShellExtensionStep(const std::string &folder, const std::function<voi
     }, nullptr, 0, 40000);
     SetTraceHook(nullptr);
     traceSink = nullptr;
+    traceAction = nullptr;
     SetCurrentDirectoryA(savedDir);
     return run;
 }

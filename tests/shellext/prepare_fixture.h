@@ -25,9 +25,11 @@ struct StepRun {
 
 // Shows the install-folder dialog, types the folder, presses OK (the acceptance then runs the
 // shell-extension step) and returns the dialog's result. While the step waits, a timer samples the
-// texts every 25 ms and calls during with the ms since OK. The setup's time stamp is SetupTime();
-// the current folder is restored afterwards.
-StepRun RunShellExtensionStep(const std::string &folder, const std::function<void(DWORD)> &during = {});
+// texts every 25 ms and calls during with the ms since OK; onTrace, when given, sees each trace line
+// as it is made, inside the run. The setup's time stamp is SetupTime(); the current folder is
+// restored afterwards.
+StepRun RunShellExtensionStep(const std::string &folder, const std::function<void(DWORD)> &during = {},
+                              const std::function<void(const std::string &)> &onTrace = {});
 // Milliseconds since OK was pressed in the running step.
 DWORD StepElapsed();
 bool Traced(const StepRun &run, const std::string &line);

@@ -382,12 +382,20 @@ TEST(ShellExtensionFsCondition, AReadOnlyProductFileCountsAsInUse)
               "The file tkcab3.dll is in use, possibly by another user. That user must log off before you can install Tarvik.");
 }
 
+// The disk fills after the acceptance's forecast has found room: another program writes the filler
+// back just before the stub's file is created.
 TEST(ShellExtensionFsCondition, AFullDiskWhileTheStubIsWrittenGives1054)
 {
     std::string folder = FsConditionFolder();
     ASSERT_FALSE(folder.empty());
+    std::string filler = ReadFileBytes(folder + "filler");
+    ASSERT_FALSE(filler.empty()) << "fs_condition.sh fills the disk";
+    ASSERT_TRUE(DeleteFileA((folder + "filler").c_str()));
     Boxes().Answer(IDOK);
-    StepRun run = RunShellExtensionStep(folder);
+    StepRun run = RunShellExtensionStep(folder, {}, [&](const std::string &line) {
+        if (line.rfind("Extracting stub DLL to ", 0) == 0)
+            WriteFileBytes(folder + "filler", filler);
+    });
     EXPECT_EQ(run.result, MSG_NOT_INSTALLED);
     std::vector<RecordedBox> boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);

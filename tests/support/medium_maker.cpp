@@ -50,11 +50,12 @@ int RunTkmedium(const std::string &options, const std::string &product, const st
     return code;
 }
 
-int ReplaceInFile(const std::string &path, const std::string &from, const std::string &to)
+int ReplaceInFile(const std::string &path, const std::string &from, const std::string &to, int limit)
 {
     std::string bytes = ReadFileBytes(path);
     int count = 0;
-    for (size_t at = bytes.find(from); !from.empty() && at != std::string::npos; at = bytes.find(from, at + to.size())) {
+    for (size_t at = bytes.find(from); !from.empty() && at != std::string::npos && (limit == 0 || count < limit);
+         at = bytes.find(from, at + to.size())) {
         bytes.replace(at, from.size(), to);
         ++count;
     }

@@ -10,7 +10,8 @@
 int RunTkmedium(const std::string &options, const std::string &product, const std::string &companions,
                 const std::string &out, std::string &output, const std::string &setupExe = "");
 
-// Replaces every occurrence of from in the file by to (of the same length); the count replaced.
-int ReplaceInFile(const std::string &path, const std::string &from, const std::string &to);
+// Replaces every occurrence of from in the file by to (of the same length), or the first limit of
+// them (in an archive laid out front to back, the first is the local header's); the count replaced.
+int ReplaceInFile(const std::string &path, const std::string &from, const std::string &to, int limit = 0);
 
 #endif
