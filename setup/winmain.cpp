@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/names.h"
+#include "common/system_library.h"
 #include "common/window_messages.h"
 #include "dialog.h"
 #include "installdir/accept.h"
@@ -128,6 +129,10 @@ static INT_PTR AcceptSilently()
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
+    // Before any library is loaded by name: a setup program runs from a download folder, where a
+    // DLL planted beside it would otherwise run with the setup's rights.
+    RestrictDllSearch();
+
     // The leading switches come first, so that the log sees the whole run and a wrong line changes
     // nothing. An interactive run goes on without a log that cannot be opened; a silent one, which
     // would tell nobody what happened, ends.
