@@ -140,6 +140,12 @@ TEST_F(AcceptTest, EveryRefusalIsOneBoxOwnedByTheDialogThatStaysOpen)
         {"a relative name", "Tarvik", text1024, BoxIcon::Error},
         {"a single backslash first", "\\Tarvik", text1024, BoxIcon::Error},
         {"a backslash and a slash", "\\/server/share", text1024, BoxIcon::Error},
+        // A network folder needs a server and a share: "\\" would be cut to the current drive's root.
+        {"two backslashes", "\\\\", text1024, BoxIcon::Error},
+        {"two slashes", "//", text1024, BoxIcon::Error},
+        {"two backslashes and a server", "\\\\server", text1024, BoxIcon::Error},
+        {"a server and a separator", "\\\\server\\", text1024, BoxIcon::Error},
+        {"three backslashes", "\\\\\\share", text1024, BoxIcon::Error},
         {"a digit and a colon", "1:\\Tarvik", text1024, BoxIcon::Error},
         {"the setup's own folder in another case", sameAsSource, text1016, BoxIcon::Error},
         {"a drive that does not exist", freeDrive + "\\Tarvik",

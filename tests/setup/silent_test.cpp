@@ -136,20 +136,27 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
         long exitCode;
         const char *box;  // the start of the refusal's log line
         const char *boxId;
+        const char *folder;  // InvalidFolder: the folder of /D
     } cases[] = {
         {"a running main program", RunningMainProgram, 1618,
          "Message box: Setup cannot install Tarvik now because another version of Tarvik is running.",
-         "Message box id: 1025, buttons: Retry Cancel"},
+         "Message box id: 1025, buttons: Retry Cancel", nullptr},
         {"a product file in use", ProductFileInUse, 1618, "Message box: The file tkcab3.dll is in use",
-         "Message box id: 1055, buttons: OK"},
+         "Message box id: 1055, buttons: OK", nullptr},
         {"a 16-bit copy in the folder", OldCopyInFolder, 1602,
-         "Message box: The selected \"Install To\" folder contains the 16-bit", "Message box id: 1049, buttons: Yes No"},
+         "Message box: The selected \"Install To\" folder contains the 16-bit", "Message box id: 1049, buttons: Yes No", nullptr},
         {"a missing companion file", MissingCompanion, 1620, "Message box: Cannot find required file ORDER.TXT.",
-         "Message box id: 1013, buttons: OK"},
+         "Message box id: 1013, buttons: OK", nullptr},
         {"a damaged archive", DamagedArchive, 1620, "Message box: ZIP damaged: file ",
-         "Message box id: 1033, buttons: OK"},
+         "Message box id: 1033, buttons: OK", nullptr},
         {"a relative folder", InvalidFolder, 267, "Message box: Invalid destination folder",
-         "Message box id: 1024, buttons: OK"},
+         "Message box id: 1024, buttons: OK", "Apps\\Tarvik"},
+        // Two separators without a server and a share, which a normalisation would cut to the root
+        // of the current drive.
+        {"two backslashes", InvalidFolder, 267, "Message box: Invalid destination folder",
+         "Message box id: 1024, buttons: OK", "\\\\"},
+        {"two slashes", InvalidFolder, 267, "Message box: Invalid destination folder",
+         "Message box id: 1024, buttons: OK", "//"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +195,7 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
             break;
         }
         case InvalidFolder:
-            target = "Apps\\Tarvik";
+            target = c.folder;
             break;
         }
         std::vector<std::string> lines =
@@ -226,6 +233,9 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
             EXPECT_FALSE(Exists(medium.folder / "target")) << "the folder was created";
         }
         EXPECT_FALSE(Exists(medium.Path() + "Apps")) << "a relative folder was created";
+        for (const char *name : {"C:\\TARVIK32.EXE", "C:\\README.TXT", "C:\\TKSHLSTB.DLL"}) {
+            EXPECT_FALSE(Exists(name)) << "written into the root of the current drive";
+        }
         // Only the copy the test started has run.
         std::string started = ReadFileBytes(record.path);
         EXPECT_EQ(started.find("/install"), std::string::npos) << started;
@@ -271,6 +281,40 @@ TEST(SilentRun, AWrongCommandLineEndsWith1639AndChangesNothing)
             EXPECT_TRUE(HasLine(lines, "Exit code: 1639"));
             EXPECT_FALSE(HasLine(lines, "Setup has been started")) << "the run went on";
         }
+    }
+}
+
+// A log that names a device: NUL (in any case, with an extension, in a folder) is no log and the run
+// installs; any other device name is a log that cannot be opened, which ends a silent run with
+// 1639 before anything is made, and nothing reaches the port (the test prefix's COM1, and AUX with
+// it, is the plain file C:\com1.dev).
+TEST(SilentRun, ALogNamedByADeviceIsNoLogOrOneThatCannotBeOpened)
+{
+    static const struct {
+        const char *log;  // FOLDER\ stands for the medium's test folder
+        long exitCode;
+    } cases[] = {
+        {"NUL", 0}, {"FOLDER\\Nul.txt", 0}, {"COM1", 1639}, {"aux.log", 1639}, {"FOLDER\\com1.txt", 1639},
+    };
+    const std::string port = "C:\\com1.dev";
+    ASSERT_TRUE(Exists(port)) << "the test prefix leads COM1 to " << port;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.log);
+        ASSERT_TRUE(WriteFileBytes(port, ""));
+        Medium medium("product-ok");
+        MainProgramRecord record;
+        std::string log = c.log;
+        if (log.rfind("FOLDER\\", 0) == 0)
+            log.replace(0, 7, medium.folder.Path());
+        std::string target = medium.folder / "target";
+        RunWithoutWindows(medium, "/S /LOG=\"" + log + "\" /D=\"" + target + "\"", c.exitCode, "");
+        EXPECT_EQ(Exists(target + "\\TARVIK32.EXE"), c.exitCode == 0);
+        if (c.exitCode != 0) {
+            EXPECT_FALSE(Exists(target)) << "a run without its log went on";
+        } else {
+            EXPECT_NE(record.Wait(), "") << "the main program was not started";
+        }
+        EXPECT_EQ(ReadFileBytes(port), "") << "the log went to the port";
     }
 }
 
