@@ -18,6 +18,7 @@
 #include "setup/handoff.h"
 #include "setup/run.h"
 #include "setup/setup_state.h"
+#include "setup/single_run.h"
 #include "setup/startup_checks.h"
 #include "setup/suggest.h"
 #include "setup/switches.h"
@@ -91,9 +92,10 @@ static void TraceTime(const char *what)
           now.wSecond);
 }
 
-// The log ends with the exit code and the time.
+// The log ends with the exit code and the time; the run lets the next setup start.
 static int EndRun(int code)
 {
+    LetGoOfSetupMutex();
     if (!silentRun)
         code = 0;
     Trace("Exit code: %d", code);
@@ -165,6 +167,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     SetCursor(setupState.cursor);
     if (switches.showUsage)
         return ShowUsage();
+
+    // One setup at a time on the machine, from here to the end of the run: two runs would
+    // write the same files and registrations, one of them over the other's half-made folder.
+    if (!TakeSetupMutex()) {
+        ShowMessage(NULL, MSG_ALREADY_RUNNING, MB_OK | MB_ICONINFORMATION);
+        return EndAfterMessage();
+    }
 
     // 5: start-up checks.
     if (!RunStartupChecks())

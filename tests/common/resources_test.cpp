@@ -66,9 +66,9 @@ TEST_F(SetupResources, EveryStringMatchesItsTextByteForByte)
     for (const auto &entry : expected)
         originalTexts += entry.first < 1058;
     ASSERT_EQ(originalTexts, 42u);
-    // And ten added since: the engine's 1058-1060 and 1068-1071, the setup's 1093-1095. A row
-    // added or lost changes this count on purpose.
-    ASSERT_EQ(expected.size(), 52u);
+    // And eleven added since: the engine's 1058-1060 and 1068-1071, the setup's 1093-1095 and 1097.
+    // A row added or lost changes this count on purpose.
+    ASSERT_EQ(expected.size(), 53u);
     for (UINT id = 1000; id < 1100; ++id) {
         SCOPED_TRACE(testing::Message() << "string " << id);
         std::wstring stored;

@@ -318,6 +318,69 @@ TEST(SilentRun, ALogNamedByADeviceIsNoLogOrOneThatCannotBeOpened)
     }
 }
 
+// One setup at a time: while a run waits in its dialog, a second silent run writes 1097 to its log
+// and ends with 1618 before its start-up checks, an interactive one shows 1097 (no owner, the
+// caption, OK) and exits with 0; /? and a refused command line end before the question arises.
+// Once the first run has ended, the next one installs.
+TEST(SilentRun, ASecondSetupEndsWith1618WhileTheFirstRuns)
+{
+    Medium medium("product-ok");
+    MainProgramRecord record;
+    std::string target = medium.folder / "target";
+    SetupProcess first;
+    ASSERT_TRUE(first.Start(medium.Path()));
+    SeenWindow dialog = first.NextWindow();
+    ASSERT_NE(dialog.window, nullptr) << "the first run shows no install-folder dialog";
+
+    static const struct {
+        const char *name;
+        const char *switches;
+        long exitCode;
+        const char *line;  // the start of a line the log must hold
+    } cases[] = {
+        {"a silent run", "/S", 1618, "Message box: Setup is already running."},
+        {"a silent run, its box", "/S", 1618, "Message box id: 1097, buttons: OK"},
+        {"a silent run, its answer", "/S", 1618, "Message box not shown (silent), answer taken: OK"},
+        {"a refused command line", "/S /Quiet", 1639, "Command line error: unknown switch: /Quiet"},
+        {"the switches asked for", "/S /?", 0, "Message box id: 1095, buttons: OK"},
+    };
+    // The second runs start from a folder of their own: the first one's SETUP.EXE is in use.
+    Medium other("product-ok");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string log = medium.folder / "second.log";
+        DeleteFileA(log.c_str());
+        std::vector<std::string> lines = RunWithoutWindows(
+            other, std::string(c.switches) + " /LOG=\"" + log + "\" /D=\"" + target + "\"", c.exitCode, log);
+        SCOPED_TRACE(Joined(lines));
+        EXPECT_TRUE(HasLine(lines, c.line));
+        EXPECT_TRUE(HasLine(lines, "Exit code: " + std::to_string(c.exitCode)));
+        EXPECT_FALSE(HasLine(lines, "Calling unload fmx")) << "the start-up checks ran";
+        EXPECT_FALSE(Exists(target)) << "the second run went on";
+    }
+    {
+        SetupProcess second;
+        ASSERT_TRUE(second.Start(other.Path()));
+        SeenWindow box = second.NextMessageBox();
+        ASSERT_TRUE(box.isMessageBox);
+        EXPECT_EQ(box.text, "Setup is already running.");
+        EXPECT_EQ(box.caption, "Tarvik Setup");
+        EXPECT_EQ(box.owner, nullptr);
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        second.Press(box.window, IDOK);
+        EXPECT_EQ(second.WaitExit(), 0);
+    }
+
+    first.Press(dialog.window, IDCANCEL);
+    SeenWindow closing = first.NextMessageBox();
+    ASSERT_TRUE(closing.isMessageBox);
+    first.Press(closing.window, IDOK);
+    EXPECT_EQ(first.WaitExit(), 0);
+    RunWithoutWindows(medium, "/S /D=\"" + target + "\"", 0, "");
+    EXPECT_TRUE(Exists(target + "\\TARVIK32.EXE"));
+    EXPECT_NE(record.Wait(), "") << "the main program was not started";
+}
+
 // /? shows the switches in a box and exits 0; with /S no box is shown and the text goes to the log.
 TEST(SetupUsage, ShowsTheSwitchesInABoxOrWithSInTheLog)
 {
