@@ -308,6 +308,36 @@ TEST_F(AcceptTest, TheFolderTextIsNormalised)
     }
 }
 
+// The longest folder keeps room for the backslash of its slash form: 258 characters (C:\ and 255)
+// pass the form check and go on to the medium's checks, here the missing archive; 259 are refused
+// with 1024, as a trailing separator more is dropped first.
+TEST_F(AcceptTest, TheLongestFolderKeepsRoomForItsBackslash)
+{
+    const std::string longest = "C:\\" + std::string(255, 'L');
+    static const struct {
+        const char *name;
+        std::string typed;
+        const char *box;
+    } cases[] = {
+        {"258 characters", longest, "setup.tk is missing"},
+        {"258 characters and a separator", longest + "\\", "setup.tk is missing"},
+        {"259 characters", longest + "M", text1024},
+    };
+    DeleteFileA((medium / "setup.tk").c_str());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes().Answer(IDOK);
+        EXPECT_EQ(AcceptFolderText(c.typed.c_str(), nullptr), 0);
+        std::vector<RecordedBox> boxes = Boxes().Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.box);
+        if (lstrcmpA(c.box, text1024) != 0) {
+            EXPECT_EQ(std::string(setupState.installDir), longest);
+            EXPECT_EQ(std::string(setupState.installDirSlash), longest + "\\");
+        }
+    }
+}
+
 TEST_F(AcceptTest, WithoutADialogTheRefusalsHaveNoOwner)
 {
     Boxes().Answer(IDOK);

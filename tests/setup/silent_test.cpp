@@ -14,6 +14,7 @@
 #include "tests/setup/run_medium.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/helper_process.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -110,6 +111,10 @@ TEST(SilentRun, InstallsIntoTheFolderOfD_WithoutAWindowAndExitsWith0)
         "Command line: " + line,
         "Silent run",
         "Setup has been started",
+        // The start-up checks, the administrator's record of what was looked at.
+        "Calling unload fmx",
+        "Inside unload FMX",
+        "FMX not being used",
         "Setup install file is D:\\kit\\setup.ins",
         "Install folder from the command line: " + target,
         "Silent run: the install-folder dialog is not shown; accepting " + target,
@@ -217,6 +222,8 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
         if (c.condition != RunningMainProgram) {
             EXPECT_TRUE(HasLine(lines, "Message box: The software has not been successfully installed."))
                 << "the closing message follows the refusal";
+        } else {
+            ExpectInOrder(lines, {"Setup detected that Tarvik is runnning", c.boxId});
         }
 
         // No main program in place and no companion file copied; before the extraction not even
@@ -239,6 +246,51 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
         // Only the copy the test started has run.
         std::string started = ReadFileBytes(record.path);
         EXPECT_EQ(started.find("/install"), std::string::npos) << started;
+    }
+}
+
+// The ends that the refusals above do not meet, each with its row of the exit-code table: a main
+// program that does not start (the product's is a line of text), a folder that cannot be created
+// (below a file), a refused Windows (Wine reporting NT 3.51 to SETUP.EXE) and a user without write
+// rights under the class registry (its CLSID key read-only).
+TEST(SilentRun, EachKindOfEndHasItsCode)
+{
+    enum Condition { Installed, FolderBelowAFile, OldWindows, LimitedRights };
+    static const struct {
+        const char *name;
+        Condition condition;
+        long exitCode;
+        const char *boxId;
+    } cases[] = {
+        {"a main program that does not start", Installed, 1627, "Message box id: 1094, buttons: OK"},
+        {"a folder that cannot be created", FolderBelowAFile, 267, "Message box id: 1004, buttons: OK"},
+        {"a refused Windows", OldWindows, 1625, "Message box id: 1052, buttons: OK"},
+        {"limited rights", LimitedRights, 1625, "Message box id: 1057, buttons: OK"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Medium medium("product-text", "-0");
+        std::string target = c.condition == FolderBelowAFile ? medium.Archive() + "\\Tarvik" : medium.folder / "target";
+        std::string log = medium.folder / "setup.log";
+        SavedRegistryValue version(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\SETUP.EXE", "Version");
+        if (c.condition == OldWindows) {
+            ASSERT_TRUE(version.Set("nt351"));
+        }
+        std::unique_ptr<NarrowedKeyDacl> readOnly;
+        if (c.condition == LimitedRights) {
+            readOnly.reset(new NarrowedKeyDacl(HKEY_CLASSES_ROOT, "CLSID", KEY_READ));
+            ASSERT_TRUE(readOnly->Applied());
+        }
+        std::vector<std::string> lines =
+            RunWithoutWindows(medium, "/S /LOG=\"" + log + "\" /D=\"" + target + "\"", c.exitCode, log);
+        readOnly.reset();
+        SCOPED_TRACE(Joined(lines));
+        EXPECT_TRUE(HasLine(lines, c.boxId));
+        EXPECT_TRUE(HasLine(lines, "Exit code: " + std::to_string(c.exitCode)));
+        EXPECT_EQ(Exists(target + "\\TARVIK32.EXE"), c.condition == Installed);
+        if (c.condition == LimitedRights) {
+            ExpectInOrder(lines, {"Setup detected user has limited access", c.boxId});
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "setup/startup_checks.h"
 #include "tests/support/helper_process.h"
+#include "tests/support/msgbox_recorder.h"
 #include "tests/support/registry_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -135,3 +136,26 @@ TEST(TrayLauncher, TheCommandGoesOnlyToTheLaunchersOwnAnnouncedWindow)
     }
 }
 }  // namespace
+
+// The launcher is told to close only once no running copy holds the run: Cancel to a running
+// main program ends the checks with the launcher still running.
+TEST(TrayLauncher, CancelToARunningCopyLeavesTheLauncherRunning)
+{
+    ASSERT_EQ(GlobalFindAtomA(kAtom), 0) << "a launcher's atom is left in the test prefix";
+    AtomCleanup atomCleanup;
+    SavedRegistryValue saved(HKEY_CURRENT_USER, kKey, kValue);
+    HelperProcess launcher;
+    ASSERT_TRUE(launcher.Start(BesideTests("tktraylt.exe"), "", kLauncherClass));
+    ASSERT_TRUE(WaitFor([] { return GlobalFindAtomA(kAtom) != 0; })) << "the launcher did not announce itself";
+    HelperProcess running;
+    ASSERT_TRUE(running.Start(BesideTests("classwindow.exe"), "TarvikWClass", "TarvikWClass"));
+    Boxes().Answer(IDCANCEL);
+    EXPECT_EQ(RunStartupChecks(), 0);
+    auto boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Setup cannot install Tarvik now because another version of Tarvik is running.", 0), 0u);
+    EXPECT_TRUE(IsWindow(launcher.Window())) << "the launcher was closed before the wait";
+    EXPECT_TRUE(running.Close());
+    CloseTrayLauncher();
+    EXPECT_TRUE(launcher.WaitExit());
+}

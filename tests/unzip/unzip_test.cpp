@@ -391,7 +391,7 @@ TEST_F(Engine, DeviceNamesAreRefused)
     struct Case {
         const char *name;
         int keepPaths;
-        const char *refusedAs;  // after destDir and a backslash
+        const char *refusedAs;  // after destDir and a backslash; null: only the start of the box is checked
     };
     static const Case cases[] = {
         {"COM1", 0, "COM1"},
@@ -402,6 +402,9 @@ TEST_F(Engine, DeviceNamesAreRefused)
         {"nul.txt", 0, "nul.txt"},
         {"com1", 1, "com1"},
         {"aux/inside.txt", 1, "aux\\inside.txt"},
+        // OEM 0xEA (an omega in code page 437) becomes "O" in code page 1252: a device only in ANSI,
+        // the name the file would be created under.
+        {"C\xEAM1.txt", 0, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.keepPaths ? ", kept paths" : ""));
@@ -414,11 +417,45 @@ TEST_F(Engine, DeviceNamesAreRefused)
         EXPECT_EQ(options.result, 2);
         std::vector<RecordedBox> boxes = Boxes().Take();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, "Can't create output file: " + dest + "\\" + c.refusedAs);
+        if (c.refusedAs) {
+            EXPECT_EQ(boxes[0].text, "Can't create output file: " + dest + "\\" + c.refusedAs);
+        } else {
+            EXPECT_EQ(boxes[0].text.rfind("Can't create output file: " + dest + "\\", 0), 0u) << boxes[0].text;
+        }
         EXPECT_EQ(SizeOf(device), 0u) << "written to COM1";
         EXPECT_TRUE(IsEmptyFolder(dest));
         EXPECT_TRUE(ownerLog.names.empty());
     }
+}
+
+// Kept folder parts that would leave the destination, among them the forms Windows trims to ".."
+// ("...", ". ."), are refused before anything is created, with the reason 1070.
+TEST_F(Engine, KeptPathsThatLeaveTheDestinationNameTheirReason)
+{
+    static const char *const names[] = {"../evil.txt", "sub/.../evil.txt", "sub/. ./evil.txt", "sub/..\\..\\evil.txt",
+                                        "C:/evil.txt", "sub/file.txt:stream", "//server/share/evil.txt"};
+    const std::string reason = "\nThe stored name leads outside the destination folder (a drive, a stream, a network "
+                               "path or \"..\").";
+    CreateDirectoryA((dest + "\\sub").c_str(), nullptr);
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        std::string archive = dir / "climb.zip";
+        WriteFileBytes(archive, StoredZip({{name, "payload"}}));
+        Boxes().Answer(IDOK);
+        UnzipOptions options = Options(archive, dest.c_str());
+        options.keepPaths = 1;
+        ASSERT_EQ(ExtractArchive(&options), 1);
+        EXPECT_EQ(options.result, 2);
+        std::vector<RecordedBox> boxes = Boxes().Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string &text = boxes[0].text;
+        EXPECT_EQ(text.rfind("Can't create output file: " + dest + "\\", 0), 0u) << text;
+        ASSERT_GE(text.size(), reason.size());
+        EXPECT_EQ(text.substr(text.size() - reason.size()), reason) << text;
+        EXPECT_EQ(GetFileAttributesA((dir / "evil.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    RemoveDirectoryA((dest + "\\sub").c_str());
+    EXPECT_TRUE(IsEmptyFolder(dest));
 }
 
 // An empty destination is the current folder: a separator in front of the stored name does not
