@@ -64,9 +64,14 @@ TEST(WinMain, WalksItsStepsInOrderAndEndsWith1006AfterACancel)
     folder.resize(folder.find_last_of('\\') + 1);
     const std::vector<std::string> expected = {
         "Setup has been started",
+        "One setup at a time: holding Global\\Tarvik Setup",
+        "Calling unload fmx",
         "Setup install file is D:\\kit\\x.ins",
         "Determining source directory",
         "Source Directory is: " + folder,
+        // The suggestion, which the dialog's field then shows.
+        "Getting Program Files Directory",
+        "See if we have an existing association",
         "registering control class",
         "Checking volume label",
         "Displaying Welcome Dialog",
