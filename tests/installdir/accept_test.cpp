@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,51 @@ TEST_F(AcceptTest, AHelpFileHeldByAnotherProgramMakesTheFolderReadOnly)
     }
     EXPECT_EQ(IsFolderReadOnly((folder + "\\").c_str()), 0) << "released, the help file is free";
     EXPECT_EQ(IsFolderReadOnly((targets / "absent\\").c_str()), 0) << "no help file, no probe";
+}
+
+// The checks in their order: a folder that fails two of them gets the earlier one's box alone. The
+// setup's own folder is refused before its help file is probed, a held help file before the
+// 16-bit copy is offered for deletion, and the 16-bit copy before the medium is looked at.
+TEST_F(AcceptTest, EachCheckComesBeforeTheNext)
+{
+    std::string other = targets / "Tarvik";
+    CreateDirectoryA(other.c_str(), nullptr);
+    std::string own = medium.Path();
+    own.pop_back();
+    static const struct {
+        const char *name;
+        bool inOwnFolder;
+        bool heldHelpFile;
+        bool companionMissing;
+        std::string text;
+    } cases[] = {
+        {"the setup's own folder, its help file held, a 16-bit copy", true, true, false, text1016},
+        {"a held help file and a 16-bit copy", false, true, false, text1050},
+        {"a 16-bit copy and a companion file missing", false, false, true, text1049Start},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::string folder = c.inOwnFolder ? own : other;
+        ASSERT_TRUE(WriteFileBytes(folder + "\\tarvik.exe", "16-bit"));
+        ASSERT_TRUE(WriteFileBytes(folder + "\\tarvik.hlp", "help"));
+        std::unique_ptr<FileHolder> holder;
+        if (c.heldHelpFile) {
+            holder.reset(new FileHolder(folder + "\\tarvik.hlp"));
+            ASSERT_TRUE(holder->Holding());
+        }
+        if (c.companionMissing)
+            DeleteFileA((medium / "VENDOR.TXT").c_str());
+        Boxes().Answer(IDNO);
+        EXPECT_EQ(AcceptFolderText(folder.c_str(), nullptr), 0);
+        holder.reset();
+        std::vector<RecordedBox> boxes = Boxes().Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.substr(0, c.text.size()), c.text);
+        EXPECT_EQ(ReadFileBytes(folder + "\\tarvik.exe"), "16-bit");
+        DeleteFileA((folder + "\\tarvik.exe").c_str());
+        DeleteFileA((folder + "\\tarvik.hlp").c_str());
+    }
 }
 
 TEST_F(AcceptTest, TheSixteenBitCopyIsDeletedOnlyAfterTwoYes)
