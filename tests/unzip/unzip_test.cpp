@@ -541,3 +541,27 @@ TEST_F(Engine, MessagesCarryTheWholeName)
                              "destination folder (a drive, a stream, a network path or \"..\").");
 }
 }  // namespace
+
+// Run by tests/shellext/fs_condition.sh, which makes a 64 KiB tmpfs with one 4 KiB page free and
+// names it to the test as a folder of drive C: (TK_FS_WINDOWS_FOLDER): once the disk fills, a
+// write returns a short count, not the failure that a native /dev/full gives. The disk-full box
+// names the file, and the partial file is removed.
+TEST_F(Engine, FullDiskAShortWriteGivesTheDiskFullBoxAndRemovesThePartialFile)
+{
+    char full[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("TK_FS_WINDOWS_FOLDER", full, sizeof full);
+    ASSERT_TRUE(length > 0 && length < sizeof full) << "run by fs_condition.sh";
+    std::string archive = dir / "big.zip";
+    // Two pages, written in one call: its short count is the only sign of the full disk, as no
+    // later write of the entry fails.
+    WriteFileBytes(archive, StoredZip({{"big.bin", std::string(8000, 'b')}}));
+    Boxes().Answer(IDOK);
+    UnzipOptions options = Options(archive, full);
+    ASSERT_EQ(ExtractArchive(&options), 1);
+    EXPECT_EQ(options.result, 2);
+    std::vector<RecordedBox> boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Error writing to " + std::string(full) + "\\big.bin.  Possible cause: disk full");
+    EXPECT_EQ(GetFileAttributesA((std::string(full) + "\\big.bin").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the partial file was left";
+}
