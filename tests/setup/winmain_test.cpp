@@ -104,6 +104,62 @@ TEST(WinMain, WalksItsStepsInOrderAndEndsWith1006AfterACancel)
 }
 
 namespace {
+// Refuses the creation of the thread's next dialog (class #32770), as a system short of window
+// resources would: DialogBoxParamA then returns -1.
+struct DialogRefusal {
+    static DialogRefusal *current;
+    HHOOK hook = SetWindowsHookExA(WH_CBT, Refuse, nullptr, GetCurrentThreadId());
+    bool refused = false;
+    DialogRefusal() { current = this; }
+    ~DialogRefusal()
+    {
+        UnhookWindowsHookEx(hook);
+        current = nullptr;
+    }
+    static LRESULT CALLBACK Refuse(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HCBT_CREATEWND && current && !current->refused) {
+            const char *className = reinterpret_cast<CBT_CREATEWNDA *>(lParam)->lpcs->lpszClass;
+            bool dialog = IS_INTRESOURCE(className) ? reinterpret_cast<ULONG_PTR>(className) == 32770
+                                                    : lstrcmpiA(className, "#32770") == 0;
+            if (dialog) {
+                current->refused = true;
+                return 1;
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+DialogRefusal *DialogRefusal::current;
+}  // namespace
+
+// An install-folder dialog that cannot be created has accepted no folder: the run ends with 1006
+// as after a cancel, and nothing is extracted.
+TEST(WinMain, AFolderDialogThatCannotBeCreatedEndsWith1006)
+{
+    traced.clear();
+    SetTraceHook(Record);
+    Boxes().Answer(IDOK);
+    int exitCode;
+    bool refused;
+    {
+        DialogRefusal refusal;
+        exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char *>(""), SW_SHOW);
+        refused = refusal.refused;
+    }
+    SetTraceHook(nullptr);
+    EXPECT_TRUE(refused) << "the dialog was created";
+    EXPECT_EQ(exitCode, 0);
+    auto boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The software has not been successfully installed.\n"
+                             "You must run Setup again before using the software.");
+    for (const std::string &line : traced) {
+        EXPECT_NE(line, "Extracting setup.tk") << "the run went on to the extraction";
+    }
+}
+
+namespace {
 // Every MM_SETRANGE and MM_SETPOS that reaches a meter of this thread, seen by a WH_CALLWNDPROC
 // hook as the meter receives it.
 struct MeterWatch {
