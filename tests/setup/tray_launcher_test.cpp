@@ -71,14 +71,26 @@ TEST(TrayLauncher, TheRecordedHandleIsReadAsAtolReadsIt)
     }
 }
 
+// The launcher stand-in, started and announced; its atom and registry value go with the test.
+struct AnnouncedLauncher {
+    AtomCleanup atomCleanup;
+    SavedRegistryValue saved{HKEY_CURRENT_USER, kKey, kValue};
+    HelperProcess process;
+    bool Start()
+    {
+        EXPECT_EQ(GlobalFindAtomA(kAtom), 0) << "a launcher's atom is left in the test prefix";
+        bool announced = process.Start(BesideTests("tktraylt.exe"), "", kLauncherClass)
+                         && WaitFor([] { return GlobalFindAtomA(kAtom) != 0; });
+        EXPECT_TRUE(announced) << "the launcher did not start or announce itself";
+        return announced && GlobalFindAtomA(kAtom) != 0;
+    }
+};
+
 TEST(TrayLauncher, ARunningLauncherClosesAndTakesItsAnnouncementAlong)
 {
-    ASSERT_EQ(GlobalFindAtomA(kAtom), 0) << "a launcher's atom is left in the test prefix";
-    AtomCleanup atomCleanup;
-    SavedRegistryValue saved(HKEY_CURRENT_USER, kKey, kValue);
-    HelperProcess launcher;
-    ASSERT_TRUE(launcher.Start(BesideTests("tktraylt.exe"), "", kLauncherClass));
-    ASSERT_TRUE(WaitFor([] { return GlobalFindAtomA(kAtom) != 0; })) << "the launcher did not announce itself";
+    AnnouncedLauncher announced;
+    ASSERT_TRUE(announced.Start());
+    HelperProcess &launcher = announced.process;
     std::string recorded;
     ASSERT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, kKey, kValue, &recorded));
     EXPECT_EQ(recorded, Decimal(launcher.Window()));
@@ -141,12 +153,9 @@ TEST(TrayLauncher, TheCommandGoesOnlyToTheLaunchersOwnAnnouncedWindow)
 // main program ends the checks with the launcher still running.
 TEST(TrayLauncher, CancelToARunningCopyLeavesTheLauncherRunning)
 {
-    ASSERT_EQ(GlobalFindAtomA(kAtom), 0) << "a launcher's atom is left in the test prefix";
-    AtomCleanup atomCleanup;
-    SavedRegistryValue saved(HKEY_CURRENT_USER, kKey, kValue);
-    HelperProcess launcher;
-    ASSERT_TRUE(launcher.Start(BesideTests("tktraylt.exe"), "", kLauncherClass));
-    ASSERT_TRUE(WaitFor([] { return GlobalFindAtomA(kAtom) != 0; })) << "the launcher did not announce itself";
+    AnnouncedLauncher announced;
+    ASSERT_TRUE(announced.Start());
+    HelperProcess &launcher = announced.process;
     HelperProcess running;
     ASSERT_TRUE(running.Start(BesideTests("classwindow.exe"), "TarvikWClass", "TarvikWClass"));
     Boxes().Answer(IDCANCEL);
