@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "setup/startup_checks.h"
+#include "setup/trace.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/registry_fixture.h"
@@ -140,8 +142,17 @@ TEST(TrayLauncher, TheCommandGoesOnlyToTheLaunchersOwnAnnouncedWindow)
         case kNotANumber: ASSERT_TRUE(saved.Set("abc")); break;
         }
         ATOM atom = c.atom ? GlobalAddAtomA(kAtom) : 0;
+        static std::vector<std::string> traced;
+        traced.clear();
+        SetTraceHook([](const char *line) { traced.push_back(line); });
         CloseTrayLauncher();
+        SetTraceHook(nullptr);
         EXPECT_EQ(IsWindow(program.Window()) == FALSE, c.closes);
+        // The log tells the administrator why a launcher was left alone.
+        std::vector<std::string> expected;
+        if (c.otherProgram)
+            expected.push_back("Tray launcher window " + Decimal(program.Window()) + " is not the launcher's");
+        EXPECT_EQ(traced, expected);
         if (atom)
             GlobalDeleteAtom(atom);
         program.Close();
