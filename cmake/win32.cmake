@@ -15,7 +15,9 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 add_library(setuplib STATIC)
 target_include_directories(setuplib PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/res)
 target_compile_options(setuplib PRIVATE ${TK_WARNINGS})
-target_link_libraries(setuplib PUBLIC comctl32 shell32 ole32 advapi32 user32 gdi32 kernel32 version)
+# What SETUP.EXE may import statically: libraries every supported Windows has and loads from its
+# system folder. VERSION.dll, Shell32.dll and psapi.dll are loaded at run time by their full paths.
+target_link_libraries(setuplib PUBLIC comctl32 advapi32 user32 gdi32 kernel32)
 
 add_subdirectory(common)
 add_subdirectory(setup)

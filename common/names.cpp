@@ -67,3 +67,22 @@ void EnsureTrailingSlash(char *name)
         return;
     lstrcatA(name, "\\");
 }
+
+bool IsNetworkFolder(const char *name)
+{
+    if (!IsSlash((unsigned char)name[0]) || name[1] != name[0])
+        return false;
+    const char *server = name + 2;
+    const char *serverEnd = FindSeparator(server);
+    if (serverEnd == server || !*serverEnd)
+        return false;
+    const char *share = serverEnd + 1;
+    return *share && !IsSlash((unsigned char)*share);
+}
+
+bool IsAbsoluteFolder(const char *name)
+{
+    if (IsAsciiLetter((unsigned char)name[0]) && name[1] == ':')
+        return IsSlash((unsigned char)name[2]);
+    return IsNetworkFolder(name);
+}

@@ -12,6 +12,13 @@ char *LastChar(const char *name);                   // start of the last charact
 bool IsAsciiLetter(int byte);                       // A-Z and a-z only
 bool IsSlash(int byte);                             // backslash or forward slash
 
+// A network folder: two equal separators, a server name, a separator and a share name ("\\srv\share",
+// "//srv/share/x"); "\\", "\\srv" and "\\srv\" name no share.
+bool IsNetworkFolder(const char *name);
+// An absolute folder: a drive letter, a colon and a separator, or a network folder. "C:foo" (the
+// current folder of drive C:) and "\foo" (the root of the current drive) are not absolute.
+bool IsAbsoluteFolder(const char *name);
+
 // Appends a backslash unless the last character is a separator; the buffer needs room for one more.
 void EnsureTrailingSlash(char *name);
 

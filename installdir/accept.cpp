@@ -37,11 +37,12 @@ int IsFolderReadOnly(const char *folderSlash)
     return WaitExclusive(path, READ_ONLY_PROBE_MS) ? 0 : 1;
 }
 
-// Network (two equal separators) or drive (an ASCII letter and a colon); nothing behind the first
-// two characters is looked at.
+// Network (two equal separators, a server and a share) or drive (an ASCII letter and a colon; a
+// drive-relative name passes). "\\" and "//" name no share: taken for one, they would be cut to the
+// root of the current drive.
 static int HasFolderForm(const char *text)
 {
-    if (IsSlash((unsigned char)text[0]) && text[1] == text[0])
+    if (IsNetworkFolder(text))
         return 1;
     return IsAsciiLetter((unsigned char)text[0]) && text[1] == ':';
 }
@@ -71,9 +72,10 @@ int AcceptFolderText(const char *typed, HWND owner)
         if (IsSlash((unsigned char)*last))
             *last = '\0';
     }
-    // A folder of 259 characters has no room for the backslash of its slash form (nor for any
-    // file in it): it is refused as invalid rather than cut or written past its buffer.
-    if (lstrlenA(text) + (IsSlash((unsigned char)*LastChar(text)) ? 0 : 1) >= TK_PATH_CHARS) {
+    // What the normalisation left must still have the form. A folder of 259 characters has no room
+    // for the backslash of its slash form (nor for any file in it): it is refused as invalid rather
+    // than cut or written past its buffer.
+    if (!HasFolderForm(text) || lstrlenA(text) + (IsSlash((unsigned char)*LastChar(text)) ? 0 : 1) >= TK_PATH_CHARS) {
         ShowMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
         return 0;
     }

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "common/messages.h"
+#include "common/system_library.h"
 #include "common/window.h"
 #include "installdir/accept.h"
 #include "installdir/browse_rule.h"
@@ -22,27 +23,27 @@ typedef BOOL(WINAPI *GetPathFromIDListProc)(LPCITEMIDLIST list, LPSTR path);
 
 // Looked up once when the dialog initialises; the library stays loaded for the rest of the run.
 static HMODULE shellLibrary;
+// Null: the system's Shell32.dll. Tests name an older shell's library by its full path instead.
+static const char *shellLibraryPath;
 static BrowseForFolderProc browseForFolder;
 static GetMallocProc getMalloc;
 static GetPathFromIDListProc getPathFromIDList;
 
-// GetProcAddress returns a generic function pointer; going through void (*)() keeps the
-// conversion to the real signature free of cast warnings.
-static void (*ShellEntry(const char *name))()
+void UseShellLibrary(const char *path)
 {
-    return reinterpret_cast<void (*)()>(GetProcAddress(shellLibrary, name));
+    shellLibraryPath = path;
 }
 
 // True when the shell offers all three entry points of the folder browser.
 static int LoadShellBrowser()
 {
     if (!shellLibrary)
-        shellLibrary = LoadLibraryA("Shell32.dll");
+        shellLibrary = shellLibraryPath ? LoadLibraryA(shellLibraryPath) : LoadSystemLibrary("Shell32.dll");
     if (!shellLibrary)
         return 0;
-    browseForFolder = reinterpret_cast<BrowseForFolderProc>(ShellEntry("SHBrowseForFolder"));
-    getMalloc = reinterpret_cast<GetMallocProc>(ShellEntry("SHGetMalloc"));
-    getPathFromIDList = reinterpret_cast<GetPathFromIDListProc>(ShellEntry("SHGetPathFromIDList"));
+    browseForFolder = LibraryEntry<BrowseForFolderProc>(shellLibrary, "SHBrowseForFolder");
+    getMalloc = LibraryEntry<GetMallocProc>(shellLibrary, "SHGetMalloc");
+    getPathFromIDList = LibraryEntry<GetPathFromIDListProc>(shellLibrary, "SHGetPathFromIDList");
     return browseForFolder && getMalloc && getPathFromIDList;
 }
 

@@ -7,4 +7,10 @@
 INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM lParam, LPARAM data);
 
+// The shell library that the dialog takes its folder browser from: by default Shell32.dll of the
+// system folder. A test passes the full path of a library that stands for an older system's shell,
+// since the system folder of the shared test prefix cannot be changed for one program; null
+// restores the default. Takes effect before the first dialog of the process initialises.
+void UseShellLibrary(const char *path);
+
 #endif

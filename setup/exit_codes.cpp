@@ -8,6 +8,8 @@ const struct {
     UINT message;
     int code;
 } EndCodes[] = {
+    // Another setup runs (a silent run cannot wait for it).
+    {MSG_ALREADY_RUNNING, EXIT_IN_USE},
     // Start-up checks.
     {MSG_WRONG_WINDOWS, EXIT_SYSTEM_REFUSED},
     {MSG_WINDOWS_31, EXIT_SYSTEM_REFUSED},

@@ -87,6 +87,12 @@ int ExpandLongPath(const char *source, char *result, int limit)
         return 0;
     }
     lstrcpynA(result, source, start + 1);
+    // A path that is all root ("\\server\share", "c:\") has no component to expand: a search for
+    // it would report the share's name as a last part and append it a second time.
+    if (source[start] == '\0') {
+        Trace("the path is all root: nothing to expand");
+        return 0;
+    }
 
     WIN32_FIND_DATAA data;
     Trace("slsh scanning %s", source + start);
@@ -174,11 +180,18 @@ void SuggestInstallFolder()
     if (lstrcmpiA(name, "tarvik") != 0)
         return;
     Trace("Found Tarvik as the associated .zip program");
-    *separator = '\0';
     const char *folder = association[0] == '"' ? association + 1 : association;
+    // Only an absolute folder is offered: a relative one ("sub\tarvik32.exe", "..\tarvik32.exe")
+    // would be taken from whatever folder is current. It is judged with its separator, so that the
+    // root of a drive (C:\tarvik32.exe gives C:) counts as absolute.
+    separator[1] = '\0';
+    int absolute = IsAbsoluteFolder(folder);
+    *separator = '\0';
     // The association's folder has at most 298 characters; one that does not fit the suggestion's
     // buffer is not offered (it could not be typed into the dialog either).
-    if (lstrlenA(folder) < TK_PATH_CHARS && HasNo16BitCopy(folder)) {
+    if (!absolute) {
+        Trace("The associated folder %s is not absolute", folder);
+    } else if (lstrlenA(folder) < TK_PATH_CHARS && HasNo16BitCopy(folder)) {
         lstrcpyA(suggestion, folder);
         Trace("Will Suggest %s as the install folder now", suggestion);
     }

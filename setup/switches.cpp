@@ -3,6 +3,9 @@
 
 #include <string.h>
 
+#include "common/names.h"
+#include "unzip/unzip.h"
+
 static const char *SkipSpaces(const char *p)
 {
     while (*p == ' ' || *p == '\t')
@@ -52,6 +55,15 @@ static void SetError(LeadingSwitches *switches, const char *reason, const char *
     wsprintfA(switches->error, "%s: %s", reason, quoted);
 }
 
+// NUL by the engine's device rule (any case, any extension, in any folder): the only device named
+// "NUL...", since the rule has no other device of those three letters.
+static int IsNulDevice(const char *path)
+{
+    const char *separator = FindLastSeparator(path);
+    const char *last = separator ? separator + 1 : path;
+    return IsDeviceName(last, strlen(last)) && _strnicmp(last, "NUL", 3) == 0;
+}
+
 // Reads the value of "/NAME=" at p (p past the "=") into value; records a missing value or one
 // that does not fit under the switch's name.
 static const char *ReadSwitchValue(const char *word, const char *p, char *value, LeadingSwitches *switches)
@@ -93,6 +105,8 @@ const char *ReadLeadingSwitches(const char *commandLine, LeadingSwitches *switch
                 if (length == 0 || length >= TK_PATH_CHARS) {
                     switches->logFile[0] = '\0';
                     SetError(switches, "Command line error: the value does not fit (at most 259 characters)", word);
+                } else if (IsNulDevice(switches->logFile)) {
+                    switches->logFile[0] = '\0';  // the administrator's way of asking for no log
                 }
             }
         } else {

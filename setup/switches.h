@@ -7,7 +7,8 @@
 //   /S          silent: no window and no message box; the exit code tells how the run ended
 //   /D=FOLDER   the folder to install into instead of the suggestion
 //   /LOG=FILE   appends the run's trace to FILE; a relative name is taken from the folder current
-//               when the program starts
+//               when the program starts; NUL (any device name of NUL) means no log, and every
+//               other device name is a log that cannot be opened (OpenTraceLog)
 //   /?          shows the switches and ends
 // A value ends at the first space, or is quoted: /LOG="a b.log". Switch names are read in any
 // case. Every word that begins with "/" is a switch; the first one that does not ends them, and
@@ -16,7 +17,7 @@ struct LeadingSwitches {
     int silent;                      // /S
     int showUsage;                   // /?
     char installDir[TK_PATH_CHARS];  // /D's folder as given; empty without /D
-    char logFile[TK_PATH_CHARS];     // the absolute log path; empty without /LOG or when it does not fit
+    char logFile[TK_PATH_CHARS];     // the absolute log path; empty without /LOG, for NUL, or when it does not fit
     // Why the line is wrong (an unknown switch, a missing value, a value that does not fit its
     // buffer, text after the switches that a silent run refuses); empty when nothing is. Only a
     // silent run ends on it; an interactive one passes over what is wrong.

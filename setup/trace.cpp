@@ -4,8 +4,11 @@
 #include <windows.h>
 #include <stdarg.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "common/messages.h"
+#include "common/names.h"
+#include "unzip/unzip.h"
 
 // A log line: every character of a formatted trace line may double ("\n"), then CR LF.
 #define LOG_LINE_CHARS (2 * FORMATTED_BUFFER_CHARS + 2)
@@ -29,6 +32,12 @@ int OpenTraceLog(const char *path)
 {
     static int closeAtExit;
     CloseTraceLog();
+    // A device (COM1, AUX, PRN...) is no log: the run would write to a port, and could block on
+    // one without a peer.
+    const char *separator = FindLastSeparator(path);
+    const char *last = separator ? separator + 1 : path;
+    if (IsDeviceName(last, strlen(last)))
+        return 0;
     // Others may read the log while the run writes it; a second run appends to the same file.
     traceLog = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, NULL);

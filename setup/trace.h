@@ -13,7 +13,8 @@ void SetTraceHook(TraceHook hook);
 // Opens the file at path (absolute) for appending as the log sink: each trace line is written
 // and flushed at once, a line break inside it written as the two characters "\n", so that one
 // trace line is one log line ending in CR LF. Replaces a log opened before; the log is closed at
-// process exit. Returns 0, leaving no log set, when the file cannot be opened.
+// process exit. Returns 0, leaving no log set, when the file cannot be opened or its last
+// component names a device (the engine's IsDeviceName).
 int OpenTraceLog(const char *path);
 void CloseTraceLog();
 

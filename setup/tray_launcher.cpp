@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "common/names.h"
+#include "common/system_library.h"
 #include "setup/startup_checks.h"
 #include "setup/trace.h"
 
@@ -20,12 +21,6 @@ const WPARAM kCloseCommand = 3;
 // What a lookup of a process's program file found.
 enum ProgramLookup { kNoLookup, kNotFound, kFound };
 
-// GetProcAddress returns a generic function pointer; going through void (*)() keeps the cast quiet.
-template <typename Fn> Fn Entry(HMODULE module, const char *name)
-{
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 typedef HANDLE(WINAPI *SnapshotFn)(DWORD, DWORD);
 typedef BOOL(WINAPI *ProcessWalkFn)(HANDLE, PROCESSENTRY32 *);
 typedef DWORD(WINAPI *BaseNameFn)(HANDLE, HMODULE, LPSTR, DWORD);
@@ -37,9 +32,9 @@ ProgramLookup ProgramByToolhelp(DWORD processId, char *name, size_t nameChars)
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
     if (!kernel)
         return kNoLookup;
-    SnapshotFn snapshot = Entry<SnapshotFn>(kernel, "CreateToolhelp32Snapshot");
-    ProcessWalkFn first = Entry<ProcessWalkFn>(kernel, "Process32First");
-    ProcessWalkFn next = Entry<ProcessWalkFn>(kernel, "Process32Next");
+    SnapshotFn snapshot = LibraryEntry<SnapshotFn>(kernel, "CreateToolhelp32Snapshot");
+    ProcessWalkFn first = LibraryEntry<ProcessWalkFn>(kernel, "Process32First");
+    ProcessWalkFn next = LibraryEntry<ProcessWalkFn>(kernel, "Process32Next");
     if (!snapshot || !first || !next)
         return kNoLookup;
     HANDLE processes = snapshot(TH32CS_SNAPPROCESS, 0);
@@ -63,11 +58,11 @@ ProgramLookup ProgramByToolhelp(DWORD processId, char *name, size_t nameChars)
 // PSAPI (Windows NT 4.0 with psapi.dll): the base name of the process's main module.
 ProgramLookup ProgramByPsapi(DWORD processId, char *name, size_t nameChars)
 {
-    HMODULE psapi = LoadLibraryA("psapi.dll");
+    HMODULE psapi = LoadSystemLibrary("psapi.dll");
     if (!psapi)
         return kNoLookup;
     ProgramLookup found = kNoLookup;
-    BaseNameFn baseName = Entry<BaseNameFn>(psapi, "GetModuleBaseNameA");
+    BaseNameFn baseName = LibraryEntry<BaseNameFn>(psapi, "GetModuleBaseNameA");
     if (baseName) {
         found = kNotFound;
         HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);

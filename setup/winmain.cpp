@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/names.h"
+#include "common/system_library.h"
 #include "common/window_messages.h"
 #include "dialog.h"
 #include "installdir/accept.h"
@@ -17,6 +18,7 @@
 #include "setup/handoff.h"
 #include "setup/run.h"
 #include "setup/setup_state.h"
+#include "setup/single_run.h"
 #include "setup/startup_checks.h"
 #include "setup/suggest.h"
 #include "setup/switches.h"
@@ -90,9 +92,10 @@ static void TraceTime(const char *what)
           now.wSecond);
 }
 
-// The log ends with the exit code and the time.
+// The log ends with the exit code and the time; the run lets the next setup start.
 static int EndRun(int code)
 {
+    LetGoOfSetupMutex();
     if (!silentRun)
         code = 0;
     Trace("Exit code: %d", code);
@@ -128,6 +131,10 @@ static INT_PTR AcceptSilently()
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
+    // Before any library is loaded by name: a setup program runs from a download folder, where a
+    // DLL planted beside it would otherwise run with the setup's rights.
+    RestrictDllSearch();
+
     // The leading switches come first, so that the log sees the whole run and a wrong line changes
     // nothing. An interactive run goes on without a log that cannot be opened; a silent one, which
     // would tell nobody what happened, ends.
@@ -160,6 +167,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     SetCursor(setupState.cursor);
     if (switches.showUsage)
         return ShowUsage();
+
+    // One setup at a time on the machine, from here to the end of the run: two runs would
+    // write the same files and registrations, one of them over the other's half-made folder.
+    if (!TakeSetupMutex()) {
+        ShowMessage(NULL, MSG_ALREADY_RUNNING, MB_OK | MB_ICONINFORMATION);
+        return EndAfterMessage();
+    }
 
     // 5: start-up checks.
     if (!RunStartupChecks())

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/system_library.h"
 #include "shellext/shellext_paths.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
@@ -31,28 +32,47 @@ int LoadStubResource()
     return 1;
 }
 
-int QueryFileVersion(const char *path, DWORD *ms, DWORD *ls)
+typedef DWORD(WINAPI *VersionSizeFn)(LPCSTR, LPDWORD);
+typedef BOOL(WINAPI *VersionInfoFn)(LPCSTR, DWORD, DWORD, LPVOID);
+typedef BOOL(WINAPI *VersionValueFn)(LPCVOID, LPCSTR, LPVOID *, PUINT);
+
+// The version interface of VERSION.dll, loaded from the system folder for the one query.
+static int ReadFileVersion(HMODULE version, const char *path, DWORD *ms, DWORD *ls)
 {
-    *ms = 0;
-    *ls = 0;
+    VersionSizeFn infoSize = LibraryEntry<VersionSizeFn>(version, "GetFileVersionInfoSizeA");
+    VersionInfoFn info = LibraryEntry<VersionInfoFn>(version, "GetFileVersionInfoA");
+    VersionValueFn value = LibraryEntry<VersionValueFn>(version, "VerQueryValueA");
+    if (!infoSize || !info || !value)
+        return 0;
     DWORD unused = 0;
-    DWORD size = GetFileVersionInfoSizeA(path, &unused);
+    DWORD size = infoSize(path, &unused);
     if (size == 0)
         return 0;
     void *block = malloc(size);
     if (!block)
         return 0;
     int result = 0;
-    VS_FIXEDFILEINFO *info = NULL;
-    UINT infoSize = 0;
-    if (GetFileVersionInfoA(path, 0, size, block)
-        && VerQueryValueA(block, "\\", reinterpret_cast<void **>(&info), &infoSize)
-        && info && infoSize >= sizeof(VS_FIXEDFILEINFO)) {
-        *ms = info->dwFileVersionMS;
-        *ls = info->dwFileVersionLS;
+    VS_FIXEDFILEINFO *fixed = NULL;
+    UINT fixedSize = 0;
+    if (info(path, 0, size, block) && value(block, "\\", reinterpret_cast<void **>(&fixed), &fixedSize) && fixed
+        && fixedSize >= sizeof(VS_FIXEDFILEINFO)) {
+        *ms = fixed->dwFileVersionMS;
+        *ls = fixed->dwFileVersionLS;
         result = 1;
     }
     free(block);
+    return result;
+}
+
+int QueryFileVersion(const char *path, DWORD *ms, DWORD *ls)
+{
+    *ms = 0;
+    *ls = 0;
+    HMODULE version = LoadSystemLibrary("VERSION.dll");
+    if (!version)
+        return 0;
+    int result = ReadFileVersion(version, path, ms, ls);
+    FreeLibrary(version);
     return result;
 }
 

@@ -33,11 +33,9 @@ int EndsInSeparator(const char *name, size_t length)
     return last && last < end && IsSeparator(*last);
 }
 
-/* Whether a name component (length bytes, no separator) opens a device instead of a file: CON,
-   PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, CONIN$ or CONOUT$ in any case, with any extension and any
-   trailing dots or spaces ("nul .txt", "COM1..."). Windows reads only what comes before the first
-   dot or colon, without the spaces that end it. */
-static int IsDeviceName(const char *component, size_t length)
+/* Windows reads only what comes before the first dot or colon of a component, without the spaces
+   that end it ("nul .txt", "COM1..."). */
+int IsDeviceName(const char *component, size_t length)
 {
     static const char *const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     size_t base = 0;

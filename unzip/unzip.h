@@ -2,6 +2,7 @@
 #ifndef TK_UNZIP_H
 #define TK_UNZIP_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 /* Window handle of the owner, as the platform side understands it (HWND under Win32). */
@@ -31,6 +32,12 @@ struct UnzipOptions {
     int32_t hasPassword;       /* nonzero: password replaces the default password */
     const char *password;
 };
+
+/* Whether a name component (length bytes, no separator) opens a device of Windows instead of a
+   file: CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, CONIN$ or CONOUT$ in any case, with any extension
+   and any trailing dots or spaces. The engine refuses such entry names; the setup refuses such a
+   log. */
+int IsDeviceName(const char *component, size_t length);
 
 /* Runs one extraction. Returns 0 when refused because a run is in progress, else 1;
    the run succeeded exactly when options->result is still 0. */

@@ -61,3 +61,17 @@ TEST(DoubleByteScanners, AVolumeLabelEndingInATrailByteOfRDoesNotMatch)
     lstrcpyA(setupState.sourceDir, "V:\\kit\\");
     EXPECT_EQ(VolumeLabelMatches(), 0);
 }
+
+// A companion file's last character is replaced by character, not by byte: a name that ends in a
+// double-byte character loses both of its bytes.
+#include "progress/companion.h"
+
+TEST(DoubleByteScanners, ALastCharReplacesAWholeDoubleByteCharacter)
+{
+    ASSERT_EQ(GetACP(), 932u);
+    const std::string source = std::string("READ") + so;
+    CompanionFile row = {source.c_str(), '_'};
+    char name[MAX_PATH];
+    CompanionDestinationName(row, name);
+    EXPECT_EQ(std::string(name), "READ_");
+}

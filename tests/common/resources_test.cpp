@@ -66,9 +66,9 @@ TEST_F(SetupResources, EveryStringMatchesItsTextByteForByte)
     for (const auto &entry : expected)
         originalTexts += entry.first < 1058;
     ASSERT_EQ(originalTexts, 42u);
-    // And twelve added since: the engine's 1058-1060 and 1068-1071, the setup's 1093-1096 and
-    // 1098. A row added or lost changes this count on purpose.
-    ASSERT_EQ(expected.size(), 54u);
+    // And thirteen added since: the engine's 1058-1060 and 1068-1071, the setup's 1093-1098. A row
+    // added or lost changes this count on purpose.
+    ASSERT_EQ(expected.size(), 55u);
     for (UINT id = 1000; id < 1100; ++id) {
         SCOPED_TRACE(testing::Message() << "string " << id);
         std::wstring stored;

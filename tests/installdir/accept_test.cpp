@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,12 @@ TEST_F(AcceptTest, EveryRefusalIsOneBoxOwnedByTheDialogThatStaysOpen)
         {"a relative name", "Tarvik", text1024, BoxIcon::Error},
         {"a single backslash first", "\\Tarvik", text1024, BoxIcon::Error},
         {"a backslash and a slash", "\\/server/share", text1024, BoxIcon::Error},
+        // A network folder needs a server and a share: "\\" would be cut to the current drive's root.
+        {"two backslashes", "\\\\", text1024, BoxIcon::Error},
+        {"two slashes", "//", text1024, BoxIcon::Error},
+        {"two backslashes and a server", "\\\\server", text1024, BoxIcon::Error},
+        {"a server and a separator", "\\\\server\\", text1024, BoxIcon::Error},
+        {"three backslashes", "\\\\\\share", text1024, BoxIcon::Error},
         {"a digit and a colon", "1:\\Tarvik", text1024, BoxIcon::Error},
         {"the setup's own folder in another case", sameAsSource, text1016, BoxIcon::Error},
         {"a drive that does not exist", freeDrive + "\\Tarvik",
@@ -221,6 +228,51 @@ TEST_F(AcceptTest, AHelpFileHeldByAnotherProgramMakesTheFolderReadOnly)
     }
     EXPECT_EQ(IsFolderReadOnly((folder + "\\").c_str()), 0) << "released, the help file is free";
     EXPECT_EQ(IsFolderReadOnly((targets / "absent\\").c_str()), 0) << "no help file, no probe";
+}
+
+// The checks in their order: a folder that fails two of them gets the earlier one's box alone. The
+// setup's own folder is refused before its help file is probed, a held help file before the
+// 16-bit copy is offered for deletion, and the 16-bit copy before the medium is looked at.
+TEST_F(AcceptTest, EachCheckComesBeforeTheNext)
+{
+    std::string other = targets / "Tarvik";
+    CreateDirectoryA(other.c_str(), nullptr);
+    std::string own = medium.Path();
+    own.pop_back();
+    static const struct {
+        const char *name;
+        bool inOwnFolder;
+        bool heldHelpFile;
+        bool companionMissing;
+        std::string text;
+    } cases[] = {
+        {"the setup's own folder, its help file held, a 16-bit copy", true, true, false, text1016},
+        {"a held help file and a 16-bit copy", false, true, false, text1050},
+        {"a 16-bit copy and a companion file missing", false, false, true, text1049Start},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::string folder = c.inOwnFolder ? own : other;
+        ASSERT_TRUE(WriteFileBytes(folder + "\\tarvik.exe", "16-bit"));
+        ASSERT_TRUE(WriteFileBytes(folder + "\\tarvik.hlp", "help"));
+        std::unique_ptr<FileHolder> holder;
+        if (c.heldHelpFile) {
+            holder.reset(new FileHolder(folder + "\\tarvik.hlp"));
+            ASSERT_TRUE(holder->Holding());
+        }
+        if (c.companionMissing)
+            DeleteFileA((medium / "VENDOR.TXT").c_str());
+        Boxes().Answer(IDNO);
+        EXPECT_EQ(AcceptFolderText(folder.c_str(), nullptr), 0);
+        holder.reset();
+        std::vector<RecordedBox> boxes = Boxes().Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.substr(0, c.text.size()), c.text);
+        EXPECT_EQ(ReadFileBytes(folder + "\\tarvik.exe"), "16-bit");
+        DeleteFileA((folder + "\\tarvik.exe").c_str());
+        DeleteFileA((folder + "\\tarvik.hlp").c_str());
+    }
 }
 
 TEST_F(AcceptTest, TheSixteenBitCopyIsDeletedOnlyAfterTwoYes)
@@ -343,6 +395,36 @@ TEST_F(AcceptTest, NamesTheRunWritesMustFitTheFolder)
             EXPECT_EQ(Exists(folder), c.existing != nullptr) << "the folder was created";
         } else {
             EXPECT_TRUE(boxes.empty());
+        }
+    }
+}
+
+// The longest folder keeps room for the backslash of its slash form: 258 characters (C:\ and 255)
+// pass the form check and go on to the medium's checks, here the missing archive; 259 are refused
+// with 1024, as a trailing separator more is dropped first.
+TEST_F(AcceptTest, TheLongestFolderKeepsRoomForItsBackslash)
+{
+    const std::string longest = "C:\\" + std::string(255, 'L');
+    static const struct {
+        const char *name;
+        std::string typed;
+        const char *box;
+    } cases[] = {
+        {"258 characters", longest, "setup.tk is missing"},
+        {"258 characters and a separator", longest + "\\", "setup.tk is missing"},
+        {"259 characters", longest + "M", text1024},
+    };
+    DeleteFileA((medium / "setup.tk").c_str());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes().Answer(IDOK);
+        EXPECT_EQ(AcceptFolderText(c.typed.c_str(), nullptr), 0);
+        std::vector<RecordedBox> boxes = Boxes().Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.box);
+        if (lstrcmpA(c.box, text1024) != 0) {
+            EXPECT_EQ(std::string(setupState.installDir), longest);
+            EXPECT_EQ(std::string(setupState.installDirSlash), longest + "\\");
         }
     }
 }

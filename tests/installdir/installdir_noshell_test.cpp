@@ -30,9 +30,12 @@ std::string ExePath()
 }
 }  // namespace
 
-// Wine prefers its own shell32 to a DLL of that name beside the program. Its per-program setting
+// The dialog takes the system's Shell32.dll by its full path, never one beside the program, and the
+// system folder of the shared prefix is not this test's to change: the test names the library
+// beside this executable through UseShellLibrary, which stands for an older system's shell.
+// Wine prefers its own shell32 to a DLL of that name even so. Its per-program setting
 // HKCU\Software\Wine\AppDefaults\<exe>\DllOverrides, "shell32"="native", makes this one executable
-// take the library beside it, as Windows would, while every other program of the prefix keeps the
+// take the library named, as Windows would, while every other program of the prefix keeps the
 // system's shell. Wine reads the setting when a process starts, so the test sets it and runs the
 // dialog in a second process of this executable; the key is removed afterwards.
 TEST(InstallDirDialogWithoutBrowser, TK_CAT(ShellLacking, MISSING_ENTRY_NAME))
@@ -73,9 +76,12 @@ TEST(InstallDirDialogChild, WithoutBrowser)
     if (!GetEnvironmentVariableA(childMarker, marker, sizeof marker))
         GTEST_SKIP() << "runs only as the second process of InstallDirDialogWithoutBrowser";
     lstrcpyA(setupState.suggestedDir, "C:\\Tarvik");
-    INT_PTR result = RunModalDialog(IDD_INSTALLTO, InstallDirDlgProc, [](HWND dialog) {
-        // The library the dialog loaded is the one beside this executable, not the system's.
-        HMODULE shell = GetModuleHandleA("shell32.dll");
+    std::string exe = ExePath();
+    std::string library = exe.substr(0, exe.find_last_of('\\') + 1) + "shell32.dll";
+    UseShellLibrary(library.c_str());
+    INT_PTR result = RunModalDialog(IDD_INSTALLTO, InstallDirDlgProc, [&library](HWND dialog) {
+        // The library the dialog loaded is the one named, not the system's.
+        HMODULE shell = GetModuleHandleA(library.c_str());
         if (!shell || !GetProcAddress(shell, "FakeShellMarker")) {
             ADD_FAILURE() << "the system's shell32 was loaded";
             ClickButton(dialog, IDCANCEL);
@@ -97,5 +103,6 @@ TEST(InstallDirDialogChild, WithoutBrowser)
         EXPECT_EQ(GetFocus(), GetDlgItem(dialog, ID_DESTPATH));
         ClickButton(dialog, IDCANCEL);
     });
+    UseShellLibrary(nullptr);
     EXPECT_EQ(result, MSG_NOT_INSTALLED);
 }

@@ -238,13 +238,19 @@ TEST_F(CompanionTest, ATimeStampOffByOneUnitStopsWith1023)
         {"one unit earlier", {setupTime.dwLowDateTime - 1, setupTime.dwHighDateTime}},
         {"only the high word differs", {setupTime.dwLowDateTime, setupTime.dwHighDateTime + 1}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        PutAll();
-        Put("WHATSNEW.TXT", "news", c.time);
-        Boxes().Answer(IDOK);
-        EXPECT_EQ(ProcessCompanionFiles(dialog, 0), 0);
-        ExpectOneBox(dialog, "Date/time stamp on the file WHATSNEW.TXT does not match the date/time stamp on SETUP.EXE.");
+    // Both modes: the copy checks again what the verify pass saw, since the medium may have
+    // changed while the archive was extracted.
+    for (int mode : {0, 1}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
+            PutAll();
+            Put("WHATSNEW.TXT", "news", c.time);
+            DeleteFileA((install / "WHATSNEW.TXT").c_str());
+            Boxes().Answer(IDOK);
+            EXPECT_EQ(ProcessCompanionFiles(dialog, mode), 0);
+            ExpectOneBox(dialog, "Date/time stamp on the file WHATSNEW.TXT does not match the date/time stamp on SETUP.EXE.");
+            EXPECT_FALSE(Exists(install / "WHATSNEW.TXT"));
+        }
     }
 }
 
@@ -393,17 +399,22 @@ TEST_F(CompanionTest, TheMeterMovesPerUnitOnTopOfTheExtractionsPosition)
     static const struct {
         const char *name;
         size_t each;  // bytes of each of the seven files
+        size_t last;  // bytes of the last one (ORDER.TXT) when not 0
         std::vector<WPARAM> expected;
     } cases[] = {
-        {"a stage under 10,240 bytes", 1462, {}},             // 10,234 bytes in all
-        {"exactly 10,240 bytes after the last file", 1463, {41}},  // 10,241 bytes
-        {"seven files of 3,000 bytes", 3000, {41}},            // at 12,000; 21,000 is under 22,240
+        {"a stage under 10,240 bytes", 1462, 0, {}},                 // 10,234 bytes in all
+        {"one byte short of 10,240 bytes", 1462, 1467, {}},          // 10,239 bytes
+        {"exactly 10,240 bytes after the last file", 1462, 1468, {41}},
+        {"10,241 bytes", 1463, 0, {41}},
+        {"seven files of 3,000 bytes", 3000, 0, {41}},              // at 12,000; 21,000 is under 22,240
         // Reads of 15,360 and 4,640 bytes: a move at every other read, by two units.
-        {"files of 20,000 bytes", 20000, {41, 43, 45, 47, 49, 51, 53}},
+        {"files of 20,000 bytes", 20000, 0, {41, 43, 45, 47, 49, 51, 53}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         PutAll(c.each);
+        if (c.last)
+            Put("ORDER.TXT", Text(c.last, 'O'));
         setupState.extractionPosition = 40;  // where the extraction left the meter
         setupState.bytesCopied = 0;
         setupState.lastReported = 0;

@@ -75,6 +75,11 @@ TEST(LeadingSwitches, TakeTheLogFileAndLeaveTheRest)
         {"-argv0 y /LOG=C:\\a.log", "", false, "-argv0 y /LOG=C:\\a.log"},
         {"/X /LOG=C:\\a.log", "C:\\a.log", false, ""},
         {"/argv0 x", "", false, "x"},
+        // NUL is no log, in any case, with any extension, in any folder; another device name is
+        // kept for the log sink to refuse.
+        {"/LOG=NUL -argv0 y", "", false, "-argv0 y"},
+        {"/LOG=C:\\logs\\Nul.txt", "", false, ""},
+        {"/LOG=C:\\logs\\null.txt", "C:\\logs\\null.txt", false, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "command line [" << c.commandLine << "]");
@@ -141,4 +146,31 @@ TEST(LeadingSwitches, ReadSilentModeTheFolderAndTheUsageAndNameWhatIsWrong)
     ReadLeadingSwitches(("/S /D=" + longest).c_str(), &switches);
     EXPECT_EQ(std::string(switches.installDir), longest);
     EXPECT_STREQ(switches.error, "");
+}
+
+// The limit of a value is exact: 259 characters fit the path buffer with its terminator, 260 do not
+// (a folder of 260 would overrun every buffer it is copied into).
+TEST(LeadingSwitches, AValueOf259CharactersFitsAnd260DoNot)
+{
+    static const struct {
+        const char *switchName;
+        size_t length;
+        bool fits;
+    } cases[] = {
+        {"/D=", 259, true}, {"/D=", 260, false}, {"/LOG=", 259, true}, {"/LOG=", 260, false},
+    };
+    for (const auto &c : cases) {
+        std::string value = "C:\\" + std::string(c.length - 3, 'v');
+        SCOPED_TRACE(testing::Message() << c.switchName << " with " << value.size() << " characters");
+        LeadingSwitches switches;
+        EXPECT_STREQ(ReadLeadingSwitches(("/S " + std::string(c.switchName) + value + " -argv0 y").c_str(), &switches),
+                     "-argv0 y");
+        const char *taken = c.switchName[1] == 'D' ? switches.installDir : switches.logFile;
+        EXPECT_EQ(std::string(taken), c.fits ? value : std::string());
+        std::string reason = c.fits ? std::string()
+                                    : "Command line error: the value does not fit (at most 259 characters): "
+                                          + std::string(c.switchName) + "C:\\vvv";
+        EXPECT_EQ(std::string(switches.error).substr(0, reason.size()), reason);
+        EXPECT_EQ(switches.error[0] != '\0', !c.fits) << switches.error;
+    }
 }

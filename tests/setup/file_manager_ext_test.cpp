@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/files.h"
 #include "setup/startup_checks.h"
+#include "setup/trace.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/registry_fixture.h"
@@ -36,6 +38,12 @@ struct SavedWinfileIni {
     }
 };
 
+std::vector<std::string> traced;
+void Record(const char *line)
+{
+    traced.push_back(line);
+}
+
 std::string Entry()
 {
     char text[MAX_PATH];
@@ -53,11 +61,17 @@ TEST(FileManagerExtension, EachStateOfTheFileManagerGivesItsOutcome)
         int result;
         bool entryStays;
         bool box;
+        std::vector<std::string> trace;  // what a log of the run says, in this order
     } cases[] = {
-        {"not listed", false, kNone, 1, false, false},
-        {"listed, the File Manager not running", true, kNone, 1, true, false},
-        {"listed, the File Manager lets go", true, kReleases, 1, false, false},
-        {"listed, the File Manager keeps the DLL", true, kKeeps, 0, false, true},
+        {"not listed", false, kNone, 1, false, false, {"Inside unload FMX", "FMX not being used"}},
+        {"listed, the File Manager not running", true, kNone, 1, true, false,
+         {"Inside unload FMX", "FMX being used, see if it is running", "FMX is not running"}},
+        {"listed, the File Manager lets go", true, kReleases, 1, false, false,
+         {"Inside unload FMX", "FMX being used, see if it is running", "FMX needs to be unloaded",
+          "FMX has been unloaded"}},
+        {"listed, the File Manager keeps the DLL", true, kKeeps, 0, false, true,
+         {"Inside unload FMX", "FMX being used, see if it is running", "FMX needs to be unloaded",
+          "FMX could not be unloaded"}},
     };
     SavedWinfileIni saved;
     TempDir folder;
@@ -74,9 +88,17 @@ TEST(FileManagerExtension, EachStateOfTheFileManagerGivesItsOutcome)
         }
         if (c.box)
             Boxes().Answer(IDOK);
+        traced.clear();
+        SetTraceHook(Record);
         DWORD start = GetTickCount();
         EXPECT_EQ(UnloadFileManagerExtension(), c.result);
         DWORD spent = GetTickCount() - start;
+        SetTraceHook(nullptr);
+        std::vector<std::string> steps;
+        for (const std::string &line : traced)
+            if (line.rfind("Message box", 0) != 0)
+                steps.push_back(line);
+        EXPECT_EQ(steps, c.trace);
         EXPECT_EQ(Entry(), c.entryStays ? dll : "");
         auto boxes = Boxes().Take();
         if (c.box) {

@@ -208,4 +208,27 @@ TEST(Launch, BothAttemptsFailingShowThePlainBoxAndStartNothingFromThePath)
     // WinExec would have started it and returned success, and no box would have come.
     SetCurrentDirectoryA(BesideTests("").c_str());
 }
+
+// The old registrations of the shell extension go before the main program is started, whether or
+// not it starts: a failed start leaves no registration of the previous version behind.
+TEST(Launch, TheOldRegistrationsGoAlsoWhenTheStartFails)
+{
+    const std::string classKey = std::string("CLSID\\") + TK_SHELLEXT_CLSID;
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, (classKey + "\\InprocServer32").c_str(), &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    Installation installation;
+    ASSERT_TRUE(DeleteFileA((installation.folder + "\\TARVIK32.EXE").c_str()));
+    Boxes().Answer(IDOK);
+    EXPECT_EQ(LaunchMainProgram(), 0);
+    EXPECT_EQ(Boxes().Take().size(), 1u);
+    SetCurrentDirectoryA(BesideTests("").c_str());
+    bool left = RegOpenKeyA(HKEY_CLASSES_ROOT, classKey.c_str(), &key) == ERROR_SUCCESS;
+    if (left) {
+        RegCloseKey(key);
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, (classKey + "\\InprocServer32").c_str());
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, classKey.c_str());
+    }
+    EXPECT_FALSE(left) << classKey << " is still registered";
+}
 }  // namespace

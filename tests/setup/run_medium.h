@@ -98,12 +98,21 @@ inline std::vector<std::string> LogLines(const std::string &path)
     return lines;
 }
 
+// A log line says the text: it is the text, or ends in it after a prefix that ends in a space (a
+// time, say), so that what is asserted is the line's content.
+inline bool SaysLine(const std::string &line, const std::string &text)
+{
+    if (line.size() < text.size() || line.compare(line.size() - text.size(), text.size(), text) != 0)
+        return false;
+    return line.size() == text.size() || line[line.size() - text.size() - 1] == ' ';
+}
+
 // The lines appear in this order, maybe with others in between.
 inline void ExpectInOrder(const std::vector<std::string> &lines, const std::vector<std::string> &expected)
 {
     size_t next = 0;
     for (const std::string &line : lines)
-        if (next < expected.size() && line == expected[next])
+        if (next < expected.size() && SaysLine(line, expected[next]))
             ++next;
     EXPECT_EQ(next, expected.size()) << "missing or out of order: " << (next < expected.size() ? expected[next] : "");
 }

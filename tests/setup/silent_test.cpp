@@ -15,6 +15,7 @@
 #include "tests/setup/run_medium.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/helper_process.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -111,6 +112,10 @@ TEST(SilentRun, InstallsIntoTheFolderOfD_WithoutAWindowAndExitsWith0)
         "Command line: " + line,
         "Silent run",
         "Setup has been started",
+        // The start-up checks, the administrator's record of what was looked at.
+        "Calling unload fmx",
+        "Inside unload FMX",
+        "FMX not being used",
         "Setup install file is D:\\kit\\setup.ins",
         "Install folder from the command line: " + target,
         "Silent run: the install-folder dialog is not shown; accepting " + target,
@@ -137,24 +142,33 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
         long exitCode;
         const char *box;  // the start of the refusal's log line
         const char *boxId;
+        const char *folder;  // InvalidFolder: the folder of /D
     } cases[] = {
         {"a running main program", RunningMainProgram, 1618,
          "Message box: Setup cannot install Tarvik now because another version of Tarvik is running.",
-         "Message box id: 1025, buttons: Retry Cancel"},
+         "Message box id: 1025, buttons: Retry Cancel", nullptr},
         {"a product file in use", ProductFileInUse, 1618, "Message box: The file tkcab3.dll is in use",
-         "Message box id: 1055, buttons: OK"},
+         "Message box id: 1055, buttons: OK", nullptr},
         {"a 16-bit copy in the folder", OldCopyInFolder, 1602,
-         "Message box: The selected \"Install To\" folder contains the 16-bit", "Message box id: 1049, buttons: Yes No"},
+         "Message box: The selected \"Install To\" folder contains the 16-bit", "Message box id: 1049, buttons: Yes No", nullptr},
         {"a missing companion file", MissingCompanion, 1620, "Message box: Cannot find required file ORDER.TXT.",
-         "Message box id: 1013, buttons: OK"},
+         "Message box id: 1013, buttons: OK", nullptr},
         {"a damaged archive", DamagedArchive, 1620, "Message box: ZIP damaged: file ",
-         "Message box id: 1033, buttons: OK"},
+         "Message box id: 1033, buttons: OK", nullptr},
         {"a relative folder", InvalidFolder, 267, "Message box: Invalid destination folder",
-         "Message box id: 1024, buttons: OK"},
-        {"a ZIP64 end record", Zip64Archive, 1620, "Message box: Can't read ", "Message box id: 1058, buttons: OK"},
-        {"no tarvik32.ex_", NoMainProgram, 1620, "Message box: The archive ", "Message box id: 1098, buttons: OK"},
+         "Message box id: 1024, buttons: OK", "Apps\\Tarvik"},
+        {"a ZIP64 end record", Zip64Archive, 1620, "Message box: Can't read ", "Message box id: 1058, buttons: OK",
+         nullptr},
+        {"no tarvik32.ex_", NoMainProgram, 1620, "Message box: The archive ", "Message box id: 1098, buttons: OK",
+         nullptr},
         {"a folder of 250 characters", LongFolder, 267, "Message box: Invalid destination folder",
-         "Message box id: 1024, buttons: OK"},
+         "Message box id: 1024, buttons: OK", nullptr},
+        // Two separators without a server and a share, which a normalisation would cut to the root
+        // of the current drive.
+        {"two backslashes", InvalidFolder, 267, "Message box: Invalid destination folder",
+         "Message box id: 1024, buttons: OK", "\\\\"},
+        {"two slashes", InvalidFolder, 267, "Message box: Invalid destination folder",
+         "Message box id: 1024, buttons: OK", "//"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +207,7 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
             break;
         }
         case InvalidFolder:
-            target = "Apps\\Tarvik";
+            target = c.folder;
             break;
         case Zip64Archive: {
             std::string archive = ReadFileBytes(medium.Archive());
@@ -228,6 +242,8 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
         if (c.condition != RunningMainProgram) {
             EXPECT_TRUE(HasLine(lines, "Message box: The software has not been successfully installed."))
                 << "the closing message follows the refusal";
+        } else {
+            ExpectInOrder(lines, {"Setup detected that Tarvik is runnning", c.boxId});
         }
 
         // No main program in place and no companion file copied; before the extraction not even
@@ -247,9 +263,57 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
             EXPECT_FALSE(Exists(target)) << "the folder was created before the forecast";
         }
         EXPECT_FALSE(Exists(medium.Path() + "Apps")) << "a relative folder was created";
+        for (const char *name : {"C:\\TARVIK32.EXE", "C:\\README.TXT", "C:\\TKSHLSTB.DLL"}) {
+            EXPECT_FALSE(Exists(name)) << "written into the root of the current drive";
+        }
         // Only the copy the test started has run.
         std::string started = ReadFileBytes(record.path);
         EXPECT_EQ(started.find("/install"), std::string::npos) << started;
+    }
+}
+
+// The ends that the refusals above do not meet, each with its row of the exit-code table: a main
+// program that does not start (the product's is a line of text), a folder that cannot be created
+// (below a file), a refused Windows (Wine reporting NT 3.51 to SETUP.EXE) and a user without write
+// rights under the class registry (its CLSID key read-only).
+TEST(SilentRun, EachKindOfEndHasItsCode)
+{
+    enum Condition { Installed, FolderBelowAFile, OldWindows, LimitedRights };
+    static const struct {
+        const char *name;
+        Condition condition;
+        long exitCode;
+        const char *boxId;
+    } cases[] = {
+        {"a main program that does not start", Installed, 1627, "Message box id: 1094, buttons: OK"},
+        {"a folder that cannot be created", FolderBelowAFile, 267, "Message box id: 1004, buttons: OK"},
+        {"a refused Windows", OldWindows, 1625, "Message box id: 1052, buttons: OK"},
+        {"limited rights", LimitedRights, 1625, "Message box id: 1057, buttons: OK"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Medium medium("product-text", "-0");
+        std::string target = c.condition == FolderBelowAFile ? medium.Archive() + "\\Tarvik" : medium.folder / "target";
+        std::string log = medium.folder / "setup.log";
+        SavedRegistryValue version(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\SETUP.EXE", "Version");
+        if (c.condition == OldWindows) {
+            ASSERT_TRUE(version.Set("nt351"));
+        }
+        std::unique_ptr<NarrowedKeyDacl> readOnly;
+        if (c.condition == LimitedRights) {
+            readOnly.reset(new NarrowedKeyDacl(HKEY_CLASSES_ROOT, "CLSID", KEY_READ));
+            ASSERT_TRUE(readOnly->Applied());
+        }
+        std::vector<std::string> lines =
+            RunWithoutWindows(medium, "/S /LOG=\"" + log + "\" /D=\"" + target + "\"", c.exitCode, log);
+        readOnly.reset();
+        SCOPED_TRACE(Joined(lines));
+        EXPECT_TRUE(HasLine(lines, c.boxId));
+        EXPECT_TRUE(HasLine(lines, "Exit code: " + std::to_string(c.exitCode)));
+        EXPECT_EQ(Exists(target + "\\TARVIK32.EXE"), c.condition == Installed);
+        if (c.condition == LimitedRights) {
+            ExpectInOrder(lines, {"Setup detected user has limited access", c.boxId});
+        }
     }
 }
 
@@ -293,6 +357,103 @@ TEST(SilentRun, AWrongCommandLineEndsWith1639AndChangesNothing)
             EXPECT_FALSE(HasLine(lines, "Setup has been started")) << "the run went on";
         }
     }
+}
+
+// A log that names a device: NUL (in any case, with an extension, in a folder) is no log and the run
+// installs; any other device name is a log that cannot be opened, which ends a silent run with
+// 1639 before anything is made, and nothing reaches the port (the test prefix's COM1, and AUX with
+// it, is the plain file C:\com1.dev).
+TEST(SilentRun, ALogNamedByADeviceIsNoLogOrOneThatCannotBeOpened)
+{
+    static const struct {
+        const char *log;  // FOLDER\ stands for the medium's test folder
+        long exitCode;
+    } cases[] = {
+        {"NUL", 0}, {"FOLDER\\Nul.txt", 0}, {"COM1", 1639}, {"aux.log", 1639}, {"FOLDER\\com1.txt", 1639},
+    };
+    const std::string port = "C:\\com1.dev";
+    ASSERT_TRUE(Exists(port)) << "the test prefix leads COM1 to " << port;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.log);
+        ASSERT_TRUE(WriteFileBytes(port, ""));
+        Medium medium("product-ok");
+        MainProgramRecord record;
+        std::string log = c.log;
+        if (log.rfind("FOLDER\\", 0) == 0)
+            log.replace(0, 7, medium.folder.Path());
+        std::string target = medium.folder / "target";
+        RunWithoutWindows(medium, "/S /LOG=\"" + log + "\" /D=\"" + target + "\"", c.exitCode, "");
+        EXPECT_EQ(Exists(target + "\\TARVIK32.EXE"), c.exitCode == 0);
+        if (c.exitCode != 0) {
+            EXPECT_FALSE(Exists(target)) << "a run without its log went on";
+        } else {
+            EXPECT_NE(record.Wait(), "") << "the main program was not started";
+        }
+        EXPECT_EQ(ReadFileBytes(port), "") << "the log went to the port";
+    }
+}
+
+// One setup at a time: while a run waits in its dialog, a second silent run writes 1097 to its log
+// and ends with 1618 before its start-up checks, an interactive one shows 1097 (no owner, the
+// caption, OK) and exits with 0; /? and a refused command line end before the question arises.
+// Once the first run has ended, the next one installs.
+TEST(SilentRun, ASecondSetupEndsWith1618WhileTheFirstRuns)
+{
+    Medium medium("product-ok");
+    MainProgramRecord record;
+    std::string target = medium.folder / "target";
+    SetupProcess first;
+    ASSERT_TRUE(first.Start(medium.Path()));
+    SeenWindow dialog = first.NextWindow();
+    ASSERT_NE(dialog.window, nullptr) << "the first run shows no install-folder dialog";
+
+    static const struct {
+        const char *name;
+        const char *switches;
+        long exitCode;
+        const char *line;  // the start of a line the log must hold
+    } cases[] = {
+        {"a silent run", "/S", 1618, "Message box: Setup is already running."},
+        {"a silent run, its box", "/S", 1618, "Message box id: 1097, buttons: OK"},
+        {"a silent run, its answer", "/S", 1618, "Message box not shown (silent), answer taken: OK"},
+        {"a refused command line", "/S /Quiet", 1639, "Command line error: unknown switch: /Quiet"},
+        {"the switches asked for", "/S /?", 0, "Message box id: 1095, buttons: OK"},
+    };
+    // The second runs start from a folder of their own: the first one's SETUP.EXE is in use.
+    Medium other("product-ok");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string log = medium.folder / "second.log";
+        DeleteFileA(log.c_str());
+        std::vector<std::string> lines = RunWithoutWindows(
+            other, std::string(c.switches) + " /LOG=\"" + log + "\" /D=\"" + target + "\"", c.exitCode, log);
+        SCOPED_TRACE(Joined(lines));
+        EXPECT_TRUE(HasLine(lines, c.line));
+        EXPECT_TRUE(HasLine(lines, "Exit code: " + std::to_string(c.exitCode)));
+        EXPECT_FALSE(HasLine(lines, "Calling unload fmx")) << "the start-up checks ran";
+        EXPECT_FALSE(Exists(target)) << "the second run went on";
+    }
+    {
+        SetupProcess second;
+        ASSERT_TRUE(second.Start(other.Path()));
+        SeenWindow box = second.NextMessageBox();
+        ASSERT_TRUE(box.isMessageBox);
+        EXPECT_EQ(box.text, "Setup is already running.");
+        EXPECT_EQ(box.caption, "Tarvik Setup");
+        EXPECT_EQ(box.owner, nullptr);
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        second.Press(box.window, IDOK);
+        EXPECT_EQ(second.WaitExit(), 0);
+    }
+
+    first.Press(dialog.window, IDCANCEL);
+    SeenWindow closing = first.NextMessageBox();
+    ASSERT_TRUE(closing.isMessageBox);
+    first.Press(closing.window, IDOK);
+    EXPECT_EQ(first.WaitExit(), 0);
+    RunWithoutWindows(medium, "/S /D=\"" + target + "\"", 0, "");
+    EXPECT_TRUE(Exists(target + "\\TARVIK32.EXE"));
+    EXPECT_NE(record.Wait(), "") << "the main program was not started";
 }
 
 // /? shows the switches in a box and exits 0; with /S no box is shown and the text goes to the log.

@@ -210,6 +210,13 @@ TEST_F(SuggestTest, TheAssociationsFolder)
         {"the class registry before win.ini", "\"" + installedShort + "\\TARVIK32.EXE\" \"%1\"",
          kitShort + "\\TARVIK32.EXE ^.zip", installed},
         {"a command without a separator", "TARVIK32.EXE %1", "", step5},
+        // Only an absolute folder is taken; a relative one would be read from the current folder.
+        {"a relative folder", "sub\\TARVIK32.EXE %1", "", step5},
+        {"a folder two levels up", "..\\..\\windows\\tarvik32.exe", "", step5},
+        {"a folder relative to a drive's current folder", "C:foo\\TARVIK32.EXE %1", "", step5},
+        {"a folder below the current drive's root", "\\foo\\TARVIK32.EXE %1", "", step5},
+        {"a server without a share", "\\\\nosuchserver\\TARVIK32.EXE %1", "", step5},
+        {"a server and a share", "\\\\.\\C:\\TARVIK32.EXE %1", "", "\\\\.\\C:"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,6 +370,29 @@ TEST(ExpandLongPath, ANetworkRootStaysAsTyped)
     EXPECT_EQ(Expand("\\\\.\\C:\\" + behindRoot), "\\\\.\\C:\\" + longBehindRoot);
     EXPECT_EQ(Expand("\\\\.\\c:\\" + behindRoot), "\\\\.\\c:\\" + longBehindRoot) << "as typed";
     EXPECT_EQ(Expand("\\\\.\\C:"), "(failed)") << "a server and share alone";
+}
+
+// A path that is all root (a server and a share, a drive's root) has no component to expand: no
+// search is made for it, which for a share would report the share's own name as a last part to
+// append again (\\srv\share\share). The test prefix has no share whose search answers, so the
+// trace shows what is searched.
+TEST(ExpandLongPath, APathThatIsAllRootIsNotSearched)
+{
+    for (const char *root : {"\\\\.\\C:", "\\\\nosuchserver\\share", "//nosuchserver/share", "\\\\.\\C:\\", "c:\\", "c:"}) {
+        SCOPED_TRACE(root);
+        traced.clear();
+        SetTraceHook(Record);
+        std::string result = Expand(root);
+        char path[MAX_PATH];
+        lstrcpyA(path, root);
+        ToLongPath(path);
+        SetTraceHook(nullptr);
+        EXPECT_EQ(result, "(failed)");
+        EXPECT_STREQ(path, root) << "comes back unchanged";
+        for (const std::string &line : traced) {
+            EXPECT_NE(line, "get the file's longname") << "the root was searched";
+        }
+    }
 }
 
 TEST(ExpandLongPath, TheLengthRule)

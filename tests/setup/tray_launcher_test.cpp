@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "setup/startup_checks.h"
+#include "setup/trace.h"
 #include "tests/support/helper_process.h"
+#include "tests/support/msgbox_recorder.h"
 #include "tests/support/registry_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -70,14 +73,26 @@ TEST(TrayLauncher, TheRecordedHandleIsReadAsAtolReadsIt)
     }
 }
 
+// The launcher stand-in, started and announced; its atom and registry value go with the test.
+struct AnnouncedLauncher {
+    AtomCleanup atomCleanup;
+    SavedRegistryValue saved{HKEY_CURRENT_USER, kKey, kValue};
+    HelperProcess process;
+    bool Start()
+    {
+        EXPECT_EQ(GlobalFindAtomA(kAtom), 0) << "a launcher's atom is left in the test prefix";
+        bool announced = process.Start(BesideTests("tktraylt.exe"), "", kLauncherClass)
+                         && WaitFor([] { return GlobalFindAtomA(kAtom) != 0; });
+        EXPECT_TRUE(announced) << "the launcher did not start or announce itself";
+        return announced && GlobalFindAtomA(kAtom) != 0;
+    }
+};
+
 TEST(TrayLauncher, ARunningLauncherClosesAndTakesItsAnnouncementAlong)
 {
-    ASSERT_EQ(GlobalFindAtomA(kAtom), 0) << "a launcher's atom is left in the test prefix";
-    AtomCleanup atomCleanup;
-    SavedRegistryValue saved(HKEY_CURRENT_USER, kKey, kValue);
-    HelperProcess launcher;
-    ASSERT_TRUE(launcher.Start(BesideTests("tktraylt.exe"), "", kLauncherClass));
-    ASSERT_TRUE(WaitFor([] { return GlobalFindAtomA(kAtom) != 0; })) << "the launcher did not announce itself";
+    AnnouncedLauncher announced;
+    ASSERT_TRUE(announced.Start());
+    HelperProcess &launcher = announced.process;
     std::string recorded;
     ASSERT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, kKey, kValue, &recorded));
     EXPECT_EQ(recorded, Decimal(launcher.Window()));
@@ -127,11 +142,40 @@ TEST(TrayLauncher, TheCommandGoesOnlyToTheLaunchersOwnAnnouncedWindow)
         case kNotANumber: ASSERT_TRUE(saved.Set("abc")); break;
         }
         ATOM atom = c.atom ? GlobalAddAtomA(kAtom) : 0;
+        static std::vector<std::string> traced;
+        traced.clear();
+        SetTraceHook([](const char *line) { traced.push_back(line); });
         CloseTrayLauncher();
+        SetTraceHook(nullptr);
         EXPECT_EQ(IsWindow(program.Window()) == FALSE, c.closes);
+        // The log tells the administrator why a launcher was left alone.
+        std::vector<std::string> expected;
+        if (c.otherProgram)
+            expected.push_back("Tray launcher window " + Decimal(program.Window()) + " is not the launcher's");
+        EXPECT_EQ(traced, expected);
         if (atom)
             GlobalDeleteAtom(atom);
         program.Close();
     }
 }
 }  // namespace
+
+// The launcher is told to close only once no running copy holds the run: Cancel to a running
+// main program ends the checks with the launcher still running.
+TEST(TrayLauncher, CancelToARunningCopyLeavesTheLauncherRunning)
+{
+    AnnouncedLauncher announced;
+    ASSERT_TRUE(announced.Start());
+    HelperProcess &launcher = announced.process;
+    HelperProcess running;
+    ASSERT_TRUE(running.Start(BesideTests("classwindow.exe"), "TarvikWClass", "TarvikWClass"));
+    Boxes().Answer(IDCANCEL);
+    EXPECT_EQ(RunStartupChecks(), 0);
+    auto boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Setup cannot install Tarvik now because another version of Tarvik is running.", 0), 0u);
+    EXPECT_TRUE(IsWindow(launcher.Window())) << "the launcher was closed before the wait";
+    EXPECT_TRUE(running.Close());
+    CloseTrayLauncher();
+    EXPECT_TRUE(launcher.WaitExit());
+}

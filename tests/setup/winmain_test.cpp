@@ -64,9 +64,14 @@ TEST(WinMain, WalksItsStepsInOrderAndEndsWith1006AfterACancel)
     folder.resize(folder.find_last_of('\\') + 1);
     const std::vector<std::string> expected = {
         "Setup has been started",
+        "One setup at a time: holding Global\\Tarvik Setup",
+        "Calling unload fmx",
         "Setup install file is D:\\kit\\x.ins",
         "Determining source directory",
         "Source Directory is: " + folder,
+        // The suggestion, which the dialog's field then shows.
+        "Getting Program Files Directory",
+        "See if we have an existing association",
         "registering control class",
         "Checking volume label",
         "Displaying Welcome Dialog",
@@ -96,6 +101,62 @@ TEST(WinMain, WalksItsStepsInOrderAndEndsWith1006AfterACancel)
     EXPECT_EQ(boxes[0].caption, "Tarvik Setup");
     EXPECT_EQ(boxes[0].owner, nullptr);
     EXPECT_EQ(boxes[0].icon, BoxIcon::Information);
+}
+
+namespace {
+// Refuses the creation of the thread's next dialog (class #32770), as a system short of window
+// resources would: DialogBoxParamA then returns -1.
+struct DialogRefusal {
+    static DialogRefusal *current;
+    HHOOK hook = SetWindowsHookExA(WH_CBT, Refuse, nullptr, GetCurrentThreadId());
+    bool refused = false;
+    DialogRefusal() { current = this; }
+    ~DialogRefusal()
+    {
+        UnhookWindowsHookEx(hook);
+        current = nullptr;
+    }
+    static LRESULT CALLBACK Refuse(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HCBT_CREATEWND && current && !current->refused) {
+            const char *className = reinterpret_cast<CBT_CREATEWNDA *>(lParam)->lpcs->lpszClass;
+            bool dialog = IS_INTRESOURCE(className) ? reinterpret_cast<ULONG_PTR>(className) == 32770
+                                                    : lstrcmpiA(className, "#32770") == 0;
+            if (dialog) {
+                current->refused = true;
+                return 1;
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+DialogRefusal *DialogRefusal::current;
+}  // namespace
+
+// An install-folder dialog that cannot be created has accepted no folder: the run ends with 1006
+// as after a cancel, and nothing is extracted.
+TEST(WinMain, AFolderDialogThatCannotBeCreatedEndsWith1006)
+{
+    traced.clear();
+    SetTraceHook(Record);
+    Boxes().Answer(IDOK);
+    int exitCode;
+    bool refused;
+    {
+        DialogRefusal refusal;
+        exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char *>(""), SW_SHOW);
+        refused = refusal.refused;
+    }
+    SetTraceHook(nullptr);
+    EXPECT_TRUE(refused) << "the dialog was created";
+    EXPECT_EQ(exitCode, 0);
+    auto boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The software has not been successfully installed.\n"
+                             "You must run Setup again before using the software.");
+    for (const std::string &line : traced) {
+        EXPECT_NE(line, "Extracting setup.tk") << "the run went on to the extraction";
+    }
 }
 
 namespace {

@@ -391,7 +391,7 @@ TEST_F(Engine, DeviceNamesAreRefused)
     struct Case {
         const char *name;
         int keepPaths;
-        const char *refusedAs;  // after destDir and a backslash
+        const char *refusedAs;  // after destDir and a backslash; null: only the start of the box is checked
     };
     static const Case cases[] = {
         {"COM1", 0, "COM1"},
@@ -402,6 +402,9 @@ TEST_F(Engine, DeviceNamesAreRefused)
         {"nul.txt", 0, "nul.txt"},
         {"com1", 1, "com1"},
         {"aux/inside.txt", 1, "aux\\inside.txt"},
+        // OEM 0xEA (an omega in code page 437) becomes "O" in code page 1252: a device only in ANSI,
+        // the name the file would be created under.
+        {"C\xEAM1.txt", 0, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.keepPaths ? ", kept paths" : ""));
@@ -414,11 +417,45 @@ TEST_F(Engine, DeviceNamesAreRefused)
         EXPECT_EQ(options.result, 2);
         std::vector<RecordedBox> boxes = Boxes().Take();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, "Can't create output file: " + dest + "\\" + c.refusedAs);
+        if (c.refusedAs) {
+            EXPECT_EQ(boxes[0].text, "Can't create output file: " + dest + "\\" + c.refusedAs);
+        } else {
+            EXPECT_EQ(boxes[0].text.rfind("Can't create output file: " + dest + "\\", 0), 0u) << boxes[0].text;
+        }
         EXPECT_EQ(SizeOf(device), 0u) << "written to COM1";
         EXPECT_TRUE(IsEmptyFolder(dest));
         EXPECT_TRUE(ownerLog.names.empty());
     }
+}
+
+// Kept folder parts that would leave the destination, among them the forms Windows trims to ".."
+// ("...", ". ."), are refused before anything is created, with the reason 1070.
+TEST_F(Engine, KeptPathsThatLeaveTheDestinationNameTheirReason)
+{
+    static const char *const names[] = {"../evil.txt", "sub/.../evil.txt", "sub/. ./evil.txt", "sub/..\\..\\evil.txt",
+                                        "C:/evil.txt", "sub/file.txt:stream", "//server/share/evil.txt"};
+    const std::string reason = "\nThe stored name leads outside the destination folder (a drive, a stream, a network "
+                               "path or \"..\").";
+    CreateDirectoryA((dest + "\\sub").c_str(), nullptr);
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        std::string archive = dir / "climb.zip";
+        WriteFileBytes(archive, StoredZip({{name, "payload"}}));
+        Boxes().Answer(IDOK);
+        UnzipOptions options = Options(archive, dest.c_str());
+        options.keepPaths = 1;
+        ASSERT_EQ(ExtractArchive(&options), 1);
+        EXPECT_EQ(options.result, 2);
+        std::vector<RecordedBox> boxes = Boxes().Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string &text = boxes[0].text;
+        EXPECT_EQ(text.rfind("Can't create output file: " + dest + "\\", 0), 0u) << text;
+        ASSERT_GE(text.size(), reason.size());
+        EXPECT_EQ(text.substr(text.size() - reason.size()), reason) << text;
+        EXPECT_EQ(GetFileAttributesA((dir / "evil.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    RemoveDirectoryA((dest + "\\sub").c_str());
+    EXPECT_TRUE(IsEmptyFolder(dest));
 }
 
 // An empty destination is the current folder: a separator in front of the stored name does not
@@ -504,3 +541,27 @@ TEST_F(Engine, MessagesCarryTheWholeName)
                              "destination folder (a drive, a stream, a network path or \"..\").");
 }
 }  // namespace
+
+// Run by tests/shellext/fs_condition.sh, which makes a 64 KiB tmpfs with one 4 KiB page free and
+// names it to the test as a folder of drive C: (TK_FS_WINDOWS_FOLDER): once the disk fills, a
+// write returns a short count, not the failure that a native /dev/full gives. The disk-full box
+// names the file, and the partial file is removed.
+TEST_F(Engine, FullDiskAShortWriteGivesTheDiskFullBoxAndRemovesThePartialFile)
+{
+    char full[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("TK_FS_WINDOWS_FOLDER", full, sizeof full);
+    ASSERT_TRUE(length > 0 && length < sizeof full) << "run by fs_condition.sh";
+    std::string archive = dir / "big.zip";
+    // Two pages, written in one call: its short count is the only sign of the full disk, as no
+    // later write of the entry fails.
+    WriteFileBytes(archive, StoredZip({{"big.bin", std::string(8000, 'b')}}));
+    Boxes().Answer(IDOK);
+    UnzipOptions options = Options(archive, full);
+    ASSERT_EQ(ExtractArchive(&options), 1);
+    EXPECT_EQ(options.result, 2);
+    std::vector<RecordedBox> boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Error writing to " + std::string(full) + "\\big.bin.  Possible cause: disk full");
+    EXPECT_EQ(GetFileAttributesA((std::string(full) + "\\big.bin").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the partial file was left";
+}

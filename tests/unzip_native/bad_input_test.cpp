@@ -364,9 +364,13 @@ TEST(BadInput, WrongPasswordThatPassesTheCheck)
     EXPECT_NE(ReadFile(f.dest + "/noise.txt"), content);
 }
 
-// A kept path may not leave destDir; without keepPaths only the last component counts anyway.
+// A kept path may not leave destDir; without keepPaths only the last component counts anyway. A
+// refusal names its reason (1070): any failed creation would begin as it does, and natively
+// "..." and ". ." are plain folder names whose creation fails for want of the folder.
 TEST(BadInput, KeptPathsStayBelowDestDir)
 {
+    const std::string reason = "\nThe stored name leads outside the destination folder (a drive, a stream, a network "
+                               "path or \"..\").";
     struct Case {
         const char *name;
         bool refused;
@@ -397,6 +401,8 @@ TEST(BadInput, KeptPathsStayBelowDestDir)
         if (c.refused) {
             ASSERT_EQ(run.boxes.size(), 1u);
             EXPECT_EQ(run.boxes[0].rfind("Can't create output file: ", 0), 0u) << run.boxes[0];
+            ASSERT_GE(run.boxes[0].size(), reason.size());
+            EXPECT_EQ(run.boxes[0].substr(run.boxes[0].size() - reason.size()), reason) << run.boxes[0];
             EXPECT_EQ(files, std::vector<std::string>{"test.zip"});
         } else {
             EXPECT_EQ(run.result, 0);
@@ -491,6 +497,11 @@ TEST(BadInput, DamageIsToldFromAPrefix)
     std::string splitLast = good;
     Patch16(splitLast, splitLast.size() - kEndDisk, 2);
     Patch16(splitLast, splitLast.size() - kEndDirectoryDisk, 2);
+    // Either disk number alone marks a split archive: this disk's, or the directory's.
+    std::string splitDiskOnly = good;
+    Patch16(splitDiskOnly, splitDiskOnly.size() - kEndDisk, 1);
+    std::string splitDirectoryDiskOnly = good;
+    Patch16(splitDirectoryDiskOnly, splitDirectoryDiskOnly.size() - kEndDirectoryDisk, 1);
 
     Fixture f;
     const std::string path = f.archive;
@@ -516,6 +527,14 @@ TEST(BadInput, DamageIsToldFromAPrefix)
         {"the last part of a split archive", splitLast, 2,
          "Can't read " + path + ": split (multi-disk) archives are not supported"},
         {"a split archive's end record alone", EndRecord(3, 3, 0), 2,
+         "Can't read " + path + ": split (multi-disk) archives are not supported"},
+        {"a split archive: this disk's number alone", splitDiskOnly, 2,
+         "Can't read " + path + ": split (multi-disk) archives are not supported"},
+        {"a split archive: the directory's disk number alone", splitDirectoryDiskOnly, 2,
+         "Can't read " + path + ": split (multi-disk) archives are not supported"},
+        {"an end record alone, this disk's number alone", EndRecord(1, 0, 0), 2,
+         "Can't read " + path + ": split (multi-disk) archives are not supported"},
+        {"an end record alone, the directory's disk number alone", EndRecord(0, 1, 0), 2,
          "Can't read " + path + ": split (multi-disk) archives are not supported"},
         {"a count that lives in a ZIP64 record", zip64Count, 2,
          "Can't read " + path + ": ZIP64 archives are not supported"},
