@@ -16,7 +16,10 @@ tk_prepare_test_prefix "$PWD/build/win32"
 wait $registry_prepared
 jobs=$(nproc)
 status=0
-ctest --test-dir build/win32 -j "$jobs" --output-on-failure --timeout "${TK_TEST_TIMEOUT:-60}" "$@" || status=1
+# Twice as many Win32 tests as processors: many of them wait on a dialog, a box or another program
+# for much of their time (two wait fifteen real seconds for a busy file), and the locks keep the
+# ones that must not overlap apart.
+ctest --test-dir build/win32 -j "$((jobs * 2))" --output-on-failure --timeout "${TK_TEST_TIMEOUT:-60}" "$@" || status=1
 for tree in build/native build/native-gcc; do
   if [ -d "$tree" ]; then
     ctest --test-dir "$tree" -j "$jobs" --output-on-failure "$@" || status=1
