@@ -1,16 +1,37 @@
-// The archive read back by the engine in test mode (the run SETUP.EXE makes, without writing), and
-// the CRCs of its central directory compared with the product files.
+// The archive read back by the engine in test mode (the run SETUP.EXE makes, without writing), the
+// CRCs of its central directory compared with the product files, and a finished medium checked
+// file by file as the setup checks it.
 #include "tools/tkmedium/medium_check.h"
 
 #include <stdio.h>
 #include <string.h>
 
+#include "tools/tkmedium/medium_platform.h"
+#include "tools/tkmedium/pe_image.h"
+#include "tools/tkmedium/product_rules.h"
 #include "tools/tkunzip/tkunzip_front.h"
 #include "unzip/unzip.h"
 
 namespace {
-std::vector<std::string> engineBoxes;
-size_t namesShown;
+// What the engine's front reported during the last test run.
+std::vector<std::string> engineBoxes, engineNames;
+
+// Tests the archive with the engine as SETUP.EXE extracts it (CRC checks on, no password of the
+// run's own: an encrypted archive opens with the build's default password); true when the run
+// ended without a message.
+bool TestWithEngine(const std::string &archive)
+{
+    engineBoxes.clear();
+    engineNames.clear();
+    UnzipOptions options;
+    memset(&options, 0, sizeof options);
+    options.archivePath = archive.c_str();
+    options.reportBadCrc = 1;
+    options.ownerWindow = StartFront();
+    ExtractArchive(&options);
+    StopFront();
+    return options.result == 0 && engineBoxes.empty();
+}
 
 uint32_t Get32(const unsigned char *p)
 {
@@ -64,32 +85,21 @@ void PrintBox(const char *text)
     engineBoxes.push_back(text);
 }
 
-void PrintName(const char *)
+void PrintName(const char *name)
 {
-    ++namesShown;
+    engineNames.push_back(name);
 }
 
 bool CheckArchive(const std::string &archive, const std::vector<ArchiveEntry> &entries, std::string &error)
 {
-    engineBoxes.clear();
-    namesShown = 0;
-    UnzipOptions options;
-    memset(&options, 0, sizeof options);
-    options.archivePath = archive.c_str();
-    options.reportBadCrc = 1;
-    options.ownerWindow = StartFront();
-    // No password of the run's own: an encrypted archive opens with the build's default password,
-    // as in SETUP.EXE.
-    ExtractArchive(&options);
-    StopFront();
-    if (options.result != 0 || !engineBoxes.empty()) {
+    if (!TestWithEngine(archive)) {
         error = "the setup's engine cannot read the archive it was given";
         if (!engineBoxes.empty())
             error += ": " + engineBoxes.front();
         return false;
     }
-    if (namesShown != entries.size()) {
-        error = "the setup's engine met " + std::to_string(namesShown) + " of the archive's " +
+    if (engineNames.size() != entries.size()) {
+        error = "the setup's engine met " + std::to_string(engineNames.size()) + " of the archive's " +
                 std::to_string(entries.size()) + " entries";
         return false;
     }
@@ -114,4 +124,78 @@ bool CheckArchive(const std::string &archive, const std::vector<ArchiveEntry> &e
         }
     }
     return true;
+}
+
+std::vector<std::string> MediumFaults(const std::string &folder)
+{
+    std::vector<std::string> faults;
+    std::vector<FolderItem> items;
+    std::string error;
+    if (!IsFolder(folder) || !ListFolder(folder, items, error)) {
+        faults.push_back(folder + " is not a folder that can be read" + (error.empty() ? "" : ": " + error));
+        return faults;
+    }
+    // The setup finds its files by name without regard to case, as its file system does.
+    auto find = [&items](const char *name) -> const FolderItem * {
+        for (const FolderItem &item : items)
+            if (!item.isFolder && SameFileName(item.name, name))
+                return &item;
+        return nullptr;
+    };
+    const FolderItem *setup = find(setupProgramName);
+    WriteStamp setupStamp;
+    bool stamped = false;
+    if (!setup) {
+        faults.push_back(std::string("no ") + setupProgramName + " in the medium");
+    } else {
+        std::string path = JoinPath(folder, setup->name);
+        std::string fault = SetupFileFault(path);
+        if (!fault.empty())
+            faults.push_back(setup->name + " " + fault);
+        stamped = GetWriteStamp(path, setupStamp);
+        if (!stamped)
+            faults.push_back("the last-write time of " + setup->name + " cannot be read");
+    }
+    // Each companion file carries SETUP.EXE's last-write time to the 100-ns unit (the unit of a
+    // Windows file time), or the setup stops with message 1023 before it changes anything.
+    for (const char *name : companionNames) {
+        const FolderItem *companion = find(name);
+        WriteStamp stamp;
+        if (!companion) {
+            faults.push_back(std::string("missing companion file ") + name + " (the setup stops with message 1013)");
+        } else if (!GetWriteStamp(JoinPath(folder, companion->name), stamp)) {
+            faults.push_back("the last-write time of " + companion->name + " cannot be read");
+        } else if (stamped && FileTimeUnits(stamp) != FileTimeUnits(setupStamp)) {
+            int64_t apart = FileTimeUnits(stamp) - FileTimeUnits(setupStamp);
+            faults.push_back(companion->name + " is not stamped with the last-write time of SETUP.EXE (" +
+                             std::to_string(apart < 0 ? -apart : apart) + " units of 100 ns " +
+                             (apart < 0 ? "earlier" : "later") +
+                             "; the setup stops with message 1023): sign through tkmedium --sign, or make the "
+                             "medium again after signing");
+        }
+    }
+    const FolderItem *archive = find(archiveFileName);
+    if (!archive) {
+        faults.push_back(std::string("no ") + archiveFileName + " in the medium");
+        return faults;
+    }
+    std::string archivePath = JoinPath(folder, archive->name);
+    if (!TestWithEngine(archivePath)) {
+        for (const std::string &box : engineBoxes)
+            faults.push_back(archive->name + ": the setup's engine stops with \"" + box + "\"");
+        if (engineBoxes.empty())
+            faults.push_back(archive->name + ": the setup's engine stops without a message");
+    }
+    // The names the setup refuses, of the entries the engine met (each shown by its last part).
+    bool mainProgram = false;
+    for (const std::string &name : engineNames) {
+        std::string fault = EntryNameFault(name);
+        if (!fault.empty())
+            faults.push_back(archive->name + ": the entry \"" + name + "\" " + fault);
+        mainProgram = mainProgram || SameFileName(name, mainProgramName);
+    }
+    if (engineBoxes.empty() && !mainProgram)
+        faults.push_back(archive->name + " holds no " + mainProgramName +
+                         ", which the setup renames into the main program");
+    return faults;
 }

@@ -135,8 +135,11 @@ std::string CentralRecord(const ArchiveEntry &entry, uint16_t flags)
 }
 
 // Writes the entry's data after its header; the compressed size counts the encryption header.
-bool WriteData(Output &out, FILE *source, ArchiveEntry &entry, const ArchiveSettings &settings, std::string &error)
+bool WriteData(Output &out, FILE *source, ArchiveEntry &entry, const ArchiveSettings &settings, bool again,
+               std::string &error)
 {
+    if (settings.progress)
+        settings.progress(entry, 0, again);
     uint64_t start = out.position;
     if (settings.password) {
         InitKeys(settings.password);
@@ -170,6 +173,8 @@ bool WriteData(Output &out, FILE *source, ArchiveEntry &entry, const ArchiveSett
         }
         read += got;
         end = got < input.size();
+        if (settings.progress && got)
+            settings.progress(entry, read, again);
         if (!deflating) {
             if (settings.password)
                 Encrypt(input.data(), got);
@@ -252,7 +257,7 @@ bool WriteArchive(const std::string &path, std::vector<ArchiveEntry> &entries, c
         entry.method = settings.level == 0 || entry.size == 0 ? 0 : 8;
         entry.headerOffset = static_cast<uint32_t>(out.position);
         std::string header = LocalHeader(entry, flags);
-        if (!out.Write(header.data(), header.size()) || !WriteData(out, source.get(), entry, settings, error))
+        if (!out.Write(header.data(), header.size()) || !WriteData(out, source.get(), entry, settings, false, error))
             return false;
         uint64_t overhead = settings.password ? ENCRYPTION_HEADER_BYTES : 0;
         if (entry.method == 8 && entry.compressedSize - overhead >= entry.size) {
@@ -260,7 +265,7 @@ bool WriteArchive(const std::string &path, std::vector<ArchiveEntry> &entries, c
             entry.method = 0;
             out.position = entry.headerOffset + header.size();
             if (!SeekTo(file.get(), out.position) || !SeekTo(source.get(), 0) ||
-                !WriteData(out, source.get(), entry, settings, error))
+                !WriteData(out, source.get(), entry, settings, true, error))
                 return false;
         }
         // The method and compressed size are final now: write the local header again.
