@@ -53,7 +53,8 @@ TEST(SetupImage, LyingHeadersAreRefusedWithTheirReason)
         const char *fault;  // a part of the reason; empty: accepted
     };
     static const Case cases[] = {
-        {"a text file", [](std::string &b) { b = "Line 1 of a text file.\r\nLine 2.\r\n"; }, "no MZ header"},
+        {"a file shorter than an MZ header", [](std::string &b) { b = "MZ main program stand-in\n"; }, "shorter than an MZ header"},
+        {"a text file", [](std::string &b) { b = "Line 1 of a text file.\r\nLine 2 of a text file.\r\nLine 3 of a text file.\r\n"; }, "no MZ header"},
         {"the PE header's offset far beyond the file", [](std::string &b) { Put32At(b, 0x3C, 0xFFFFFFF0u); },
          "PE header lies beyond the end"},
         {"the PE header's offset at the file's last bytes", [](std::string &b) { Put32At(b, 0x3C, static_cast<uint32_t>(b.size() - 10)); },

@@ -15,7 +15,7 @@ TEST(SetupImage, RealFilesOfTheBuild)
     char system[MAX_PATH];
     GetSystemDirectoryA(system, sizeof system);
     TempDir temp;
-    WriteFileBytes(temp / "notes.txt", "Line 1 of a text file.\r\n");
+    WriteFileBytes(temp / "notes.txt", "Line 1 of a text file.\r\nLine 2 of a text file.\r\nLine 3 of a text file.\r\n");
     struct Case {
         std::string path;
         const char *fault;  // a part of the reason; empty: accepted

@@ -192,7 +192,9 @@ std::string SetupImageFault(const ImageSource &source)
 {
     Image image = {source, {}};
     unsigned char dos[DOS_HEADER_SIZE];
-    if (!image.ReadAt(0, dos, sizeof dos) || Get16(dos) != DOS_MAGIC)
+    if (!image.ReadAt(0, dos, sizeof dos))
+        return "is not a Windows program (it is shorter than an MZ header)";
+    if (Get16(dos) != DOS_MAGIC)
         return "is not a Windows program (it has no MZ header)";
     uint32_t pe = Get32(dos + DOS_PE_POINTER);
     unsigned char coff[4 + COFF_HEADER_SIZE];
