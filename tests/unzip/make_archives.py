@@ -9,7 +9,8 @@ OUT/archives/NAME.zip   the archive; names containing "_enc" use the password "s
 OUT/expected/NAME/      unzip's extraction of it
 OUT/times/NAME.txt      one line per file entry: the stored name, then the DOS date and time
                         fields (year month day hour minute second)
-OUT/seeds/              small archives for the fuzzer, each with a leading option byte
+OUT/seeds/              small archives for the fuzzer, each with a leading option byte, and
+                        dir_*: the stored one with a lying or truncated directory
 OUT/damaged/NAME        files the engine must refuse, each with one message (see unzip_test.cpp):
                         first_header.zip (zip_l6 with its first signature damaged),
                         split.zip (the last part of a split archive), zip64_py.zip and
@@ -163,7 +164,34 @@ def main():
         for flags in (0x01, 0x1F, 0x00):
             with open(os.path.join(seeds, "seed%d_%02x" % (i, flags)), "wb") as f:
                 f.write(bytes([flags]) + data)
+        if i == 0:
+            stored = data
         os.remove(path)
+
+    # Seeds of truncated and lying directories for the central-directory reader: the stored seed
+    # with one field of its end record or of its first central record changed.
+    end = len(stored) - 22
+    first = int.from_bytes(stored[end + 16:end + 20], "little")
+    size = int.from_bytes(stored[end + 12:end + 16], "little")
+
+    def changed(at, value, width):
+        return stored[:at] + value.to_bytes(width, "little") + stored[at + width:]
+
+    lying = {
+        "count_high": changed(end + 10, 70000 & 0xFFFF, 2),
+        "count_ones": changed(end + 10, 0xFFFF, 2),
+        "split_disk": changed(end + 4, 1, 2),
+        "size_short": changed(end + 12, size - 1, 4),
+        "size_long": changed(end + 12, size + 100, 4),
+        "name_long": changed(first + 28, size, 2),
+        "extra_long": changed(first + 30, 0xFFFF, 2),
+        "zip64_locator": stored[:end] + b"PK\x06\x07" + bytes(16) + stored[end:],
+        "cut_in_end": stored[:end + 11],
+        "cut_in_directory": stored[:first + 30] + stored[end:],
+    }
+    for name, data in sorted(lying.items()):
+        with open(os.path.join(seeds, "dir_" + name), "wb") as f:
+            f.write(bytes([0x01]) + data)
 
 
 if __name__ == "__main__":
