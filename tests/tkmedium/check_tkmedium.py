@@ -462,6 +462,10 @@ class Checking(Fixture):
              ['setup.tk: the entry "~TKSETUP.TMP" is the name of the setup\'s record folder']),
             ("no main program", lambda: self.edit_archive(b"tarvik32.ex_", b"tarvik32.exx"),
              ["setup.tk holds no tarvik32.ex_"]),
+            ("an end record that lists an entry more", lambda: self.edit_end_count(1),
+             ["setup.tk: the setup's reading of the central directory stops with \""]),
+            ("an end record with the ZIP64 marker", lambda: self.edit_end_count(0xFFFF),
+             ["setup.tk: the setup's reading of the central directory stops with \""]),
             ("a SETUP.EXE without the stub", lambda: self.replace_setup("OTHERRES"),
              ["SETUP.EXE carries no stub resource"]),
             ("a text file as SETUP.EXE", lambda: self.replace_setup(None),
@@ -482,6 +486,18 @@ class Checking(Fixture):
                 self.assertEqual(len(faults), len(expected), faults)
                 for fault, start in zip(faults, expected):
                     self.assertTrue(fault.startswith(start), (fault, start))
+
+    def edit_end_count(self, change):
+        """The end record's two entry counts (the archive has no comment: the record ends the file)."""
+        path = os.path.join(self.out, "setup.tk")
+        with open(path, "rb") as f:
+            data = bytearray(f.read())
+        count = int.from_bytes(data[-14:-12], "little")
+        value = count + change if change == 1 else change
+        data[-14:-12] = data[-12:-10] = value.to_bytes(2, "little")
+        stamp = os.stat(path).st_mtime_ns
+        write(path, bytes(data))
+        os.utime(path, ns=(stamp, stamp))
 
     def replace_setup(self, resource_type):
         """Another SETUP.EXE at the same time, so that only its content is wrong."""

@@ -10,6 +10,7 @@
 #include "tools/tkmedium/pe_image.h"
 #include "tools/tkmedium/product_rules.h"
 #include "tools/tkunzip/tkunzip_front.h"
+#include "unzip/central_dir.h"
 #include "unzip/unzip.h"
 
 namespace {
@@ -33,48 +34,64 @@ bool TestWithEngine(const std::string &archive)
     return options.result == 0 && engineBoxes.empty();
 }
 
-uint32_t Get32(const unsigned char *p)
+// The archive opened for the central-directory reader, which reads it at 64-bit offsets.
+struct DirectoryFile {
+    FILE *file = nullptr;
+    uint64_t size = 0;
+};
+
+int32_t ReadDirectoryBytes(void *context, uint64_t offset, void *buffer, uint32_t count)
 {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    FILE *file = static_cast<DirectoryFile *>(context)->file;
+#ifdef _WIN32
+    bool placed = _fseeki64(file, static_cast<int64_t>(offset), SEEK_SET) == 0;
+#else
+    bool placed = fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+    if (!placed)
+        return -1;
+    size_t got = fread(buffer, 1, count, file);
+    return ferror(file) ? -1 : static_cast<int32_t>(got);
 }
 
-uint16_t Get16(const unsigned char *p)
+// What a walk of the central directory keeps of each record.
+struct DirectoryRecord {
+    std::string leaf;
+    bool isFolder;
+    uint32_t crc;
+};
+
+int KeepRecord(void *context, const CentralDirEntry *entry)
 {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    static_cast<std::vector<DirectoryRecord> *>(context)->push_back({entry->leaf, entry->isFolder != 0, entry->crc32});
+    return 1;
 }
 
-// The CRCs of the central directory in order, read through the end record (no archive comment).
-bool CentralCrcs(const std::string &archive, std::vector<uint32_t> &crcs, std::string &error)
+// Reads the archive's central directory with the engine's reader, as the setup's forecast reads
+// it; false with the engine's text for a refusal (or the reason the file cannot be read).
+bool ReadDirectory(const std::string &archive, std::vector<DirectoryRecord> &records, std::string &error)
 {
-    FILE *file = fopen(archive.c_str(), "rb");
-    if (!file) {
-        error = "cannot open the archive again";
+    DirectoryFile file;
+    file.file = fopen(archive.c_str(), "rb");
+    if (!file.file) {
+        error = "cannot be opened";
         return false;
     }
-    std::vector<unsigned char> central;
-    unsigned char end[END_RECORD_SIZE];
-    bool ok = fseek(file, -static_cast<long>(END_RECORD_SIZE), SEEK_END) == 0 &&
-              fread(end, 1, sizeof end, file) == sizeof end && Get32(end) == 0x06054b50;
-    if (ok) {
-        uint32_t size = Get32(end + 12), offset = Get32(end + 16);
-        central.resize(size);
 #ifdef _WIN32
-        ok = _fseeki64(file, offset, SEEK_SET) == 0;
+    bool sized = _fseeki64(file.file, 0, SEEK_END) == 0;
+    int64_t end = sized ? _ftelli64(file.file) : -1;
 #else
-        ok = fseeko(file, offset, SEEK_SET) == 0;
+    bool sized = fseeko(file.file, 0, SEEK_END) == 0;
+    int64_t end = sized ? static_cast<int64_t>(ftello(file.file)) : -1;
 #endif
-        ok = ok && fread(central.data(), 1, size, file) == size;
+    CentralDirInfo info;
+    bool ok = end >= 0 && ReadCentralDirectory(ReadDirectoryBytes, &file, static_cast<uint64_t>(end), KeepRecord,
+                                               &records, &info);
+    fclose(file.file);
+    if (!ok) {
+        char text[600];
+        error = end < 0 ? std::string("cannot be read") : FormatCentralDirRefusal(&info, archive.c_str(), text, sizeof text);
     }
-    fclose(file);
-    for (size_t at = 0; ok && at + CENTRAL_HEADER_SIZE <= central.size();) {
-        const unsigned char *record = central.data() + at;
-        if (Get32(record) != 0x02014b50)
-            break;
-        crcs.push_back(Get32(record + 16));
-        at += CENTRAL_HEADER_SIZE + Get16(record + 28) + Get16(record + 30) + Get16(record + 32);
-    }
-    if (!ok)
-        error = "the archive's central directory cannot be read back";
     return ok;
 }
 }  // namespace
@@ -103,11 +120,13 @@ bool CheckArchive(const std::string &archive, const std::vector<ArchiveEntry> &e
                 std::to_string(entries.size()) + " entries";
         return false;
     }
-    std::vector<uint32_t> crcs;
-    if (!CentralCrcs(archive, crcs, error))
+    std::vector<DirectoryRecord> records;
+    if (!ReadDirectory(archive, records, error)) {
+        error = "the archive's central directory cannot be read back: " + error;
         return false;
-    if (crcs.size() != entries.size()) {
-        error = "the archive's central directory lists " + std::to_string(crcs.size()) + " entries, not " +
+    }
+    if (records.size() != entries.size()) {
+        error = "the archive's central directory lists " + std::to_string(records.size()) + " entries, not " +
                 std::to_string(entries.size());
         return false;
     }
@@ -115,10 +134,10 @@ bool CheckArchive(const std::string &archive, const std::vector<ArchiveEntry> &e
         uint32_t crc = 0;
         if (!FileCrc(entries[i].sourcePath, crc, error))
             return false;
-        if (crc != crcs[i]) {
+        if (crc != records[i].crc) {
             char text[120];
             snprintf(text, sizeof text, ": CRC %08lx in the archive, %08lx in the product file",
-                     static_cast<unsigned long>(crcs[i]), static_cast<unsigned long>(crc));
+                     static_cast<unsigned long>(records[i].crc), static_cast<unsigned long>(crc));
             error = entries[i].sourcePath + text;
             return false;
         }
@@ -180,22 +199,31 @@ std::vector<std::string> MediumFaults(const std::string &folder)
         return faults;
     }
     std::string archivePath = JoinPath(folder, archive->name);
+    // The setup's forecast reads the central directory before anything changes: the archive's
+    // end, the names it refuses and the main program; a refusal there stops the setup.
+    std::vector<DirectoryRecord> records;
+    if (!ReadDirectory(archivePath, records, error)) {
+        faults.push_back(archive->name + ": the setup's reading of the central directory stops with \"" + error + "\"");
+        return faults;
+    }
+    bool mainProgram = false;
+    for (const DirectoryRecord &record : records) {
+        if (record.isFolder)
+            continue;
+        std::string fault = EntryNameFault(record.leaf);
+        if (!fault.empty())
+            faults.push_back(archive->name + ": the entry \"" + record.leaf + "\" " + fault);
+        mainProgram = mainProgram || SameFileName(record.leaf, mainProgramName);
+    }
+    if (!mainProgram)
+        faults.push_back(archive->name + " holds no " + mainProgramName +
+                         ", which the setup renames into the main program");
+    // Then the engine reads the local records as the installation does: every CRC.
     if (!TestWithEngine(archivePath)) {
         for (const std::string &box : engineBoxes)
             faults.push_back(archive->name + ": the setup's engine stops with \"" + box + "\"");
         if (engineBoxes.empty())
             faults.push_back(archive->name + ": the setup's engine stops without a message");
     }
-    // The names the setup refuses, of the entries the engine met (each shown by its last part).
-    bool mainProgram = false;
-    for (const std::string &name : engineNames) {
-        std::string fault = EntryNameFault(name);
-        if (!fault.empty())
-            faults.push_back(archive->name + ": the entry \"" + name + "\" " + fault);
-        mainProgram = mainProgram || SameFileName(name, mainProgramName);
-    }
-    if (engineBoxes.empty() && !mainProgram)
-        faults.push_back(archive->name + " holds no " + mainProgramName +
-                         ", which the setup renames into the main program");
     return faults;
 }
