@@ -1,5 +1,5 @@
 // The setup program's image reader on real files of the Win32 build: the built SETUP.EXE carries
-// the stub resource; other programs, a DLL and a text file do not.
+// the stub resource; the main program's stand-in, a DLL and a text file do not.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -21,7 +21,8 @@ TEST(SetupImage, RealFilesOfTheBuild)
         const char *fault;  // a part of the reason; empty: accepted
     } cases[] = {
         {setup, ""},
-        {folder + "tkmedium.exe", "carries no stub resource"},
+        // The main program's stand-in: a program of the product, not the setup.
+        {folder + "standin_main.exe", "carries no stub resource"},
         {std::string(system) + "\\kernel32.dll", "a DLL"},
         {temp / "notes.txt", "no MZ header"},
         {temp / "missing.exe", "cannot be opened"},
