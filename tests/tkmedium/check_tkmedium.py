@@ -386,6 +386,8 @@ class Signing(Fixture):
         ]
         for label, command, fragment in cases:
             with self.subTest(label):
+                self.tearDown()
+                self.setUp()
                 self.expect_refused(fragment, "--sign", command, others=True)
 
 
