@@ -330,7 +330,8 @@ class GoodMedium(Fixture):
         self.assertNotEqual(wrong.returncode, 0)
 
     def test_a_line_per_file_as_it_starts_and_percentages_above_64_MB(self):
-        sparse(os.path.join(self.product, "big.bin"), 70 * MiB)
+        # A size whose tenths fall inside the pieces read (64 KiB each), not at their ends.
+        sparse(os.path.join(self.product, "big.bin"), 70 * MiB + 12345)
         done = self.run_tool()
         self.assertEqual(done.returncode, 0, done.stderr)
         packing = lines_with("packing: ", done.stdout)

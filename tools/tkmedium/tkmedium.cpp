@@ -97,16 +97,21 @@ std::string Grouped(uint64_t value)
     return out;
 }
 
-// A line per file as it starts, and for a large file one at each tenth of it.
+// A line per file as it starts, and for a large file one at each tenth of it: the pieces read
+// are of any size, so the tenth last shown is kept.
 void ShowProgress(const ArchiveEntry &entry, uint64_t done, bool again)
 {
-    if (done == 0)
+    static uint64_t tenthShown;
+    if (done == 0) {
+        tenthShown = 0;
         printf(again ? "packing: %s again, stored: Deflate does not shrink it\n" : "packing: %s, %s bytes\n",
                entry.storedName.c_str(), Grouped(entry.size).c_str());
-    else if (entry.size > PERCENT_ABOVE_BYTES && done * 10 / entry.size != (done - 1) * 10 / entry.size)
-        printf("packing: %s %u%%\n", entry.storedName.c_str(), static_cast<unsigned>(done * 100 / entry.size));
-    else
+    } else if (entry.size > PERCENT_ABOVE_BYTES && done * 10 / entry.size > tenthShown) {
+        tenthShown = done * 10 / entry.size;
+        printf("packing: %s %u%%\n", entry.storedName.c_str(), static_cast<unsigned>(tenthShown * 10));
+    } else {
         return;
+    }
     fflush(stdout);
 }
 
