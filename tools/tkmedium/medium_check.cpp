@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "tools/tkmedium/file_positions.h"
 #include "tools/tkmedium/medium_platform.h"
 #include "tools/tkmedium/pe_image.h"
 #include "tools/tkmedium/product_rules.h"
@@ -43,12 +44,7 @@ struct DirectoryFile {
 int32_t ReadDirectoryBytes(void *context, uint64_t offset, void *buffer, uint32_t count)
 {
     FILE *file = static_cast<DirectoryFile *>(context)->file;
-#ifdef _WIN32
-    bool placed = _fseeki64(file, static_cast<int64_t>(offset), SEEK_SET) == 0;
-#else
-    bool placed = fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-    if (!placed)
+    if (!SeekFile(file, offset))
         return -1;
     size_t got = fread(buffer, 1, count, file);
     return ferror(file) ? -1 : static_cast<int32_t>(got);
@@ -77,13 +73,7 @@ bool ReadDirectory(const std::string &archive, std::vector<DirectoryRecord> &rec
         error = "cannot be opened";
         return false;
     }
-#ifdef _WIN32
-    bool sized = _fseeki64(file.file, 0, SEEK_END) == 0;
-    int64_t end = sized ? _ftelli64(file.file) : -1;
-#else
-    bool sized = fseeko(file.file, 0, SEEK_END) == 0;
-    int64_t end = sized ? static_cast<int64_t>(ftello(file.file)) : -1;
-#endif
+    int64_t end = FileLength(file.file);
     CentralDirInfo info;
     bool ok = end >= 0 && ReadCentralDirectory(ReadDirectoryBytes, &file, static_cast<uint64_t>(end), KeepRecord,
                                                &records, &info);

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "tools/tkmedium/file_positions.h"
+
 const char stubResourceType[] = "TKSHLEXT";
 const char stubResourceName[] = "TK_SHL";
 
@@ -251,25 +253,14 @@ std::string SetupFileFault(const std::string &path)
     if (!file)
         return "cannot be opened";
     ImageSource source;
-#ifdef _WIN32
-    bool sized = _fseeki64(file, 0, SEEK_END) == 0;
-    int64_t end = sized ? _ftelli64(file) : -1;
-#else
-    bool sized = fseeko(file, 0, SEEK_END) == 0;
-    int64_t end = sized ? static_cast<int64_t>(ftello(file)) : -1;
-#endif
+    int64_t end = FileLength(file);
     if (end < 0) {
         fclose(file);
         return "cannot be read";
     }
     source.size = static_cast<uint64_t>(end);
     source.read = [file](uint64_t offset, void *buffer, size_t count) {
-#ifdef _WIN32
-        bool placed = _fseeki64(file, static_cast<int64_t>(offset), SEEK_SET) == 0;
-#else
-        bool placed = fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-        return placed && fread(buffer, 1, count, file) == count;
+        return SeekFile(file, offset) && fread(buffer, 1, count, file) == count;
     };
     std::string fault = SetupImageFault(source);
     fclose(file);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <random>
 
+#include "tools/tkmedium/file_positions.h"
 #include "unzip/crc32.h"
 #include "unzip/engine.h"
 
@@ -43,15 +44,6 @@ void Put32(std::string &out, uint32_t value)
 {
     Put16(out, value & 0xFFFF);
     Put16(out, value >> 16);
-}
-
-bool SeekTo(FILE *file, uint64_t position)
-{
-#ifdef _WIN32
-    return _fseeki64(file, static_cast<__int64>(position), SEEK_SET) == 0;
-#else
-    return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
-#endif
 }
 
 bool Truncate(FILE *file, uint64_t size)
@@ -264,14 +256,14 @@ bool WriteArchive(const std::string &path, std::vector<ArchiveEntry> &entries, c
             // Data that Deflate does not shrink is stored instead, over the deflated bytes.
             entry.method = 0;
             out.position = entry.headerOffset + header.size();
-            if (!SeekTo(file.get(), out.position) || !SeekTo(source.get(), 0) ||
+            if (!SeekFile(file.get(), out.position) || !SeekFile(source.get(), 0) ||
                 !WriteData(out, source.get(), entry, settings, true, error))
                 return false;
         }
         // The method and compressed size are final now: write the local header again.
         header = LocalHeader(entry, flags);
-        if (!SeekTo(file.get(), entry.headerOffset) || fwrite(header.data(), 1, header.size(), file.get()) != header.size() ||
-            !SeekTo(file.get(), out.position)) {
+        if (!SeekFile(file.get(), entry.headerOffset) || fwrite(header.data(), 1, header.size(), file.get()) != header.size() ||
+            !SeekFile(file.get(), out.position)) {
             error = "cannot write the archive: " + std::string(strerror(errno));
             return false;
         }
