@@ -35,15 +35,10 @@ bool TestWithEngine(const std::string &archive)
     return options.result == 0 && engineBoxes.empty();
 }
 
-// The archive opened for the central-directory reader, which reads it at 64-bit offsets.
-struct DirectoryFile {
-    FILE *file = nullptr;
-    uint64_t size = 0;
-};
-
+// The central-directory reader's read of the archive (a FILE), at 64-bit offsets.
 int32_t ReadDirectoryBytes(void *context, uint64_t offset, void *buffer, uint32_t count)
 {
-    FILE *file = static_cast<DirectoryFile *>(context)->file;
+    FILE *file = static_cast<FILE *>(context);
     if (!SeekFile(file, offset))
         return -1;
     size_t got = fread(buffer, 1, count, file);
@@ -67,17 +62,16 @@ int KeepRecord(void *context, const CentralDirEntry *entry)
 // it; false with the engine's text for a refusal (or the reason the file cannot be read).
 bool ReadDirectory(const std::string &archive, std::vector<DirectoryRecord> &records, std::string &error)
 {
-    DirectoryFile file;
-    file.file = fopen(archive.c_str(), "rb");
-    if (!file.file) {
+    FILE *file = fopen(archive.c_str(), "rb");
+    if (!file) {
         error = "cannot be opened";
         return false;
     }
-    int64_t end = FileLength(file.file);
+    int64_t end = FileLength(file);
     CentralDirInfo info;
-    bool ok = end >= 0 && ReadCentralDirectory(ReadDirectoryBytes, &file, static_cast<uint64_t>(end), KeepRecord,
+    bool ok = end >= 0 && ReadCentralDirectory(ReadDirectoryBytes, file, static_cast<uint64_t>(end), KeepRecord,
                                                &records, &info);
-    fclose(file.file);
+    fclose(file);
     if (!ok) {
         char text[600];
         error = end < 0 ? std::string("cannot be read") : FormatCentralDirRefusal(&info, archive.c_str(), text, sizeof text);
