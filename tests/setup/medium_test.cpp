@@ -294,6 +294,18 @@ TEST(Tkmedium, ChecksAMediumAsTheSetupWill)
              SetWriteTime(medium + "\\setup.tk", time);
          },
          {"setup.tk: the setup's engine stops with \"ZIP damaged: file manual.txt: Bad CRC"}},
+        // The end record (the archive has no comment: its last 22 bytes) listing one entry more.
+        {"a lying end record",
+         [](const std::string &medium) {
+             std::string archive = medium + "\\setup.tk";
+             FILETIME time = WriteTime(archive);
+             std::string bytes = ReadFileBytes(archive);
+             for (size_t count : {bytes.size() - 14, bytes.size() - 12})
+                 ++bytes[count];
+             WriteFileBytes(archive, bytes);
+             SetWriteTime(archive, time);
+         },
+         {"setup.tk: the setup's reading of the central directory stops with \""}},
         {"a SETUP.EXE without the stub resource",
          [](const std::string &medium) {
              FILETIME time = WriteTime(medium + "\\SETUP.EXE");
