@@ -84,6 +84,11 @@ class Fixture(unittest.TestCase):
 
     def tearDown(self):
         shutil.rmtree(self.root, ignore_errors=True)
+        if WINE:
+            try:
+                os.rmdir(os.path.dirname(self.root))  # the last test's leaves no folder behind
+            except OSError:
+                pass
 
     def run_tool(self, *options, tool=None, setup=None):
         return tkmedium(*options, "--setup", windows_path(setup or self.setup_exe), "--product",
