@@ -86,7 +86,7 @@ class Fixture(unittest.TestCase):
         shutil.rmtree(self.root, ignore_errors=True)
         if WINE:
             try:
-                os.rmdir(os.path.dirname(self.root))  # the last test's leaves no folder behind
+                os.rmdir(os.path.dirname(self.root))  # the shared parent goes with the last test's folder
             except OSError:
                 pass
 
