@@ -36,4 +36,6 @@ target_link_options(setup PRIVATE -Wl,-u,_WinMain@16 $<$<CONFIG:Release>:-s>)
 add_subdirectory(tools)
 add_subdirectory(tools/tkmedium)
 add_subdirectory(tests)
+# tkmedium's own tests (natively added by cmake/native.cmake), with tk_add_test of tests/.
+add_subdirectory(tests/tkmedium)
 add_subdirectory(bench)

@@ -9,44 +9,59 @@
 int RunTkmedium(const std::string &options, const std::string &product, const std::string &companions,
                 const std::string &out, std::string &output, const std::string &setupExe)
 {
+    std::string setup = setupExe.empty() ? BuiltSetupExe() : setupExe;
+    return RunTkmediumWith(options + " --setup \"" + setup + "\" --product \"" + product + "\" --companions \"" +
+                               companions + "\" \"" + out + "\"",
+                           output);
+}
+
+int RunTkmediumWith(const std::string &arguments, std::string &output, std::string *errors)
+{
     std::string built = BuiltSetupExe();
-    std::string setup = setupExe.empty() ? built : setupExe;
     std::string tool = built.substr(0, built.find_last_of('\\') + 1) + "tkmedium.exe";
-    std::string line = "\"" + tool + "\" " + options + " --setup \"" + setup + "\" --product \"" + product +
-                       "\" --companions \"" + companions + "\" \"" + out + "\"";
+    std::string line = "\"" + tool + "\" " + arguments;
     TempDir scratch;
-    std::string log = scratch / "tkmedium.log";
+    std::string outLog = scratch / "tkmedium.out", errLog = scratch / "tkmedium.err";
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     // Shared for reading, writing and deletion: a process that tkmedium starts (Wine's desktop process,
-    // when its engine is the first to ask for the desktop) gets this handle as its standard output
-    // and may hold it after tkmedium has ended; with less sharing the output could not be read (an
+    // when its engine is the first to ask for the desktop) gets these handles as its standard output
+    // and may hold them after tkmedium has ended; with less sharing the output could not be read (an
     // empty result) and the folder not removed.
-    HANDLE file = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return -1;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = file;
-    startup.hStdError = file;
-    PROCESS_INFORMATION process = {};
+    const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE out = CreateFileA(outLog.c_str(), GENERIC_WRITE, sharing, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    HANDLE err = errors ? CreateFileA(errLog.c_str(), GENERIC_WRITE, sharing, &inherit, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr)
+                        : out;
     long code = -1;
-    if (CreateProcessA(tool.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
-            DWORD exitCode = 0;
-            GetExitCodeProcess(process.hProcess, &exitCode);
-            code = static_cast<long>(exitCode);
-        } else {
-            TerminateProcess(process.hProcess, 1);
-            WaitForSingleObject(process.hProcess, 5000);
+    if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        PROCESS_INFORMATION process = {};
+        if (CreateProcessA(tool.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+            if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+                DWORD exitCode = 0;
+                GetExitCodeProcess(process.hProcess, &exitCode);
+                code = static_cast<long>(exitCode);
+            } else {
+                TerminateProcess(process.hProcess, 1);
+                WaitForSingleObject(process.hProcess, 5000);
+            }
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
         }
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
     }
-    CloseHandle(file);
-    output = ReadFileBytes(log);
+    if (err != out && err != INVALID_HANDLE_VALUE)
+        CloseHandle(err);
+    if (out != INVALID_HANDLE_VALUE)
+        CloseHandle(out);
+    output = ReadFileBytes(outLog);
+    if (errors)
+        *errors = ReadFileBytes(errLog);
     return code;
 }
 

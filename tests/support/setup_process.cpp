@@ -32,8 +32,12 @@ SetupProcess::~SetupProcess()
 bool SetupProcess::Start(const std::string &mediumFolder, const std::string &commandLine)
 {
     std::string exe = mediumFolder + "SETUP.EXE";
-    if (!CopyFileA(BuiltSetupExe().c_str(), exe.c_str(), FALSE))
-        return false;
+    return CopyFileA(BuiltSetupExe().c_str(), exe.c_str(), FALSE) && StartAsItIs(mediumFolder, commandLine);
+}
+
+bool SetupProcess::StartAsItIs(const std::string &mediumFolder, const std::string &commandLine)
+{
+    std::string exe = mediumFolder + "SETUP.EXE";
     std::string line = "\"" + exe + "\" " + commandLine;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

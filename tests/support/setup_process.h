@@ -26,6 +26,8 @@ public:
 
     // Copies the built SETUP.EXE into the folder (keeping its time stamp) and starts it there.
     bool Start(const std::string &mediumFolder, const std::string &commandLine = "");
+    // Starts the SETUP.EXE that lies in the folder as it is (one signed for the medium, say).
+    bool StartAsItIs(const std::string &mediumFolder, const std::string &commandLine = "");
     // Waits for the next top-level dialog or message box of the process that has not been returned
     // before; a window with window == nullptr when none came in time or the process ended.
     SeenWindow NextWindow(DWORD timeoutMs = 20000);

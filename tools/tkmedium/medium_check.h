@@ -1,5 +1,5 @@
-// The medium builder's last check: the archive read back by the setup's own engine in test mode,
-// and every entry's CRC compared with the product file it came from.
+// The checks of a medium: the builder's last check of the archive it wrote, and --check, which
+// verifies a finished medium as SETUP.EXE will.
 #ifndef TK_MEDIUM_CHECK_H
 #define TK_MEDIUM_CHECK_H
 
@@ -11,5 +11,9 @@
 // True when the engine tests the archive without a message, meets every entry, and each entry's
 // CRC in the archive is the CRC of its product file as it is now; else false with the reason.
 bool CheckArchive(const std::string &archive, const std::vector<ArchiveEntry> &entries, std::string &error);
+
+// Every fault that SETUP.EXE would find in the medium folder by the rules that do not depend on
+// the install folder, one line each; none when the setup would accept the medium.
+std::vector<std::string> MediumFaults(const std::string &folder);
 
 #endif

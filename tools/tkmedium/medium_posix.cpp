@@ -1,4 +1,4 @@
-// The medium builder's file-system calls with POSIX: times to the nanosecond, names as bytes.
+// The medium builder's calls of the system with POSIX: times to the nanosecond, names as bytes.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -6,6 +6,7 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,14 +31,15 @@ bool ListFolder(const std::string &folder, std::vector<FolderItem> &items, std::
         FolderItem item;
         item.name = entry->d_name;
         struct stat info;
-        // Links are followed: what counts is what the setup would be given.
-        if (stat(JoinPath(folder, item.name).c_str(), &info) != 0) {
+        // Links are not followed: a link is refused, not packed as the file it points to.
+        if (lstat(JoinPath(folder, item.name).c_str(), &info) != 0) {
             error = item.name + ": " + SystemError();
             ok = false;
             break;
         }
         item.isFolder = S_ISDIR(info.st_mode);
         item.isRegularFile = S_ISREG(info.st_mode);
+        item.isLink = S_ISLNK(info.st_mode);
         item.size = static_cast<uint64_t>(info.st_size);
         items.push_back(item);
     }
@@ -49,6 +51,53 @@ bool IsFolder(const std::string &path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string PlainFileFault(const std::string &, const FolderItem &item)
+{
+    if (item.isLink)
+        return "is a symbolic link: the archive would hold whatever it points to";
+    if (!item.isRegularFile)
+        return "is not a plain file (a FIFO, a socket or a device)";
+    return "";
+}
+
+bool RunSignCommand(const std::string &command, const std::string &path, std::string &error)
+{
+    std::string script;
+    for (size_t at = 0; at < command.size(); ++at) {
+        if (command.compare(at, 2, "{}") == 0) {
+            script += "\"$1\"";
+            ++at;
+        } else {
+            script += command[at];
+        }
+    }
+    fflush(stdout);
+    fflush(stderr);
+    pid_t child = fork();
+    if (child < 0) {
+        error = "cannot start the signing command: " + SystemError();
+        return false;
+    }
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", script.c_str(), "sh", path.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            error = "cannot wait for the signing command: " + SystemError();
+            return false;
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    if (WIFEXITED(status))
+        error = "the signing command exited with " + std::to_string(WEXITSTATUS(status));
+    else
+        error = "the signing command was ended by signal " + std::to_string(WTERMSIG(status));
+    return false;
 }
 
 bool PathExists(const std::string &path)
@@ -64,6 +113,12 @@ bool GetWriteStamp(const std::string &path, WriteStamp &stamp)
         return false;
     stamp.value = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     return true;
+}
+
+int64_t FileTimeUnits(const WriteStamp &stamp)
+{
+    // Rounded down, to the unit that holds the time.
+    return stamp.value >= 0 ? stamp.value / 100 : -((-stamp.value + 99) / 100);
 }
 
 bool SetWriteStamp(const std::string &path, const WriteStamp &stamp)

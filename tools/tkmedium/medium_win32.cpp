@@ -1,4 +1,4 @@
-// The medium builder's file-system calls with the Win32 API: ANSI names, FILETIME stamps.
+// The medium builder's calls of the system with the Win32 API: ANSI names, FILETIME stamps.
 #include <windows.h>
 
 #include <stdio.h>
@@ -48,6 +48,96 @@ bool IsFolder(const std::string &path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+namespace {
+typedef DWORD(WINAPI *FinalPathFunction)(HANDLE, LPSTR, DWORD, DWORD);
+
+// GetFinalPathNameByHandleA, which Windows before Vista lacks; so do its file symbolic links.
+FinalPathFunction FinalPathLookup()
+{
+    return reinterpret_cast<FinalPathFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+}
+
+// The final path of an open handle: where the file system finally put it, links resolved.
+bool FinalPath(FinalPathFunction finalPath, HANDLE handle, std::string &path)
+{
+    char text[4 * MAX_PATH];
+    DWORD length = finalPath(handle, text, sizeof text, 0);
+    if (length == 0 || length >= sizeof text)
+        return false;
+    path.assign(text, length);
+    return true;
+}
+}  // namespace
+
+std::string PlainFileFault(const std::string &folder, const FolderItem &item)
+{
+    std::string path = JoinPath(folder, item.name);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "cannot be opened: " + SystemError();
+    std::string fault;
+    // Under Wine a FIFO opens without waiting and reads as empty; its handle is a pipe's.
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        fault = "is not a plain file (a pipe or a device)";
+    // Under Wine a symbolic link to a file lists with plain attributes; its final path is where
+    // it points.
+    FinalPathFunction finalPath = FinalPathLookup();
+    std::string filePath, folderPath;
+    if (fault.empty() && finalPath) {
+        HANDLE directory = CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        bool known = directory != INVALID_HANDLE_VALUE && FinalPath(finalPath, directory, folderPath) &&
+                     FinalPath(finalPath, file, filePath);
+        if (directory != INVALID_HANDLE_VALUE)
+            CloseHandle(directory);
+        if (known && !folderPath.empty() && folderPath.back() == '\\')
+            folderPath.pop_back();  // a drive's root
+        if (!known)
+            fault = "cannot be followed to its final path: " + SystemError();
+        else if (!(filePath.size() > folderPath.size() + 1 &&
+                   SameFileName(filePath.substr(0, folderPath.size()), folderPath) &&
+                   filePath[folderPath.size()] == '\\' &&
+                   filePath.find('\\', folderPath.size() + 1) == std::string::npos))
+            fault = "lies outside the folder (it is a link to " + filePath + "): the archive would hold whatever it "
+                    "points to";
+    }
+    CloseHandle(file);
+    return fault;
+}
+
+bool RunSignCommand(const std::string &command, const std::string &path, std::string &error)
+{
+    std::string line;
+    for (size_t at = 0; at < command.size(); ++at) {
+        if (command.compare(at, 2, "{}") == 0) {
+            line += "\"" + path + "\"";  // no Windows file name holds a double quote
+            ++at;
+        } else {
+            line += command[at];
+        }
+    }
+    fflush(stdout);
+    fflush(stderr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        error = "cannot start the signing command: " + SystemError();
+        return false;
+    }
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    BOOL known = GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    if (known && code == 0)
+        return true;
+    error = known ? "the signing command exited with " + std::to_string(code) : "the signing command's exit code is unknown";
+    return false;
+}
+
 bool PathExists(const std::string &path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -61,6 +151,11 @@ bool GetWriteStamp(const std::string &path, WriteStamp &stamp)
     stamp.value = static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                                        data.ftLastWriteTime.dwLowDateTime);
     return true;
+}
+
+int64_t FileTimeUnits(const WriteStamp &stamp)
+{
+    return stamp.value;
 }
 
 bool SetWriteStamp(const std::string &path, const WriteStamp &stamp)

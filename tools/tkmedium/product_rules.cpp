@@ -11,6 +11,13 @@
 const char *const companionNames[7] = {"README.TXT",   "TARVIK.TXT",  "LICENSE.TXT", "VENDOR.TXT",
                                        "WHATSNEW.TXT", "FILE_ID.DIZ", "ORDER.TXT"};
 const char mainProgramName[] = "tarvik32.ex_";
+const char setupProgramName[] = "SETUP.EXE";
+const char archiveFileName[] = "setup.tk";
+
+namespace {
+// The folder in the install folder where the setup keeps what it moved aside during a run.
+const char runFolderName[] = "~TKSETUP.TMP";
+}  // namespace
 
 namespace {
 // The longest output path the engine builds is 259 characters; the shortest install folder with
@@ -62,6 +69,24 @@ std::string NameRefusal(const std::string &name)
             return "is the name of a companion file, whose copy would replace it in the install folder";
     if (SameFileName(name, "TARVIK32.EXE"))
         return "is the main program's installed name, which the setup gives to tarvik32.ex_";
+    // The setup writes its own stub into the install folder before the archive; a product file of
+    // that name would replace it there, whatever the stub's version check decided.
+    if (SameFileName(name, "TKSHLSTB.DLL"))
+        return "is the name of the shell-extension stub, which the setup carries and writes itself";
+    if (SameFileName(name, setupProgramName) || SameFileName(name, archiveFileName))
+        return "is the name of one of the medium's own files (SETUP.EXE, setup.tk), not of a product file";
+    if (SameFileName(name, runFolderName))
+        return "is the name of the folder the setup keeps its record of a run in; the setup refuses an archive "
+               "entry of that name as a damaged medium";
+    return "";
+}
+
+std::string EntryNameFault(const std::string &name)
+{
+    if (IsDeviceName(name))
+        return "names a device of Windows, which the setup cannot create as a file";
+    if (SameFileName(name, runFolderName))
+        return "is the name of the setup's record folder of a run, which the setup refuses as a damaged medium";
     return "";
 }
 
@@ -89,16 +114,18 @@ bool ReadProduct(const std::string &folder, std::vector<ArchiveEntry> &entries, 
                     "must be one flat folder of files";
             return false;
         }
-        if (!item.isRegularFile) {
-            error = "\"" + item.name + "\" in the product folder is not a plain file";
-            return false;
-        }
         std::string refusal = NameRefusal(item.name);
         ArchiveEntry entry;
         if (refusal.empty() && !StoredName(item.name, entry.storedName, refusal))
             refusal = refusal.empty() ? "cannot be stored" : refusal;
         if (!refusal.empty()) {
             error = "the product file \"" + item.name + "\" " + refusal;
+            return false;
+        }
+        // Only a name that passed is opened: in the Win32 build a device's name opens the device.
+        std::string fault = PlainFileFault(folder, item);
+        if (!fault.empty()) {
+            error = "the product file \"" + item.name + "\" " + fault;
             return false;
         }
         if (item.size > ARCHIVE_SIZE_LIMIT) {
@@ -147,7 +174,14 @@ bool ReadCompanions(const std::string &folder, std::vector<std::string> &sources
         size_t row = 0;
         while (row < 7 && !SameFileName(item.name, companionNames[row]))
             ++row;
-        if (row == 7 || !sources[row].empty() || !item.isRegularFile) {
+        if (row < 7 && sources[row].empty() && !item.isFolder) {
+            std::string fault = PlainFileFault(folder, item);
+            if (!fault.empty()) {
+                error = "the companion file \"" + item.name + "\" " + fault;
+                return false;
+            }
+        }
+        if (row == 7 || !sources[row].empty() || item.isFolder) {
             error = "extra companion file \"" + item.name + "\": the companion folder must hold exactly " +
                     CompanionList();
             return false;

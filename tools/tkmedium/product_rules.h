@@ -13,9 +13,16 @@ extern const char *const companionNames[7];
 
 // The product's main program as the archive delivers it; the setup renames it after extraction.
 extern const char mainProgramName[];
+// The medium's own files beside the companion files.
+extern const char setupProgramName[];  // "SETUP.EXE"
+extern const char archiveFileName[];   // "setup.tk"
 
 // The reason a product file's name cannot be installed by the setup, or empty when it can.
 std::string NameRefusal(const std::string &name);
+
+// The reason the setup refuses an archive entry of this name (its last part) wherever it installs,
+// or empty: a name that opens a device, or the name of the setup's record folder of a run.
+std::string EntryNameFault(const std::string &name);
 
 // Reads the product folder into archive entries (sorted by name); false with the reason.
 bool ReadProduct(const std::string &folder, std::vector<ArchiveEntry> &entries, std::string &error);

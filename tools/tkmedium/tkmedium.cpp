@@ -1,9 +1,12 @@
 // tkmedium: lays out an installation medium for the setup from a product folder and a folder of
-// companion files.
-//   tkmedium [-9|-0] [--encrypt] --setup SETUP.EXE --product DIR --companions DIR OUT
-// OUT receives SETUP.EXE, the archive setup.tk and the seven companion files stamped with
-// SETUP.EXE's exact last-write time. The medium is built in a folder beside OUT and renamed to OUT
-// only once the setup's engine has read the archive back; any failure leaves no OUT behind.
+// companion files, or checks a medium as the setup will.
+//   tkmedium [-9|-0] [--encrypt] [--sign "COMMAND {}"] --setup SETUP.EXE --product DIR --companions DIR OUT
+//   tkmedium --check MEDIUM
+//   tkmedium --help
+// OUT receives SETUP.EXE (signed by COMMAND when --sign is given), the archive setup.tk and the
+// seven companion files stamped with SETUP.EXE's exact last-write time. The medium is built in a
+// folder beside OUT and renamed to OUT only once the setup's engine has read the archive back; any
+// failure leaves no OUT behind. Every line of output begins with a word that says what it is.
 #include <stdio.h>
 #include <string.h>
 
@@ -12,18 +15,33 @@
 
 #include "tools/tkmedium/medium_check.h"
 #include "tools/tkmedium/medium_platform.h"
+#include "tools/tkmedium/pe_image.h"
 #include "tools/tkmedium/product_rules.h"
 #include "tools/tkmedium/zip_writer.h"
 #include "unzip/engine.h"
 
 namespace {
 const int EXIT_FAILED = 1, EXIT_USAGE = 64;
-const char archiveName[] = "setup.tk";
-const char setupName[] = "SETUP.EXE";
+// Files above this size report their progress in percent as they are packed.
+const uint64_t PERCENT_ABOVE_BYTES = 64ull << 20;
+
+const char usageText[] =
+    "usage: tkmedium [-9|-0] [--encrypt] [--sign \"COMMAND {}\"] --setup SETUP.EXE --product DIR\n"
+    "                --companions DIR OUT\n"
+    "       tkmedium --check MEDIUM\n"
+    "       tkmedium --help\n"
+    "Lays out the installation medium OUT (a folder that must not exist yet): SETUP.EXE, setup.tk with\n"
+    "every file of the product folder, and the seven companion files at SETUP.EXE's exact time.\n"
+    "  -9, -0          deflate at level 9 (the smallest archive), or store every entry\n"
+    "  --encrypt       encrypt every entry under the build's default password\n"
+    "  --sign COMMAND  run COMMAND on the medium's SETUP.EXE, {} standing for its path (e.g.\n"
+    "                  \"osslsigncode sign -certs c.pem -key k.pem -in {} -out {}.signed && mv {}.signed {}\"),\n"
+    "                  before the companion files are stamped with its time\n"
+    "  --check MEDIUM  verify a medium as SETUP.EXE will: one line per fault, exit 0 when none\n";
 
 int Usage()
 {
-    fprintf(stderr, "usage: tkmedium [-9|-0] [--encrypt] --setup SETUP.EXE --product DIR --companions DIR OUT\n");
+    fputs(usageText, stderr);
     return EXIT_USAGE;
 }
 
@@ -79,18 +97,54 @@ std::string Grouped(uint64_t value)
     return out;
 }
 
+// A line per file as it starts, and for a large file one at each tenth of it: the pieces read
+// are of any size, so the tenth last shown is kept.
+void ShowProgress(const ArchiveEntry &entry, uint64_t done, bool again)
+{
+    static uint64_t tenthShown;
+    if (done == 0) {
+        tenthShown = 0;
+        printf(again ? "packing: %s again, stored: Deflate does not shrink it\n" : "packing: %s, %s bytes\n",
+               entry.storedName.c_str(), Grouped(entry.size).c_str());
+    } else if (entry.size > PERCENT_ABOVE_BYTES && done * 10 / entry.size > tenthShown) {
+        tenthShown = done * 10 / entry.size;
+        printf("packing: %s %u%%\n", entry.storedName.c_str(), static_cast<unsigned>(tenthShown * 10));
+    } else {
+        return;
+    }
+    fflush(stdout);
+}
+
 // Everything inside the folder that will become the medium.
-bool BuildMedium(const std::string &folder, const std::string &setupExe, const std::vector<std::string> &companions,
-                 std::vector<ArchiveEntry> &entries, const ArchiveSettings &settings, std::string &error)
+bool BuildMedium(const std::string &folder, const std::string &setupExe, const char *signCommand,
+                 const std::vector<std::string> &companions, std::vector<ArchiveEntry> &entries,
+                 const ArchiveSettings &settings, std::string &error)
 {
     WriteStamp setupStamp;
     if (!GetWriteStamp(setupExe, setupStamp)) {
         error = "cannot read the time of " + setupExe;
         return false;
     }
-    if (!CopyStamped(setupExe, JoinPath(folder, setupName), setupStamp, error))
+    std::string setupCopy = JoinPath(folder, setupProgramName);
+    if (!CopyStamped(setupExe, setupCopy, setupStamp, error))
         return false;
-    std::string archive = JoinPath(folder, archiveName);
+    // Signing writes the file and so changes its time: the companion files get the signed copy's.
+    if (signCommand) {
+        if (!RunSignCommand(signCommand, setupCopy, error))
+            return false;
+        std::string fault = SetupFileFault(setupCopy);
+        if (!fault.empty()) {
+            error = "the signed SETUP.EXE " + fault;
+            return false;
+        }
+        if (!GetWriteStamp(setupCopy, setupStamp)) {
+            error = "cannot read the time of the signed " + setupCopy;
+            return false;
+        }
+        printf("signed: SETUP.EXE by %s\n", signCommand);
+        fflush(stdout);
+    }
+    std::string archive = JoinPath(folder, archiveFileName);
     if (!WriteArchive(archive, entries, settings, error))
         return false;
     if (!CheckArchive(archive, entries, error))
@@ -99,7 +153,26 @@ bool BuildMedium(const std::string &folder, const std::string &setupExe, const s
     for (size_t row = 0; row < companions.size(); ++row)
         if (!CopyStamped(companions[row], JoinPath(folder, companionNames[row]), setupStamp, error))
             return false;
+    // A signer that is still at work would leave the companion files behind its time.
+    WriteStamp now;
+    if (!GetWriteStamp(setupCopy, now) || now.value != setupStamp.value) {
+        error = "SETUP.EXE changed after the companion files were stamped with its time";
+        return false;
+    }
     return true;
+}
+
+int CheckMedium(const char *medium)
+{
+    std::vector<std::string> faults = MediumFaults(medium);
+    for (const std::string &fault : faults)
+        printf("fault: %s\n", fault.c_str());
+    if (faults.empty())
+        printf("check: %s is a medium the setup accepts\n", medium);
+    else
+        printf("check: %s has %zu fault%s; the setup would refuse it\n", medium, faults.size(),
+               faults.size() == 1 ? "" : "s");
+    return faults.empty() ? 0 : EXIT_FAILED;
 }
 }  // namespace
 
@@ -108,6 +181,13 @@ int main(int argc, char **argv)
     ArchiveSettings settings;
     bool encrypt = false;
     const char *setupExe = nullptr, *product = nullptr, *companionFolder = nullptr, *out = nullptr;
+    const char *signCommand = nullptr;
+    if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
+        fputs(usageText, stdout);
+        return 0;
+    }
+    if (argc == 3 && !strcmp(argv[1], "--check"))
+        return CheckMedium(argv[2]);
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         auto value = [&]() -> const char * { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -126,6 +206,13 @@ int main(int argc, char **argv)
         } else if (!strcmp(arg, "--companions")) {
             if (!(companionFolder = value()))
                 return Usage();
+        } else if (!strcmp(arg, "--sign")) {
+            if (!(signCommand = value()))
+                return Usage();
+            if (!strstr(signCommand, "{}")) {
+                fprintf(stderr, "tkmedium: --sign needs {} in its command, where the path of SETUP.EXE goes\n");
+                return EXIT_USAGE;
+            }
         } else if (arg[0] == '-' || out) {
             return Usage();
         } else {
@@ -145,6 +232,9 @@ int main(int argc, char **argv)
     WriteStamp stamp;
     if (IsFolder(setupExe) || !GetWriteStamp(setupExe, stamp))
         return Fail(std::string("no setup program at ") + setupExe);
+    std::string setupFault = SetupFileFault(setupExe);
+    if (!setupFault.empty())
+        return Fail(std::string("the setup program ") + setupExe + " " + setupFault);
     std::vector<ArchiveEntry> entries;
     if (!ReadProduct(product, entries, error))
         return Fail(error);
@@ -159,7 +249,8 @@ int main(int argc, char **argv)
     std::string building;
     if (!MakeFolderBeside(out, building, error))
         return Fail("cannot create a folder beside " + std::string(out) + ": " + error);
-    if (!BuildMedium(building, setupExe, companions, entries, settings, error) ||
+    settings.progress = ShowProgress;
+    if (!BuildMedium(building, setupExe, signCommand, companions, entries, settings, error) ||
         !RenameFolder(building, out, error)) {
         RemoveFlatFolder(building);
         return Fail(error);
@@ -167,15 +258,15 @@ int main(int argc, char **argv)
 
     uint64_t bytesIn = 0, bytesOut = 0;
     for (const ArchiveEntry &entry : entries) {
-        printf("  %-40s %14s -> %14s\n", entry.storedName.c_str(), Grouped(entry.size).c_str(),
+        printf("packed: %-40s %14s -> %14s\n", entry.storedName.c_str(), Grouped(entry.size).c_str(),
                Grouped(entry.compressedSize).c_str());
         bytesIn += entry.size;
         bytesOut += entry.compressedSize;
     }
     const char *method = settings.level == 0 ? "stored" : settings.level == 9 ? "deflated, level 9" : "deflated";
-    printf("%s: %zu files, %s bytes in, %s bytes out (%s%s), tested by the setup's engine\n", archiveName,
+    printf("%s: %zu files, %s bytes in, %s bytes out (%s%s), tested by the setup's engine\n", archiveFileName,
            entries.size(), Grouped(bytesIn).c_str(), Grouped(bytesOut).c_str(), method,
            encrypt ? ", encrypted" : "");
-    printf("medium: %s (SETUP.EXE, %s and 7 companion files)\n", out, archiveName);
+    printf("medium: %s (SETUP.EXE, %s and 7 companion files)\n", out, archiveFileName);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <random>
 
+#include "tools/tkmedium/file_positions.h"
 #include "unzip/crc32.h"
 #include "unzip/engine.h"
 
@@ -43,15 +44,6 @@ void Put32(std::string &out, uint32_t value)
 {
     Put16(out, value & 0xFFFF);
     Put16(out, value >> 16);
-}
-
-bool SeekTo(FILE *file, uint64_t position)
-{
-#ifdef _WIN32
-    return _fseeki64(file, static_cast<__int64>(position), SEEK_SET) == 0;
-#else
-    return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
-#endif
 }
 
 bool Truncate(FILE *file, uint64_t size)
@@ -135,8 +127,11 @@ std::string CentralRecord(const ArchiveEntry &entry, uint16_t flags)
 }
 
 // Writes the entry's data after its header; the compressed size counts the encryption header.
-bool WriteData(Output &out, FILE *source, ArchiveEntry &entry, const ArchiveSettings &settings, std::string &error)
+bool WriteData(Output &out, FILE *source, ArchiveEntry &entry, const ArchiveSettings &settings, bool again,
+               std::string &error)
 {
+    if (settings.progress)
+        settings.progress(entry, 0, again);
     uint64_t start = out.position;
     if (settings.password) {
         InitKeys(settings.password);
@@ -170,6 +165,8 @@ bool WriteData(Output &out, FILE *source, ArchiveEntry &entry, const ArchiveSett
         }
         read += got;
         end = got < input.size();
+        if (settings.progress && got)
+            settings.progress(entry, read, again);
         if (!deflating) {
             if (settings.password)
                 Encrypt(input.data(), got);
@@ -252,21 +249,21 @@ bool WriteArchive(const std::string &path, std::vector<ArchiveEntry> &entries, c
         entry.method = settings.level == 0 || entry.size == 0 ? 0 : 8;
         entry.headerOffset = static_cast<uint32_t>(out.position);
         std::string header = LocalHeader(entry, flags);
-        if (!out.Write(header.data(), header.size()) || !WriteData(out, source.get(), entry, settings, error))
+        if (!out.Write(header.data(), header.size()) || !WriteData(out, source.get(), entry, settings, false, error))
             return false;
         uint64_t overhead = settings.password ? ENCRYPTION_HEADER_BYTES : 0;
         if (entry.method == 8 && entry.compressedSize - overhead >= entry.size) {
             // Data that Deflate does not shrink is stored instead, over the deflated bytes.
             entry.method = 0;
             out.position = entry.headerOffset + header.size();
-            if (!SeekTo(file.get(), out.position) || !SeekTo(source.get(), 0) ||
-                !WriteData(out, source.get(), entry, settings, error))
+            if (!SeekFile(file.get(), out.position) || !SeekFile(source.get(), 0) ||
+                !WriteData(out, source.get(), entry, settings, true, error))
                 return false;
         }
         // The method and compressed size are final now: write the local header again.
         header = LocalHeader(entry, flags);
-        if (!SeekTo(file.get(), entry.headerOffset) || fwrite(header.data(), 1, header.size(), file.get()) != header.size() ||
-            !SeekTo(file.get(), out.position)) {
+        if (!SeekFile(file.get(), entry.headerOffset) || fwrite(header.data(), 1, header.size(), file.get()) != header.size() ||
+            !SeekFile(file.get(), out.position)) {
             error = "cannot write the archive: " + std::string(strerror(errno));
             return false;
         }

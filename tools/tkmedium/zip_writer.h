@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct ArchiveEntry {
 struct ArchiveSettings {
     int level = 6;                  // 0 stores; 1 to 9 deflate at that zlib level
     const char *password = nullptr; // encrypts every entry when not null
+    // Told as an entry starts (done 0) and after each piece of its file is read; once more from 0,
+    // with again set, when an entry that Deflate does not shrink is written a second time, stored.
+    std::function<void(const ArchiveEntry &entry, uint64_t done, bool again)> progress;
 };
 
 // Fixed bytes an entry costs besides its name and data (local header, central record) and the
