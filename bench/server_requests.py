@@ -15,8 +15,8 @@ import os
 import re
 import sys
 
-REQUEST = re.compile(r"^([0-9a-f]{4,8}): (\w+)\( ?(.*)")
-REPLY = re.compile(r"^([0-9a-f]{4,8}): (\w+)\(\) = \w+ \{(.*)")
+REQUEST = re.compile(r"^([0-9a-f]{4,8}): (\w+)\((?!\) = ) ?(.*)")
+REPLY = re.compile(r"^([0-9a-f]{4,8}): (\w+)\(\) = \w+(?: \{(.*))?")
 CURRENT_PROCESS = "ffffffff"
 
 
@@ -50,7 +50,7 @@ def requests_by_process(log):
                     processes[instance_of[tid]][1][name] += 1
                 continue
             tid = int(m.group(1), 16)
-            name, fields = m.group(2), m.group(3)
+            name, fields = m.group(2), m.group(3) or ""
             asked = last_request.get(tid, ("", ""))
             if name == "init_first_thread" and tid in instance_of:
                 p = re.search(r"pid=([0-9a-f]+)", fields)

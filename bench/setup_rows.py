@@ -6,7 +6,8 @@ its range; ratios are taken within each round.
     setup_rows.py TIMES COUNTS
 The labels the benchmark uses: files1000, mixed, single200 (the products), files1000-log (the
 first with /LOG), single100 (with single200, two sizes of one product, from which the fixed cost
-is told apart from the cost per byte: fixed = 2 T(100 MiB) - T(200 MiB), within each round).
+is told apart from the cost per byte: fixed = 2 T(100 MiB) - T(200 MiB), within each round), one
+(the one-entry product: the fixed costs of both programs, measured directly).
 """
 import collections
 import json
@@ -83,6 +84,14 @@ def main():
             ": met" if max(beyond) <= 0.1 else (": met at the median" if median(beyond) <= 0.1 else ": missed")))
         print("%-22s per MiB: SETUP.EXE %s ms, tkunzip.exe %s ms" % ("and 200 MiB)", spread(per_s, "%.2f"),
                                                                      spread(per_t, "%.2f")))
+    s, t = series("one", "setup"), series("one", "tkunzip")
+    common = sorted(set(s) & set(t))
+    if common:
+        beyond = [s[r] - t[r] for r in common]
+        print("%-22s SETUP.EXE %s | tkunzip.exe %s | SETUP.EXE's beyond tkunzip.exe's %s | <= 0.1 s%s%s" % (
+            "fixed cost, one entry", spread([s[r] for r in common]), spread([t[r] for r in common]), spread(beyond),
+            ": met" if max(beyond) <= 0.1 else (": met at the median" if median(beyond) <= 0.1 else ": missed"),
+            requests("one")))
     for label, program, what in (("-", "start", "Wine start (a one-entry run of tkunzip.exe -d)"),
                                  ("-", "main", "the main program's start (WinExec of the stand-in until ready)")):
         v = list(series(label, program).values())

@@ -78,7 +78,7 @@ bench_media() {
   local s
   mkdir -p "$out.main"
   cp $win32/bin/standin_main.exe "$out.main/tarvik32.ex_"
-  for s in files1000 mixed single200 single; do
+  for s in files1000 mixed single200 single one; do
     medium=$out.medium-$s
     rm -rf "$medium"
     mkdir -p "$medium"
@@ -100,6 +100,7 @@ setup_bench() {
     "$(winpath "$data/one.zip")" \
     "files1000|$(winpath "$out.medium-files1000")" "mixed|$(winpath "$out.medium-mixed")" \
     "single200|$(winpath "$out.medium-single200")" "single100|$(winpath "$out.medium-single")" \
+    "one|$(winpath "$out.medium-one")" \
     "files1000-log|$(winpath "$out.medium-files1000")|/LOG=$(winpath "$out.setup.log")" >/dev/null 2>&1 || true
 }
 
@@ -109,7 +110,7 @@ setup_bench() {
 bench_counts() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
-  wineserver -f -d1 2> "$out.server.log" &
+  wineserver -f -p -d1 2> "$out.server.log" &  # -p: it outlives gaps between the runs
   local server=$!
   TK_DATA=$data TK_OUT=$out TK_NATIVE=$root/$native/tools/tkunzip/tkunzip TK_WINE=$wine TK_BIN=$root/$win32/bin \
     python3 bench/rounds.py --count "$out.unixpids"
