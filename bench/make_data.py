@@ -119,6 +119,17 @@ def write_set(root, name, files):
             listing.write(f.replace("/", "\\") + "\n")
 
 
+def write_single(root, name, file_name, pool, mib):
+    """A set of one file of mib MiB, the pool of text repeated (16 MiB a time)."""
+    with open(os.path.join(root, file_name), "wb") as out:
+        for _ in range(mib // 16):
+            out.write(pool)
+        out.write(pool[:(mib % 16) * MiB])
+    with open(os.path.join(root, name + ".files"), "w") as listing:
+        listing.write("%s %d\n" % (file_name, mib * MiB))
+    open(os.path.join(root, name + ".folders"), "w").close()
+
+
 def main():
     root = sys.argv[1]
     rng = random.Random(SEED)
@@ -159,23 +170,9 @@ def main():
         files.append((folder(30, n) + "/" + name, slice_of(rng, text, size)))
     write_set(root, "small", files)
 
-    # single: 100 MiB of text.
-    with open(os.path.join(root, "text.bin"), "wb") as out:
-        for _ in range(100 // 16):
-            out.write(text)
-        out.write(text[:(100 % 16) * MiB])
-    with open(os.path.join(root, "single.files"), "w") as listing:
-        listing.write("text.bin %d\n" % (100 * MiB))
-    open(os.path.join(root, "single.folders"), "w").close()
-
-    # single200: 200 MiB of the same text.
-    with open(os.path.join(root, "text200.bin"), "wb") as out:
-        for _ in range(200 // 16):
-            out.write(text)
-        out.write(text[:(200 % 16) * MiB])
-    with open(os.path.join(root, "single200.files"), "w") as listing:
-        listing.write("text200.bin %d\n" % (200 * MiB))
-    open(os.path.join(root, "single200.folders"), "w").close()
+    # single: 100 MiB of text; single200: 200 MiB of the same text.
+    write_single(root, "single", "text.bin", text, 100)
+    write_single(root, "single200", "text200.bin", text, 200)
 
     # files1000: 1,000 text files of 32 to 192 KB, flat; from a stream of its own, so that the
     # sets above keep their bytes.
