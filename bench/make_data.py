@@ -9,7 +9,12 @@ makes in DIR:
            vocabulary, in lines), binary (skewed byte codes, repeated records, zero runs) and
            incompressible bytes (standing in for files that are already compressed);
   small/   12,000 text files of 1 to 6 KB in 120 folders;
-  text.bin one file of 100 MiB of text;
+  text.bin one file of 100 MiB of text, text200.bin one of 200 MiB (the setup's two sizes of one
+           product, from which its fixed cost is told apart from its cost per byte);
+  files1000/ 1,000 text files of 32 to 192 KB in one folder (the setup's flat layout; large enough
+           for its extraction to last about a second under Wine, so that per-entry costs are
+           measured beside a run's fixed ones);
+  one/     a single file of 16 bytes, whose archive times a program's whole start and end;
 and beside each set NAME.files (relative path and size a line, for the file writer) and
 NAME.folders (the folders, parents first).
 
@@ -95,6 +100,7 @@ def slice_of(rng, pool, size):
 
 def write_set(root, name, files):
     base = os.path.join(root, name)
+    os.makedirs(base, exist_ok=True)
     folders = sorted({os.path.dirname(p) for p, _ in files if os.path.dirname(p)})
     for f in folders:
         os.makedirs(os.path.join(base, f), exist_ok=True)
@@ -111,6 +117,17 @@ def write_set(root, name, files):
     with open(os.path.join(root, name + ".folders"), "w") as listing:
         for f in sorted(all_folders, key=lambda p: (p.count("/"), p)):
             listing.write(f.replace("/", "\\") + "\n")
+
+
+def write_single(root, name, file_name, pool, mib):
+    """A set of one file of mib MiB, the pool of text repeated (16 MiB a time)."""
+    with open(os.path.join(root, file_name), "wb") as out:
+        for _ in range(mib // 16):
+            out.write(pool)
+        out.write(pool[:(mib % 16) * MiB])
+    with open(os.path.join(root, name + ".files"), "w") as listing:
+        listing.write("%s %d\n" % (file_name, mib * MiB))
+    open(os.path.join(root, name + ".folders"), "w").close()
 
 
 def main():
@@ -153,14 +170,22 @@ def main():
         files.append((folder(30, n) + "/" + name, slice_of(rng, text, size)))
     write_set(root, "small", files)
 
-    # single: 100 MiB of text.
-    with open(os.path.join(root, "text.bin"), "wb") as out:
-        for _ in range(100 // 16):
-            out.write(text)
-        out.write(text[:(100 % 16) * MiB])
-    with open(os.path.join(root, "single.files"), "w") as listing:
-        listing.write("text.bin %d\n" % (100 * MiB))
-    open(os.path.join(root, "single.folders"), "w").close()
+    # single: 100 MiB of text; single200: 200 MiB of the same text.
+    write_single(root, "single", "text.bin", text, 100)
+    write_single(root, "single200", "text200.bin", text, 200)
+
+    # files1000: 1,000 text files of 32 to 192 KB, flat; from a stream of its own, so that the
+    # sets above keep their bytes.
+    flat = random.Random(SEED + 2)
+    files = []
+    for n in range(1000):
+        size = flat.randint(32 << 10, 192 << 10)
+        name = "%05d_%s.txt" % (n, words[flat.randrange(len(words))])
+        files.append((name, slice_of(flat, text, size)))
+    write_set(root, "files1000", files)
+
+    # one: a single small file.
+    write_set(root, "one", [("one.txt", b"one entry only.\n")])
 
 
 if __name__ == "__main__":

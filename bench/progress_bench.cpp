@@ -1,6 +1,8 @@
 /* The cost of each step of a progress report under Wine, on the real progress dialog: the sends
    of UM_PROGRESS and UM_SHOWNAME, a meter set that paints and one that does not, and the ways of
-   looking at or draining an empty queue. Each measure runs in alternating rounds with the others;
+   looking at or draining an empty queue; and what a real run does: reports whose positions move
+   as the reads do, the meter repainting at each percent, and small entries each with a new name
+   (the name line paced). Each measure runs in alternating rounds with the others;
    it prints microseconds per call as the median with the range over the rounds. Win32 only; the
    benchmark runs it inside a Wine virtual desktop.
      progress_bench [OUTPUT]     (the figures go to OUTPUT, or to stdout) */
@@ -26,6 +28,19 @@ const int callsPerRound = 4000;
 HWND dialog;
 HWND meter;
 unsigned step;
+
+// A real run's reports: one after each 28,672-byte read, its position in 10,240-byte units, over
+// a range that one round of calls crosses from 0 to 100 % (a 115 MB archive), so that the meter
+// repaints about a hundred times a round, as in a whole run.
+const unsigned readBytes = 28672;
+unsigned readsDone;
+unsigned RealPosition()
+{
+    unsigned inRound = readsDone++ % callsPerRound;
+    if (inRound == 0)
+        SendMessageA(meter, MM_SETRANGE, callsPerRound * readBytes / METER_UNIT_BYTES, 0);
+    return (unsigned)((unsigned long long)inRound * readBytes / METER_UNIT_BYTES);
+}
 
 struct Measure {
     const char *name;
@@ -78,6 +93,22 @@ Measure measures[] = {
          PlatformSendProgress(dialog, 500);
          PlatformPumpMessages();
      }, {}},
+    {"a real run's report: the position of the next read, the meter's repaint at each percent, paced drain",
+     [] {
+         PlatformSendProgress(dialog, RealPosition());
+         PlatformPumpMessages();
+     }, {}},
+    {"a real run's small entry: a new name, its forced report, one read's report",
+     [] {
+         char name[16];
+         wsprintfA(name, "F%05u.TXT", ++step % 100000);
+         PlatformShowName(dialog, name);
+         unsigned position = RealPosition();
+         PlatformSendProgress(dialog, position);
+         PlatformPumpMessages();
+         PlatformSendProgress(dialog, position);
+         PlatformPumpMessages();
+     }, {}},
     {"engine's entry: PlatformShowName + report, same name and position",
      [] {
          PlatformShowName(dialog, "readme.txt");
@@ -122,6 +153,7 @@ int main(int argc, char **argv)
 
     for (int round = 0; round < rounds; round++)
         for (Measure &m : measures) {
+            SendMessageA(meter, MM_SETRANGE, 1000, 0);  // the real run's measures set their own
             SendMessageA(meter, MM_SETPOS, 500, 0);
             DrainAll();
             double t0 = Now();

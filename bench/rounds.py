@@ -2,11 +2,16 @@
 """The extraction rows of the benchmark: every comparison runs its programs in alternating rounds
 (ours, the reference, then the other way round), each run on a freshly emptied tmpfs folder, and
 prints each program's wall time and every ratio as the median over the rounds with its range.
-Under Wine, a run of tkunzip.exe with a bad command line takes part in every round: it is Wine's
-own start and end, taken off the Wine times of the same round. scripts/bench.sh sets the
-environment:
+Under Wine, a whole run of tkunzip.exe on a one-entry archive takes part in every round: Wine's
+start and end of a program that does what a run does (its owner window and hook included), taken
+off the Wine times of the same round. Beside each Wine row stand the Wine server requests of one
+run of each program, which load does not change (counted beforehand: --count).
+scripts/bench.sh sets the environment:
   TK_DATA (the data and archives), TK_OUT (a tmpfs folder), TK_NATIVE (native tkunzip),
-  TK_WINE (the Wine wrapper), TK_BIN (the Win32 programs), TK_ROUNDS.
+  TK_WINE (the Wine wrapper), TK_BIN (the Win32 programs), TK_ROUNDS, TK_COUNTS (the counts made
+  by server_requests.py --table, optional).
+    rounds.py                 the rows
+    rounds.py --count FILE    runs each Wine program of the rows once, writing "KEY UNIXPID" lines
 """
 import os
 import shutil
@@ -19,7 +24,12 @@ OUT = os.environ["TK_OUT"]
 NATIVE = os.environ["TK_NATIVE"]
 WINE = os.environ["TK_WINE"]
 BIN = os.environ["TK_BIN"]
-ROUNDS = int(os.environ.get("TK_ROUNDS", "5"))
+ROUNDS = int(os.environ.get("TK_ROUNDS", "7"))
+COUNTS = {}
+if os.environ.get("TK_COUNTS") and os.path.exists(os.environ["TK_COUNTS"]):
+    import json
+    with open(os.environ["TK_COUNTS"]) as f:
+        COUNTS = json.load(f)
 
 
 def win(path):
@@ -112,10 +122,69 @@ def zipf(name):
     return os.path.join(DATA, name + ".zip")
 
 
-def main():
-    sets = ["small", "mixed", "single"]
+def requests(*keys):
+    """The counted server requests of the keys' runs, as a tail for a row."""
+    shown = []
+    for label, key in keys:
+        c = COUNTS.get(key)
+        shown.append("%s %s" % (label, "%d" % c["total"] if c else "-"))
+    return "; server requests: " + ", ".join(shown) if COUNTS else ""
+
+
+def wine_rows():
+    """(key, command, folders listing, expected exit) of every Wine run the rows time."""
     tk_exe = os.path.join(BIN, "tkunzip.exe")
-    start = ("start", [WINE, tk_exe], 64, None)
+    writer = os.path.join(BIN, "write_files.exe")
+    runs = [("start -k -d", [WINE, tk_exe, "-k", "-d", win(OUT), win(zipf("one"))], None),
+            ("start -d", [WINE, tk_exe, "-d", win(OUT), win(zipf("one"))], None),
+            ("start test", [WINE, tk_exe, win(zipf("one"))], None),
+            ("start floor", [WINE, writer, win(os.path.join(DATA, "one.files")), win(OUT)], None)]
+    for s in ("small", "mixed"):
+        folders = os.path.join(DATA, s + ".folders")
+        runs.append(("tkunzip -k -d " + s, [WINE, tk_exe, "-k", "-d", win(OUT), win(zipf(s))], folders))
+        runs.append(("floor " + s, [WINE, writer, win(os.path.join(DATA, s + ".files")), win(OUT)], folders))
+    for s in ("files1000", "mixed", "single"):
+        listing = os.path.join(DATA, s + (".flat.files" if s == "mixed" else ".files"))
+        runs.append(("tkunzip -d " + s, [WINE, tk_exe, "-d", win(OUT), win(zipf(s))], None))
+        runs.append(("floor flat " + s, [WINE, writer, win(listing), win(OUT)], None))
+    for s in ("small", "mixed", "single"):
+        runs.append(("tkunzip test " + s, [WINE, tk_exe, win(zipf(s))], None))
+    return {key: (command, folders) for key, command, folders in runs}
+
+
+def count(path):
+    """Runs each Wine program of the rows once, untimed, and notes the Unix pid of its loader."""
+    with open(path, "w") as out, open(os.devnull, "wb") as null:
+        for key, (command, folders) in wine_rows().items():
+            fresh(folders)
+            process = subprocess.Popen(command, stdout=null, stderr=null)
+            process.wait()
+            out.write("%s %d\n" % (key.replace(" ", "_"), process.pid))
+    fresh()
+
+
+def wine_ratio(label, ours_key, ref_key, ref_label, start_key, target, limit):
+    """A row of tkunzip.exe against the floor; each less its own start, a one-entry run of the same
+    program (the floor's program loads no user32, so its start is the shorter)."""
+    runs = wine_rows()
+    contenders = [("ours",) + (runs[ours_key][0], 0, runs[ours_key][1]),
+                  ("ref",) + (runs[ref_key][0], 0, runs[ref_key][1]),
+                  ("start",) + (runs[start_key][0], 0, None),
+                  ("floor start",) + (runs["start floor"][0], 0, None)]
+    times = rounds(contenders)
+    ours = [a - w for a, w in zip(times["ours"], times["start"])]
+    ref = [a - w for a, w in zip(times["ref"], times["floor start"])]
+    r = [a / b for a, b in zip(ours, ref)]
+    ratio_row(label, ("", ours), (ref_label, ref), r, target, limit,
+              requests(("ours", ours_key.replace(" ", "_")), ("reference", ref_key.replace(" ", "_"))))
+    return times["start"], times["floor start"]
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--count":
+        count(sys.argv[2])
+        return
+    sets = ["small", "mixed", "single"]
 
     print("== Native extraction to tmpfs, flat (seconds wall; %d alternating rounds)" % ROUNDS)
     for s in sets:
@@ -128,9 +197,10 @@ def main():
                   0.4 if s != "single" else None, "; peak %.1f MB (unzip %.1f)" % (peak_mb(ours_cmd),
                                                                                     peak_mb(unzip_cmd)))
         calls = system_calls(ours_cmd), system_calls(unzip_cmd)
-        if calls[0] and s != "single":
-            print("%-34s system calls: ours %d, of them %d reads; unzip %d, of them %d reads" % (
-                "", sum(calls[0].values()), calls[0].get("read", 0), sum(calls[1].values()), calls[1].get("read", 0)))
+        if calls[0]:
+            print("%-34s system calls: ours %d (%d reads, %d newfstatat); unzip %d (%d reads, %d newfstatat)" % (
+                "", sum(calls[0].values()), calls[0].get("read", 0), calls[0].get("newfstatat", 0),
+                sum(calls[1].values()), calls[1].get("read", 0), calls[1].get("newfstatat", 0)))
     for s in ("mixed", "single"):
         times = rounds([("enc", [NATIVE, "-P", "benchpass", "-d", OUT, zipf(s + "-enc")], 0, None),
                            ("plain", [NATIVE, "-d", OUT, zipf(s)], 0, None)])
@@ -139,31 +209,36 @@ def main():
                   "no target: bound by the cipher's serial chain (bare cipher below)")
 
     print()
-    print("== Win32 tkunzip.exe under Wine (seconds wall; Wine's start taken off in each round)")
-    starts = []
+    print("== Win32 tkunzip.exe under Wine (seconds wall; %d alternating rounds; a whole run on a one-entry" % ROUNDS)
+    print("   archive, Wine's start and end, taken off in each round). The floor creates the same files and")
+    print("   writes their bytes from a static buffer; it does not yet add a decoder's time (libdeflate's")
+    print("   i686 build is not part of this benchmark), so a byte-heavy archive cannot reach 1.3 against it.")
+    starts = {"start -k -d": [], "start -d": [], "start test": [], "start floor": []}
+    for s in ("small", "mixed"):
+        ours_start, floor_start = wine_ratio("%s, tkunzip.exe -k -d, folders" % s, "tkunzip -k -d " + s, "floor " + s,
+                                             "writing the same files", "start -k -d", "<= 1.3 x", 1.3)
+        starts["start -k -d"] += ours_start
+        starts["start floor"] += floor_start
+    for s in ("files1000", "mixed", "single"):
+        target, limit = ("<= 1.3 x", 1.3) if s != "single" else ("no target", None)
+        ours_start, floor_start = wine_ratio("%s, tkunzip.exe -d, flat" % s, "tkunzip -d " + s, "floor flat " + s,
+                                             "writing the same files flat", "start -d", target, limit)
+        starts["start -d"] += ours_start
+        starts["start floor"] += floor_start
+    runs = wine_rows()
     for s in sets:
-        listing = os.path.join(DATA, s + ".files")
-        folders = os.path.join(DATA, s + ".folders")
-        times = rounds([("ours", [WINE, tk_exe, "-k", "-d", win(OUT), win(zipf(s))], 0, folders),
-                              ("floor", [WINE, os.path.join(BIN, "write_files.exe"), win(listing), win(OUT)], 0,
-                               folders), start])
-        ours = [a - w for a, w in zip(times["ours"], times["start"])]
-        floor = [a - w for a, w in zip(times["floor"], times["start"])]
-        r = [a / b for a, b in zip(ours, floor)]
-        starts += times["start"]
-        if s == "single":  # one file: the floor is a single write, and the run is the decoding
-            ratio_row("%s, tkunzip.exe -k -d" % s, ("", ours), ("writing the same file", floor), r, "no target")
-        else:
-            ratio_row("%s, tkunzip.exe -k -d" % s, ("", ours), ("writing the same files", floor), r, "<= 1.3 x", 1.3)
-    for s in sets:
-        times = rounds([("wine", [WINE, tk_exe, win(zipf(s))], 0, None),
-                           ("native", [NATIVE, zipf(s)], 0, None), start])
+        times = rounds([("wine", runs["tkunzip test " + s][0], 0, None), ("native", [NATIVE, zipf(s)], 0, None),
+                        ("start", runs["start test"][0], 0, None)])
         ours = [a - w for a, w in zip(times["wine"], times["start"])]
-        starts += times["start"]
+        starts["start test"] += times["start"]
         r = [a / b for a, b in zip(ours, times["native"])]
-        ratio_row("%s, test only, Wine/native" % s, ("", ours), ("native", times["native"]), r, "<= 1.3 x", 1.3)
-    print("%-34s %s s over %d runs (left out of the rows above)" % ("Wine start and end of a program", spread(starts),
-                                                                    len(starts)))
+        ratio_row("%s, test only, Wine/native" % s, ("", ours), ("native", times["native"]), r, "<= 1.3 x", 1.3,
+                  requests(("Wine", "tkunzip_test_" + s)))
+    for key, label in (("start -k -d", "-k -d"), ("start -d", "-d"), ("start test", "test only"),
+                       ("start floor", "floor")):
+        print("%-34s %s s over %d runs (left out of the rows above)%s" % (
+            "Wine start, one-entry run, " + label, spread(starts[key]), len(starts[key]),
+            requests(("requests", key.replace(" ", "_")))))
 
 
 if __name__ == "__main__":

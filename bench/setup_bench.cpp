@@ -1,21 +1,24 @@
 /* The whole installation by SETUP.EXE beside tkunzip.exe on the same archive, under Wine in the
-   virtual desktop where the benchmark starts this program. Each round runs both, in alternating
-   order: SETUP.EXE is started, its install-folder dialog is given the folder and OK is pressed as
-   soon as the dialog is there (as the tests' driver does), and the time runs from OK to the end of
-   the process; tkunzip.exe is timed from its start to its end. A third program start, tkunzip.exe
-   without arguments, gives Wine's own start cost, and a fourth the start of the main program as
-   the setup's hand-off makes it: WinExec of the stand-in, which returns once the program is ready
-   for input. The outputs are removed after each run, untimed. Appends one line of figures
-   (seconds: median, then the range) to OUTPUT.
-     setup_bench OUTPUT LABEL ROUNDS MEDIUM TKUNZIP DESTROOT MAINPROGRAM
-   MEDIUM is a complete medium (SETUP.EXE, setup.tk delivering MAINPROGRAM as tarvik32.ex_, the
-   companion files); TK_STANDIN_SECONDS=0 in the environment makes the stand-in end at once.
-   Win32 only. */
+   virtual desktop where the benchmark starts this program. Each round runs, for every medium in
+   turn (the first one turning each round), both programs in alternating order: SETUP.EXE is
+   started, its install-folder dialog is given the folder and OK is pressed as soon as the dialog
+   is there (as the tests' driver does), and the time runs from OK to the end of the process, the
+   start of the main program by the hand-off included; tkunzip.exe -d is timed from its start to
+   its end, its own start included. Then a whole run of tkunzip.exe on a one-entry archive (Wine's
+   start and end of a program that does what a run does) and the start of the main program as the
+   hand-off makes it (WinExec of the stand-in, which returns once it is ready for input). The
+   outputs are removed after each run, untimed. Writes one line per run to OUTPUT:
+     ROUND LABEL PROGRAM SECONDS          (PROGRAM: setup, tkunzip, start, main)
+   With ROUNDS 0 each program runs once and the lines give its Windows process id in hex in place
+   of the seconds, for counting its Wine server requests.
+     setup_bench OUTPUT ROUNDS TKUNZIP DESTROOT MAINPROGRAM ONEENTRY LABEL|MEDIUM[|SWITCHES]...
+   Each MEDIUM is a complete medium (SETUP.EXE, setup.tk delivering MAINPROGRAM as tarvik32.ex_,
+   the companion files); SWITCHES go on SETUP.EXE's command line. TK_STANDIN_SECONDS=0 in the
+   environment makes the stand-in end at once. Win32 only. */
 #include <windows.h>
 
 #include <stdio.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,11 +76,11 @@ bool Start(const std::string &exe, const std::string &arguments, const std::stri
     return ok != FALSE;
 }
 
-// Waits for the end of a started program; its exit code, or -1 after two minutes (then ended).
+// Waits for the end of a started program; its exit code, or -1 after five minutes (then ended).
 long Finish(PROCESS_INFORMATION *process)
 {
     DWORD code = (DWORD)-1;
-    if (WaitForSingleObject(process->hProcess, 120000) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(process->hProcess, 300000) != WAIT_OBJECT_0)
         TerminateProcess(process->hProcess, 1);
     else
         GetExitCodeProcess(process->hProcess, &code);
@@ -85,6 +88,12 @@ long Finish(PROCESS_INFORMATION *process)
     CloseHandle(process->hThread);
     return (long)code;
 }
+
+// What one run gives: its seconds (negative on failure) and the process's id.
+struct Run {
+    double seconds;
+    DWORD processId;
+};
 
 struct Search {
     DWORD processId;
@@ -103,12 +112,14 @@ BOOL CALLBACK FindFolderDialog(HWND window, LPARAM data)
     return TRUE;
 }
 
-// One installation: seconds from OK to the end of SETUP.EXE, or a negative value on failure.
-double RunSetup(const std::string &medium, const std::string &dest)
+// One installation: seconds from OK to the end of SETUP.EXE.
+Run RunSetup(const std::string &medium, const std::string &switches, const std::string &dest)
 {
+    Run run = {-1, 0};
     PROCESS_INFORMATION process;
-    if (!Start(medium + "\\SETUP.EXE", "", medium, &process))
-        return -1;
+    if (!Start(medium + "\\SETUP.EXE", switches, medium, &process))
+        return run;
+    run.processId = process.dwProcessId;
     Search search = {process.dwProcessId, nullptr};
     double started = Now();
     while (!search.found && Now() - started < 60) {
@@ -118,7 +129,7 @@ double RunSetup(const std::string &medium, const std::string &dest)
     }
     if (!search.found) {
         Finish(&process);
-        return -1;
+        return run;
     }
     SendMessageA(GetDlgItem(search.found, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(dest.c_str()));
     double t0 = Now();
@@ -126,24 +137,37 @@ double RunSetup(const std::string &medium, const std::string &dest)
                  reinterpret_cast<LPARAM>(GetDlgItem(search.found, IDOK)));
     long code = Finish(&process);
     double t = Now() - t0;
-    return code == 0 ? t : -1;
+    run.seconds = code == 0 ? t : -1;
+    return run;
 }
 
-// One whole run of a console program: seconds from its start to its end (exit codes as expected).
-double RunProgram(const std::string &exe, const std::string &arguments, long expected)
+// One whole run of a console program: seconds from its start to its end (exit code 0).
+Run RunProgram(const std::string &exe, const std::string &arguments)
 {
+    Run run = {-1, 0};
     double t0 = Now();
     PROCESS_INFORMATION process;
     if (!Start(exe, arguments, "", &process))
-        return -1;
+        return run;
+    run.processId = process.dwProcessId;
     long code = Finish(&process);
     double t = Now() - t0;
-    return code == expected ? t : -1;
+    run.seconds = code == 0 ? t : -1;
+    return run;
+}
+
+// tkunzip.exe extracting an archive flat into a fresh folder, as the setup does.
+Run RunTkunzip(const std::string &tkunzip, const std::string &archive, const std::string &dest)
+{
+    CreateDirectoryA(dest.c_str(), nullptr);
+    Run run = RunProgram(tkunzip, "-d \"" + dest + "\" \"" + archive + "\"");
+    RemoveTree(dest);
+    return run;
 }
 
 // The main program's start as the hand-off makes it: seconds until WinExec returns, once the
 // stand-in is ready for input; then its end is awaited, untimed.
-double RunMainProgram(const std::string &exe)
+Run RunMainProgram(const std::string &exe)
 {
     std::string command = "\"" + exe + "\"";
     double t0 = Now();
@@ -151,65 +175,70 @@ double RunMainProgram(const std::string &exe)
     double t = Now() - t0;
     for (double waited = Now(); FindWindowA("Tarvik2WClass", nullptr) && Now() - waited < 10;)
         Sleep(5);
-    return started >= 32 ? t : -1;
+    Run run = {started >= 32 ? t : -1, 0};
+    return run;
 }
 
-std::string Figures(std::vector<double> v, const char *format)
-{
-    std::sort(v.begin(), v.end());
-    char text[128];
-    char one[32];
-    std::string f = std::string(format) + " (" + format + "-" + format + ")";
-    snprintf(one, sizeof one, "%s", f.c_str());
-    snprintf(text, sizeof text, one, v[v.size() / 2], v.front(), v.back());
-    return text;
-}
+struct Medium {
+    std::string label, folder, switches;
+};
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 8) {
-        fprintf(stderr, "usage: setup_bench OUTPUT LABEL ROUNDS MEDIUM TKUNZIP DESTROOT MAINPROGRAM\n");
+    if (argc < 8) {
+        fprintf(stderr, "usage: setup_bench OUTPUT ROUNDS TKUNZIP DESTROOT MAINPROGRAM ONEENTRY LABEL|MEDIUM[|SWITCHES]...\n");
         return 2;
     }
-    FILE *out = fopen(argv[1], "a");
+    FILE *out = fopen(argv[1], "w");
     if (!out)
         return 1;
-    std::string label = argv[2];
-    int rounds = atoi(argv[3]);
-    std::string medium = argv[4], tkunzip = argv[5], destRoot = argv[6], mainProgram = argv[7];
+    int rounds = atoi(argv[2]);
+    bool counting = rounds == 0;
+    std::string tkunzip = argv[3], destRoot = argv[4], mainProgram = argv[5], oneEntry = argv[6];
+    std::vector<Medium> media;
+    for (int i = 7; i < argc; i++) {
+        std::string spec = argv[i];
+        size_t bar = spec.find('|'), second = spec.find('|', bar + 1);
+        if (bar == std::string::npos) {
+            fprintf(stderr, "setup_bench: %s is not LABEL|MEDIUM[|SWITCHES]\n", argv[i]);
+            return 2;
+        }
+        Medium m = {spec.substr(0, bar), spec.substr(bar + 1, second == std::string::npos ? std::string::npos : second - bar - 1),
+                    second == std::string::npos ? "" : spec.substr(second + 1)};
+        media.push_back(m);
+    }
     std::string setupDest = destRoot + "\\setup", tkDest = destRoot + "\\tk";
-    std::vector<double> setup, whole, start, handOff, ratio;
-    for (int round = 0; round < rounds; round++) {
-        double s = -1, t = -1;
-        for (int turn = 0; turn < 2; turn++) {
-            if ((turn == 0) == (round % 2 == 0)) {
-                s = RunSetup(medium, setupDest);
-                RemoveTree(setupDest);
-            } else {
-                CreateDirectoryA(tkDest.c_str(), nullptr);
-                t = RunProgram(tkunzip, "-d \"" + tkDest + "\" \"" + medium + "\\setup.tk\"", 0);
-                RemoveTree(tkDest);
+    // A line per run: the seconds, or in counting mode the process id.
+    auto record = [&](int round, const std::string &label, const char *program, const Run &run) {
+        if (counting)
+            fprintf(out, "%d %s %s %lx\n", round, label.c_str(), program, run.processId);
+        else
+            fprintf(out, "%d %s %s %.4f\n", round, label.c_str(), program, run.seconds);
+        fflush(out);
+        return run.seconds >= 0;
+    };
+    bool ok = true;
+    for (int round = 0; round < (counting ? 1 : rounds) && ok; round++) {
+        for (size_t k = 0; k < media.size() && ok; k++) {
+            const Medium &m = media[(k + round) % media.size()];
+            for (int turn = 0; turn < 2 && ok; turn++) {
+                if ((turn == 0) == ((round + k) % 2 == 0)) {
+                    ok = record(round, m.label, "setup", RunSetup(m.folder, m.switches, setupDest));
+                    RemoveTree(setupDest);
+                } else {
+                    ok = record(round, m.label, "tkunzip", RunTkunzip(tkunzip, m.folder + "\\setup.tk", tkDest));
+                }
             }
         }
-        double w = RunProgram(tkunzip, "", 64);  // the usage text: Wine's start and end alone
-        double m = RunMainProgram(mainProgram);
-        if (s < 0 || t < 0 || w < 0 || m < 0) {
-            fprintf(out, "%s: round %d failed (SETUP.EXE %.3f, tkunzip.exe %.3f, start %.3f, main program %.3f)\n",
-                    label.c_str(), round, s, t, w, m);
-            fclose(out);
-            return 1;
-        }
-        setup.push_back(s);
-        whole.push_back(t);
-        start.push_back(w);
-        handOff.push_back(m);
-        ratio.push_back(s / t);
+        if (ok)
+            ok = record(round, "-", "start", RunTkunzip(tkunzip, oneEntry, tkDest));
+        if (ok && !counting)
+            ok = record(round, "-", "main", RunMainProgram(mainProgram));
     }
-    fprintf(out, "%s SETUP.EXE(OK->end) %s | tkunzip.exe(whole run) %s | ratio %s | Wine start %s | main program's start %s\n",
-            label.c_str(), Figures(setup, "%.3f").c_str(), Figures(whole, "%.3f").c_str(), Figures(ratio, "%.2f").c_str(),
-            Figures(start, "%.3f").c_str(), Figures(handOff, "%.3f").c_str());
+    if (!ok)
+        fprintf(out, "failed\n");
     fclose(out);
-    return 0;
+    return ok ? 0 : 1;
 }

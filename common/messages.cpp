@@ -4,6 +4,8 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "progress/progress_dlg.h"
+#include "setup/setup_state.h"
 #include "setup/trace.h"
 
 static HINSTANCE messageModule;
@@ -50,6 +52,9 @@ int ShowMessageBox(HWND owner, UINT id, const char *text, const char *caption, U
 {
     if (id != MSG_NOT_INSTALLED)
         lastBoxId = id;
+    // A box over the progress dialog finds the name of the file it is about on the name line.
+    if (owner && owner == setupState.progressDialog)
+        ShowPendingName(owner);
     int type = 0;  // an unknown type shows as MB_OK does
     for (int i = 0; i < (int)(sizeof BoxTypes / sizeof BoxTypes[0]); ++i)
         if (BoxTypes[i].type == (style & MB_TYPEMASK))

@@ -144,13 +144,13 @@ int CopyCompanionFile(const char *sourcePath, int row)
 {
     char name[TK_PATH_CHARS];
     CompanionDestinationName(CompanionFiles[row], name);
-    SetDlgItemTextA(setupState.progressDialog, ID_FILENAME, name);
+    ShowFileName(setupState.progressDialog, name);
     char destination[COMPANION_PATH_CHARS];
     wsprintfA(destination, "%s%s", setupState.installDirSlash, name);
     return ReportCopyError(CopyFileWithProgress(sourcePath, destination), sourcePath, destination);
 }
 
-int ProcessCompanionFiles(HWND owner, int mode)
+static int CompanionPass(HWND owner, int mode)
 {
     for (int row = 0; CompanionFiles[row].name; ++row) {
         const char *name = CompanionFiles[row].name;
@@ -174,4 +174,13 @@ int ProcessCompanionFiles(HWND owner, int mode)
         }
     }
     return 1;
+}
+
+int ProcessCompanionFiles(HWND owner, int mode)
+{
+    int ok = CompanionPass(owner, mode);
+    // The copy names each file as it starts it; the last of them is not left waiting.
+    if (mode)
+        ShowPendingName(setupState.progressDialog);
+    return ok;
 }

@@ -1,16 +1,37 @@
-// The "Meter" control: range and position in window extra data, a percentage in two colours.
+// The "Meter" control: range and position in a record of its own, a percentage in two colours.
 #include "progress/meter.h"
+
+#include <stdlib.h>
 
 #include "common/window_messages.h"
 
-// Window extra data: two 32-bit slots, read back whole, so that an archive of more than 65,535
-// units (671 MB) still shows a meter that only grows.
+// Window extra data: the two 32-bit slots of the class, range and position as the meter last
+// painted them (and its final position). Under Wine each write of a slot is a round trip to the
+// server, so the values themselves live in a record of the window's own (GWLP_USERDATA, allocated
+// at WM_CREATE, freed at WM_NCDESTROY), and the slots follow it only when the picture moves.
 #define METER_RANGE_OFFSET 0
 #define METER_POS_OFFSET 4
 #define METER_EXTRA_BYTES 8
 // The percentage of a 32-bit position over a range of at least 1: at most 429,496,729,500, a
 // percent sign and the terminator.
 #define METER_TEXT_CHARS 16
+
+// Range and position, read back whole, so that an archive of more than 65,535 units (671 MB)
+// still shows a meter that only grows; the percentage the meter was last repainted for, and the
+// values the slots hold.
+struct MeterRecord {
+    DWORD range;
+    DWORD position;
+    int repainted;
+    unsigned long long shownPercent;
+    DWORD slotRange;
+    DWORD slotPosition;
+};
+
+static MeterRecord *RecordOf(HWND window)
+{
+    return reinterpret_cast<MeterRecord *>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
 
 void RegisterMeterClass(HINSTANCE instance)
 {
@@ -66,17 +87,11 @@ static int FormatPercent(unsigned long long percent, char (&text)[METER_TEXT_CHA
     return length;
 }
 
-static int ClientWidth(HWND window)
-{
-    RECT client;
-    GetClientRect(window, &client);
-    return client.right;
-}
-
 static void PaintMeter(HWND window)
 {
-    DWORD range = (DWORD)SendMessageA(window, MM_GETRANGE, 0, 0);
-    DWORD position = (DWORD)SendMessageA(window, MM_GETPOS, 0, 0);
+    MeterRecord *record = RecordOf(window);
+    DWORD range = record ? record->range : 0;
+    DWORD position = record ? record->position : 0;
 
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
@@ -110,21 +125,36 @@ static void PaintMeter(HWND window)
     EndPaint(window, &paint);
 }
 
-// Stores a slot. When the percentage or the split changes, repaints at once, without erasing, so
-// the bar moves while the worker runs; otherwise the picture is already right and nothing is
-// painted: a worker's many small steps cost a repaint only when the bar or its text moves.
-static void SetSlot(HWND window, int offset, WPARAM value)
+static void WriteSlot(HWND window, int offset, DWORD value, DWORD &held)
 {
-    if ((DWORD)GetWindowLongA(window, offset) == (DWORD)value)
+    if (held != value) {
+        SetWindowLongA(window, offset, (LONG)value);
+        held = value;
+    }
+}
+
+// The slots take the record's values: at each repaint and at the final position.
+static void WriteSlots(HWND window, MeterRecord *record)
+{
+    WriteSlot(window, METER_RANGE_OFFSET, record->range, record->slotRange);
+    WriteSlot(window, METER_POS_OFFSET, record->position, record->slotPosition);
+}
+
+// After a set: when the percentage has changed since the last repaint, the meter repaints at
+// once, without erasing, so that the bar moves while the worker runs. Between two percentages the
+// bar may lag behind the position by less than 1 % of its width; a worker's many small steps cost
+// a repaint about a hundred times a run.
+static void ShowValues(HWND window, MeterRecord *record)
+{
+    unsigned long long percent = PictureOf(record->range, record->position, 0).percent;
+    if (record->repainted && percent == record->shownPercent) {
+        if (record->position == record->range)
+            WriteSlots(window, record);
         return;
-    int width = ClientWidth(window);
-    MeterPicture before = PictureOf((DWORD)GetWindowLongA(window, METER_RANGE_OFFSET),
-                                    (DWORD)GetWindowLongA(window, METER_POS_OFFSET), width);
-    SetWindowLongA(window, offset, (LONG)value);
-    MeterPicture after = PictureOf((DWORD)GetWindowLongA(window, METER_RANGE_OFFSET),
-                                   (DWORD)GetWindowLongA(window, METER_POS_OFFSET), width);
-    if (before.percent == after.percent && before.split == after.split)
-        return;
+    }
+    record->repainted = 1;
+    record->shownPercent = percent;
+    WriteSlots(window, record);
     InvalidateRect(window, NULL, FALSE);
     UpdateWindow(window);
 }
@@ -132,20 +162,36 @@ static void SetSlot(HWND window, int offset, WPARAM value)
 LRESULT CALLBACK MeterWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CREATE:
+    case WM_CREATE: {
+        MeterRecord *record = static_cast<MeterRecord *>(calloc(1, sizeof(MeterRecord)));
+        if (!record)
+            return -1;  // no meter without its values: the creation fails
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record));
         SendMessageA(window, MM_SETRANGE, 100, 0);
         SendMessageA(window, MM_SETPOS, 50, 0);
         return 0;
+    }
+    case WM_NCDESTROY:
+        free(RecordOf(window));
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        break;
     case MM_SETRANGE:
-        SetSlot(window, METER_RANGE_OFFSET, wParam);
+    case MM_SETPOS: {
+        MeterRecord *record = RecordOf(window);
+        if (record) {
+            (message == MM_SETRANGE ? record->range : record->position) = (DWORD)wParam;
+            ShowValues(window, record);
+        }
         return 0;
-    case MM_SETPOS:
-        SetSlot(window, METER_POS_OFFSET, wParam);
-        return 0;
-    case MM_GETRANGE:
-        return (DWORD)GetWindowLongA(window, METER_RANGE_OFFSET);
-    case MM_GETPOS:
-        return (DWORD)GetWindowLongA(window, METER_POS_OFFSET);
+    }
+    case MM_GETRANGE: {
+        MeterRecord *record = RecordOf(window);
+        return record ? record->range : 0;
+    }
+    case MM_GETPOS: {
+        MeterRecord *record = RecordOf(window);
+        return record ? record->position : 0;
+    }
     case WM_GETDLGCODE:
         return DLGC_STATIC;
     case WM_PAINT:

@@ -1,6 +1,7 @@
 // The modeless progress dialog: file name, meter, Cancel with confirmation; and the workers' drain.
 #include "progress/progress_dlg.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "common/messages.h"
@@ -9,37 +10,82 @@
 #include "res/dialog.h"
 #include "setup/setup_state.h"
 
-// The two controls that the workers' messages change are found once, when the dialog is
-// initialised, and kept in the dialog's own slots: under Wine every GetDlgItem asks the server for
-// the dialog's children, which cost as much as the rest of a progress report.
-#define METER_SLOT GWLP_USERDATA
-#define NAME_LINE_SLOT DWLP_USER
-// The name line's text is read back into this many characters to see whether a name is new; the
-// engine's names are shorter, and a longer text only means that it is set again.
+// The name line changes at most once each NAME_PACE_MS: under Wine setting a static's text and its
+// repaint at once cost 0.25 ms to more than a millisecond, more than the rest of a small entry,
+// while fifty names a second are more than anyone reads. A name that comes sooner waits as the
+// pending one (the latest wins) for the next report or drain after the pace, and is shown at once
+// before a box owned by the dialog and at the end of the extraction and of the companion copy.
+#define NAME_PACE_MS 20
+// The longest name kept or compared: the engine's names are shorter, and a longer text read back
+// only means that it is set again.
 #define NAME_LINE_CHARS 360
 
-static HWND Control(HWND dialog, int slot, int id)
+// The dialog's own state, allocated at WM_INITDIALOG, its pointer in DWLP_USER, freed at
+// WM_NCDESTROY. The two controls that the workers' messages change are found once: under Wine
+// every GetDlgItem asks the server for the dialog's children.
+struct ProgressDialogState {
+    HWND meter;
+    HWND nameLine;
+    int nameSet;        // a name has been set on the line since the dialog was created
+    DWORD nameSetAt;    // GetTickCount at that last set
+    int namePending;    // pendingName waits to be shown
+    char pendingName[NAME_LINE_CHARS];
+};
+
+static ProgressDialogState *StateOf(HWND dialog)
 {
-    HWND control = reinterpret_cast<HWND>(GetWindowLongPtrA(dialog, slot));
-    return control ? control : GetDlgItem(dialog, id);
+    return dialog ? reinterpret_cast<ProgressDialogState *>(GetWindowLongPtrA(dialog, DWLP_USER)) : NULL;
 }
 
 void ShowWorkDone()
 {
-    SendMessageA(Control(setupState.progressDialog, METER_SLOT, ID_METER), MM_SETPOS,
-                 setupState.extractionPosition + setupState.bytesCopied / METER_UNIT_BYTES, 0);
+    ProgressDialogState *state = StateOf(setupState.progressDialog);
+    HWND meter = state ? state->meter : GetDlgItem(setupState.progressDialog, ID_METER);
+    SendMessageA(meter, MM_SETPOS, setupState.extractionPosition + setupState.bytesCopied / METER_UNIT_BYTES, 0);
 }
 
-// Shows a name unless the line shows it already: setting a static's text repaints it at once.
-static void ShowName(HWND dialog, const char *name)
+// Sets the line unless it shows the name already: setting a static's text repaints it at once.
+static void SetNameLine(ProgressDialogState *state, const char *name)
 {
-    HWND line = Control(dialog, NAME_LINE_SLOT, ID_FILENAME);
+    char shown[NAME_LINE_CHARS];
+    GetWindowTextA(state->nameLine, shown, NAME_LINE_CHARS);
+    if (strcmp(shown, name) != 0)
+        SetWindowTextA(state->nameLine, name);
+    state->nameSet = 1;
+    state->nameSetAt = GetTickCount();
+    state->namePending = 0;
+}
+
+void ShowFileName(HWND dialog, const char *name)
+{
     if (!name)
         name = "";
-    char shown[NAME_LINE_CHARS];
-    GetWindowTextA(line, shown, NAME_LINE_CHARS);
-    if (strcmp(shown, name) != 0)
-        SetWindowTextA(line, name);
+    ProgressDialogState *state = StateOf(dialog);
+    if (!state) {
+        SetDlgItemTextA(dialog, ID_FILENAME, name);
+        return;
+    }
+    if (!state->nameSet || GetTickCount() - state->nameSetAt >= NAME_PACE_MS) {
+        SetNameLine(state, name);
+        return;
+    }
+    lstrcpynA(state->pendingName, name, NAME_LINE_CHARS);
+    state->namePending = 1;
+}
+
+void ShowPendingName(HWND dialog)
+{
+    ProgressDialogState *state = StateOf(dialog);
+    if (state && state->namePending)
+        SetNameLine(state, state->pendingName);
+}
+
+// A pending name whose wait is over, at a report or a drain.
+static void ShowNameIfDue(HWND dialog)
+{
+    ProgressDialogState *state = StateOf(dialog);
+    if (state && state->namePending && GetTickCount() - state->nameSetAt >= NAME_PACE_MS)
+        SetNameLine(state, state->pendingName);
 }
 
 static void ConfirmCancel(HWND dialog)
@@ -53,16 +99,30 @@ static void ConfirmCancel(HWND dialog)
 INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, METER_SLOT, reinterpret_cast<LONG_PTR>(GetDlgItem(dialog, ID_METER)));
-        SetWindowLongPtrA(dialog, NAME_LINE_SLOT, reinterpret_cast<LONG_PTR>(GetDlgItem(dialog, ID_FILENAME)));
+    case WM_INITDIALOG: {
+        ProgressDialogState *state = static_cast<ProgressDialogState *>(calloc(1, sizeof(ProgressDialogState)));
+        if (state) {
+            state->meter = GetDlgItem(dialog, ID_METER);
+            state->nameLine = GetDlgItem(dialog, ID_FILENAME);
+            SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
+        }
         SetWindowTextA(dialog, setupState.caption);
         CenterWindow(dialog);
         return TRUE;
+    }
+
+    case WM_NCDESTROY:
+        free(StateOf(dialog));
+        SetWindowLongPtrA(dialog, DWLP_USER, 0);
+        return FALSE;
 
     case WM_SHOWWINDOW:
         if (wParam) {
             EnableWindow(GetDlgItem(dialog, IDCANCEL), TRUE);
+            // Showing anew clears the line; a name still waiting is older than that.
+            ProgressDialogState *state = StateOf(dialog);
+            if (state)
+                state->namePending = 0;
             SetDlgItemTextA(dialog, ID_FILENAME, "");
         }
         return FALSE;
@@ -75,12 +135,13 @@ INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         return TRUE;
 
     case UM_SHOWNAME:
-        ShowName(setupState.progressDialog, reinterpret_cast<const char *>(lParam));
+        ShowFileName(setupState.progressDialog, reinterpret_cast<const char *>(lParam));
         return TRUE;
 
     case UM_PROGRESS:
         setupState.extractionPosition = (DWORD)wParam;
         ShowWorkDone();
+        ShowNameIfDue(setupState.progressDialog);
         // A dialog procedure's reply to the sender goes through DWLP_MSGRESULT.
         SetWindowLongPtrA(dialog, DWLP_MSGRESULT, setupState.cancelRequested);
         return TRUE;
@@ -99,5 +160,6 @@ int PumpMessages()
             DispatchMessageA(&message);
         }
     }
+    ShowNameIfDue(setupState.progressDialog);
     return setupState.cancelRequested;
 }

@@ -11,5 +11,13 @@ int PumpMessages();
 // companion copy's whole units (setupState.bytesCopied / METER_UNIT_BYTES), so that it never runs
 // backwards.
 void ShowWorkDone();
+// Shows the name of the file being written in the dialog's name line (null: an empty line): at
+// once when the line has not been set for 20 ms (GetTickCount), otherwise as the pending name that
+// the next UM_PROGRESS or PumpMessages after that time shows. The engine's names and the companion
+// copy's all go through here.
+void ShowFileName(HWND dialog, const char *name);
+// Shows the pending name now, if there is one: before a box owned by the dialog, and at the end of
+// the extraction and of the companion copy, so that the line shows the last name given.
+void ShowPendingName(HWND dialog);
 
 #endif

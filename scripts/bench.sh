@@ -3,16 +3,18 @@
 # and as Win32 programs under Wine); whole-archive extraction by tkunzip against Info-ZIP unzip,
 # against the Wine floor (writing the same files from a static buffer), and against the native
 # build; and the whole installation by SETUP.EXE beside tkunzip.exe in a Wine virtual desktop.
-# Every ratio comes from alternating rounds and is printed as the median with its range. The
-# data is generated from a fixed seed (bench/make_data.py) under build/bench-data on first use.
-#   bash scripts/bench.sh            (TK_BENCH_ROUNDS=N for more or fewer rounds; default 5)
+# Every ratio comes from alternating rounds and is printed as the median with its range, beside the
+# Wine server requests of one run of each program (counted first, under a server started with
+# -d1, untimed), and the machine's load before and after. The data is generated from a fixed seed
+# (bench/make_data.py) under build/bench-data on first use.
+#   bash scripts/bench.sh            (TK_BENCH_ROUNDS=N for more rounds; default 7)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
 data=$root/build/bench-data
 out=/dev/shm/tk-bench-$$
-rounds=${TK_BENCH_ROUNDS:-5}
+rounds=${TK_BENCH_ROUNDS:-7}
 # The programs measured: natively an optimised tree without sanitizers (the preset bench-native),
 # and the Win32 tree that ships (the one the tests run).
 native=build/bench-native
@@ -50,7 +52,12 @@ bench_data() {
   for s in mixed small; do
     (cd "$data/$s" && zip -q -r -D -X ../$s.zip . && zip -q -r -D -X -P benchpass ../$s-enc.zip .)
   done
+  (cd "$data/files1000" && zip -q -r -D -X ../files1000.zip .)
+  (cd "$data/one" && zip -q -X ../one.zip one.txt)
   (cd "$data" && zip -q -X single.zip text.bin && zip -q -X -P benchpass single-enc.zip text.bin)
+  (cd "$data" && zip -q -X single200.zip text200.bin)
+  # The mixed set's files in one folder, as the setup lays them out, for the flat floor.
+  sed 's/^.*\\//' "$data/mixed.files" > "$data/mixed.flat.files"
   (cd "$data/mixed" && find . -type f | sort | sed "s|^\.|$data/mixed|") > "$data/mixed.paths"
   echo "$stamp" > "$data/done"
 }
@@ -65,10 +72,68 @@ bench_prefix
 wine=$root/$win32/wine-run.sh
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
+# The media of the SETUP.EXE rows: each product's archive delivering the stand-in main program as
+# tarvik32.ex_, beside SETUP.EXE and the seven companion files.
+bench_media() {
+  local s
+  mkdir -p "$out.main"
+  cp $win32/bin/standin_main.exe "$out.main/tarvik32.ex_"
+  for s in files1000 mixed single200 single one; do
+    medium=$out.medium-$s
+    rm -rf "$medium"
+    mkdir -p "$medium"
+    cp -p $win32/bin/SETUP.EXE "$medium/SETUP.EXE"
+    cp "$data/$s.zip" "$medium/setup.tk"
+    (cd "$out.main" && zip -q -j "$medium/setup.tk" tarvik32.ex_)
+    for name in README.TXT TARVIK.TXT LICENSE.TXT VENDOR.TXT WHATSNEW.TXT FILE_ID.DIZ ORDER.TXT; do
+      printf '%s of the benchmark medium.\r\n' "$name" > "$medium/$name"
+      touch -r "$medium/SETUP.EXE" "$medium/$name"
+    done
+  done
+}
+
+# setup_bench.exe in the benchmark's virtual desktop, ROUNDS rounds (0: one run each, for counts).
+setup_bench() {
+  mkdir -p "$out"
+  TK_STANDIN_SECONDS=0 $wine explorer /desktop=tkbench,1024x768 $win32/bin/setup_bench.exe "$(winpath "$1")" "$2" \
+    "$(winpath "$root/$win32/bin/tkunzip.exe")" "$(winpath "$out")" "$(winpath "$root/$win32/bin/standin_main.exe")" \
+    "$(winpath "$data/one.zip")" \
+    "files1000|$(winpath "$out.medium-files1000")" "mixed|$(winpath "$out.medium-mixed")" \
+    "single200|$(winpath "$out.medium-single200")" "single100|$(winpath "$out.medium-single")" \
+    "one|$(winpath "$out.medium-one")" \
+    "files1000-log|$(winpath "$out.medium-files1000")|/LOG=$(winpath "$out.setup.log")" >/dev/null 2>&1 || true
+}
+
+# The Wine server requests of one run of every Wine program of the rows: the prefix's server
+# restarted with -d1 (every request logged), each program run once, untimed; then the server as
+# the timed rounds use it again.
+bench_counts() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  wineserver -f -p -d1 2> "$out.server.log" &  # -p: it outlives gaps between the runs
+  local server=$!
+  TK_DATA=$data TK_OUT=$out TK_NATIVE=$root/$native/tools/tkunzip/tkunzip TK_WINE=$wine TK_BIN=$root/$win32/bin \
+    python3 bench/rounds.py --count "$out.unixpids"
+  setup_bench "$out.setuppids" 0
+  wineserver -k 2>/dev/null || true
+  wait $server 2>/dev/null || true
+  python3 bench/server_requests.py --table "$out.server.log" "$out.unixpids" "$out.setuppids" "$counts"
+  rm -f "$out.server.log"
+  bench_prefix
+}
+
+load() { printf '%s (load average over 1, 5, 15 min; %s processors)' "$(cut -d' ' -f1-3 /proc/loadavg)" "$(nproc)"; }
+
+echo "== Load before: $(load)"
 echo "== Data (bench/make_data.py, seed fixed): small $(wc -l < "$data/small.files") files, $(du -sm --apparent-size "$data/small" | cut -f1) MB ($(du -m "$data/small.zip" | cut -f1) MB zipped);" \
      "mixed $(wc -l < "$data/mixed.files") files, $(du -sm --apparent-size "$data/mixed" | cut -f1) MB ($(du -m "$data/mixed.zip" | cut -f1) MB zipped);" \
      "single 100 MiB of text ($(du -m "$data/single.zip" | cut -f1) MB zipped); zip -X level 6"
 echo
+counts=$out.counts.json
+bench_media
+echo "Counting the Wine server requests of one run of each program (untimed)" >&2
+bench_counts
+
 echo "== Inflate, CRC-32 and the bare cipher (MB/s; median and range over 7 alternating rounds)"
 $native/bench/inflate_bench single "$data/text.bin"
 $native/bench/inflate_bench mixed "@$data/mixed.paths"
@@ -77,37 +142,15 @@ $wine $win32/bin/inflate_bench.exe mixed "@$data/mixed.paths" 2>/dev/null
 echo
 
 TK_DATA=$data TK_OUT=$out TK_NATIVE=$root/$native/tools/tkunzip/tkunzip TK_WINE=$wine TK_BIN=$root/$win32/bin \
-  TK_ROUNDS=$rounds python3 bench/rounds.py
+  TK_ROUNDS=$rounds TK_COUNTS=$counts python3 bench/rounds.py
 
 echo
-echo "== SETUP.EXE under Wine in a virtual desktop: from OK to the end of its process, beside the whole run"
-echo "   of tkunzip.exe on the same archive ($rounds alternating rounds; seconds, median and range)."
-echo "   The medium is complete: the archive delivers the stand-in main program, which the hand-off starts"
-echo "   and which ends at once; its start (WinExec until it is ready for input) is on a row of its own."
-figures=$out.setup.txt
-rm -f "$figures"
-for s in mixed single; do
-  medium=$out.medium-$s
-  rm -rf "$medium"
-  mkdir -p "$medium" "$out.main"
-  cp -p $win32/bin/SETUP.EXE "$medium/SETUP.EXE"
-  cp "$data/$s.zip" "$medium/setup.tk"
-  cp $win32/bin/standin_main.exe "$out.main/tarvik32.ex_"
-  (cd "$out.main" && zip -q -j "$medium/setup.tk" tarvik32.ex_)
-  for name in README.TXT TARVIK.TXT LICENSE.TXT VENDOR.TXT WHATSNEW.TXT FILE_ID.DIZ ORDER.TXT; do
-    printf '%s of the benchmark medium.\r\n' "$name" > "$medium/$name"
-    touch -r "$medium/SETUP.EXE" "$medium/$name"
-  done
-  mkdir -p "$out"
-  TK_STANDIN_SECONDS=0 $wine explorer /desktop=tkbench,1024x768 $win32/bin/setup_bench.exe "$(winpath "$figures")" \
-    "$s" "$rounds" "$(winpath "$medium")" "$(winpath "$root/$win32/bin/tkunzip.exe")" "$(winpath "$out")" \
-    "$(winpath "$root/$win32/bin/standin_main.exe")" >/dev/null 2>&1 || true
-  rm -rf "$medium"
-done
-cat "$figures" 2>/dev/null || echo "setup_bench wrote no figures"
-rm -f "$figures"
+setup_bench "$out.setup.txt" "$rounds"
+python3 bench/setup_rows.py "$out.setup.txt" "$counts"
 echo
 echo "== The steps of one progress report on the real progress dialog, in the same desktop (microseconds)"
 $wine explorer /desktop=tkbench,1024x768 $win32/bin/progress_bench.exe "$(winpath "$out.steps.txt")" >/dev/null 2>&1 || true
 cat "$out.steps.txt" 2>/dev/null || echo "progress_bench wrote no figures"
 rm -f "$out.steps.txt"
+echo
+echo "== Load after: $(load)"

@@ -77,7 +77,10 @@ int ExtractSetupArchive(HWND owner)
     options.ownerWindow = owner;
     // A damaged archive must not install corrupted program files and report success.
     options.reportBadCrc = 1;
-    return ExtractArchive(&options) && options.result == 0;
+    int ok = ExtractArchive(&options) && options.result == 0;
+    // Whatever the end, the name line shows the last entry named, not one still waiting.
+    ShowPendingName(owner);
+    return ok;
 }
 
 // 1 in a silent run (/S), the only one that exits with the code of its end: an interactive run

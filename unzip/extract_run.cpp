@@ -40,6 +40,7 @@ int ExtractArchive(UnzipOptions *options)
     if (s.busy)
         return 0;
     s.busy = 1;
+    PlatformStartRun();
     s.archiveFile = PLATFORM_NO_FILE;
     s.outputFile = PLATFORM_NO_FILE;
     s.options = options;

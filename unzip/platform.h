@@ -30,6 +30,9 @@ int32_t PlatformSeekStart(PlatformFile file, int32_t offset);
 void PlatformClose(PlatformFile file);
 /* Deletes a file (the runtime's remove). */
 void PlatformDelete(const char *path);
+/* Called at the start of every run, before the archive is opened: the native side reads the time
+   zone here (tzset) and forgets the offsets it converted; the Win32 side has nothing to prepare. */
+void PlatformStartRun(void);
 /* Sets the last-write time from a DOS date and time taken as local time; failures are ignored. */
 void PlatformSetFileTime(PlatformFile file, uint16_t dosDate, uint16_t dosTime);
 

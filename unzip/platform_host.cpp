@@ -107,28 +107,87 @@ void PlatformDelete(const char *path)
     remove(hostPath);
 }
 
-void PlatformSetFileTime(PlatformFile file, uint16_t dosDate, uint16_t dosTime)
+/* Each distinct DOS date and hour is converted with mktime once per run, not each entry: glibc's
+   mktime reads the time zone anew on every call (a newfstatat of /etc/localtime each). Keyed by
+   date and hour, so that each entry keeps its own offset across a change of daylight-saving time,
+   which falls on a whole hour; a few slots, as an archive's entries mostly share a few hours. */
+#define HOUR_OFFSET_SLOTS 16
+
+struct HourOffset {
+    uint32_t key; /* (dosDate << 5 | hour) + 1; 0 is an empty slot */
+    long long offset; /* seconds to add to the fields read as UTC */
+};
+
+static HourOffset hourOffsets[HOUR_OFFSET_SLOTS];
+static unsigned nextHourSlot;
+
+void PlatformStartRun(void)
 {
+    tzset();
+    memset(hourOffsets, 0, sizeof hourOffsets);
+    nextHourSlot = 0;
+}
+
+/* Seconds from 1970-01-01 00:00 to the given date and time read as UTC: the days of the
+   proleptic Gregorian calendar counted from 1 March, so that a leap day ends its year. */
+static long long FieldsAsUtc(int year, int month, int day, int hour, int minute, int second)
+{
+    int y = month <= 2 ? year - 1 : year;
+    int era = (y >= 0 ? y : y - 399) / 400;
+    int yearOfEra = y - era * 400;
+    int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    long long days = (long long)era * 146097 + dayOfEra - 719468;
+    return days * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+/* The local offset in effect at the start of the given hour, through the cache; 0 with *known
+   clear when mktime cannot place it. */
+static long long HourOffsetOf(uint16_t dosDate, int year, int month, int day, int hour, int *known)
+{
+    uint32_t key = ((uint32_t)dosDate << 5 | (uint32_t)hour) + 1;
+    *known = 1;
+    for (unsigned i = 0; i < HOUR_OFFSET_SLOTS; ++i)
+        if (hourOffsets[i].key == key)
+            return hourOffsets[i].offset;
     struct tm local;
     memset(&local, 0, sizeof local);
-    local.tm_year = (dosDate >> 9) + 80;
-    local.tm_mon = ((dosDate >> 5) & 15) - 1;
-    local.tm_mday = dosDate & 31;
-    local.tm_hour = dosTime >> 11;
-    local.tm_min = (dosTime >> 5) & 63;
-    local.tm_sec = (dosTime & 31) * 2;
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
     local.tm_isdst = -1;
-    /* What DosDateTimeToFileTime refuses is left alone here too. */
-    if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday < 1 || local.tm_hour > 23
-        || local.tm_min > 59 || local.tm_sec > 59)
-        return;
     time_t when = mktime(&local);
-    if (when == (time_t)-1)
+    if (when == (time_t)-1) {
+        *known = 0;
+        return 0;
+    }
+    long long offset = (long long)when - FieldsAsUtc(year, month, day, hour, 0, 0);
+    hourOffsets[nextHourSlot].key = key;
+    hourOffsets[nextHourSlot].offset = offset;
+    nextHourSlot = (nextHourSlot + 1) % HOUR_OFFSET_SLOTS;
+    return offset;
+}
+
+void PlatformSetFileTime(PlatformFile file, uint16_t dosDate, uint16_t dosTime)
+{
+    int year = (dosDate >> 9) + 1980;
+    int month = (dosDate >> 5) & 15;
+    int day = dosDate & 31;
+    int hour = dosTime >> 11;
+    int minute = (dosTime >> 5) & 63;
+    int second = (dosTime & 31) * 2;
+    /* What DosDateTimeToFileTime refuses is left alone here too. */
+    if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        return;
+    int known;
+    long long offset = HourOffsetOf(dosDate, year, month, day, hour, &known);
+    if (!known)
         return;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = when;
+    times[1].tv_sec = (time_t)(FieldsAsUtc(year, month, day, hour, minute, second) + offset);
     times[1].tv_nsec = 0;
     futimens(file, times);
 }

@@ -56,6 +56,8 @@ void PlatformDelete(const char *path)
     remove(path);
 }
 
+void PlatformStartRun(void) {}
+
 void PlatformSetFileTime(PlatformFile file, uint16_t dosDate, uint16_t dosTime)
 {
     FILETIME local, utc;

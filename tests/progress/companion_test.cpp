@@ -276,6 +276,25 @@ TEST_F(CompanionTest, CopyModeCopiesEveryFileStampedAndShowsItsName)
     EXPECT_STREQ(shown, "ORDER.TXT");
 }
 
+// The copy names its files through the dialog's paced name line: an engine name still waiting
+// there is older than the file being copied and never comes back over its name.
+TEST_F(CompanionTest, ACopiedFileIsNamedOverAnEngineNameStillWaiting)
+{
+    PutAll();
+    SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("first.dat"));
+    SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("waiting.dat"));
+    EXPECT_EQ(CopyCompanionFile((source / "README.TXT").c_str(), 0), 1);
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 25)  // the line's pace of 20 ms runs out
+        Sleep(1);
+    SendMessageA(dialog, UM_PROGRESS, 0, 0);
+    PumpMessages();
+    ShowPendingName(dialog);
+    char shown[64];
+    GetDlgItemTextA(dialog, ID_FILENAME, shown, sizeof shown);
+    EXPECT_STREQ(shown, "README.TXT");
+}
+
 TEST_F(CompanionTest, AFileOfExactlyOneChunkIsReadTwiceAndStamped)
 {
     Put("README.TXT", Text(COPY_CHUNK_BYTES));

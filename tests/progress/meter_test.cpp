@@ -221,21 +221,51 @@ TEST_F(MeterTest, ClassIsRegisteredAsTheDialogNeedsIt)
     EXPECT_EQ(SendMessageA(meter, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
 }
 
-// Range and position are whole 32-bit values: an archive of more than 65,535 units (671 MB) keeps
-// a meter that only grows.
+// Range and position are whole 32-bit values, answered exactly by MM_GETRANGE and MM_GETPOS after
+// every set: an archive of more than 65,535 units (671 MB) keeps a meter that only grows. The
+// window's two slots hold them as of the last repaint, and at the final position.
 TEST_F(MeterTest, SlotsAreReadBackWhole)
 {
     EXPECT_EQ(SendMessageA(meter, MM_GETRANGE, 0, 0), 100) << "set at creation";
     EXPECT_EQ(SendMessageA(meter, MM_GETPOS, 0, 0), 50);
-    static const DWORD values[] = {0, 1, 65535, 65536, 70000, 700000, 0x12345678, 0xFFFFFFFE};
+    EXPECT_EQ(GetWindowLongA(meter, 0), 100) << "painted at creation";
+    EXPECT_EQ(GetWindowLongA(meter, 4), 50);
+    static const DWORD values[] = {1, 65535, 65536, 70000, 700000, 0x12345678, 0xFFFFFFFE};
     for (DWORD value : values) {
         SCOPED_TRACE(testing::Message() << "value " << value);
+        EXPECT_EQ(SendMessageA(meter, MM_SETPOS, 0, 0), 0);
         EXPECT_EQ(SendMessageA(meter, MM_SETRANGE, value, 0), 0);
-        EXPECT_EQ(SendMessageA(meter, MM_SETPOS, value + 1, 0), 0);
+        EXPECT_EQ(SendMessageA(meter, MM_SETPOS, value + 1, 0), 0);  // past 100 %: a repaint
         EXPECT_EQ(static_cast<DWORD>(SendMessageA(meter, MM_GETRANGE, 0, 0)), value);
         EXPECT_EQ(static_cast<DWORD>(SendMessageA(meter, MM_GETPOS, 0, 0)), value + 1);
         EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(meter, 0)), value);
         EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(meter, 4)), value + 1);
+    }
+
+    Set(1000, 0);
+    static const struct {
+        const char *name;
+        UINT message;
+        DWORD value;
+        DWORD range, position;  // what the messages answer
+        DWORD slotRange, slotPosition;
+    } steps[] = {
+        {"3 of 1000: 0 % still", MM_SETPOS, 3, 1000, 3, 1000, 0},
+        {"10 of 1000: 1 %, repainted", MM_SETPOS, 10, 1000, 10, 1000, 10},
+        {"19 of 1000: 1 % still", MM_SETPOS, 19, 1000, 19, 1000, 10},
+        {"19 of 1900: 1 % still", MM_SETRANGE, 1900, 1900, 19, 1000, 10},
+        {"1899 of 1900: 99 %", MM_SETPOS, 1899, 1900, 1899, 1900, 1899},
+        {"1910 of 1900: 100 %", MM_SETPOS, 1910, 1900, 1910, 1900, 1910},
+        {"1905 of 1900: 100 % still", MM_SETPOS, 1905, 1900, 1905, 1900, 1910},
+        {"the final position, 100 % still", MM_SETPOS, 1900, 1900, 1900, 1900, 1900},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        SendMessageA(meter, step.message, step.value, 0);
+        EXPECT_EQ(static_cast<DWORD>(SendMessageA(meter, MM_GETRANGE, 0, 0)), step.range);
+        EXPECT_EQ(static_cast<DWORD>(SendMessageA(meter, MM_GETPOS, 0, 0)), step.position);
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(meter, 0)), step.slotRange);
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(meter, 4)), step.slotPosition);
     }
 }
 
@@ -270,7 +300,10 @@ TEST_F(MeterTest, PaintsRangeAndPositionAsPercentAndBar)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Set(c.range, c.position);  // each set repaints at once, no queue drain needed
+        // From 700 %, the case's sets move the percentage: the meter repaints at once, no queue
+        // drain needed, with the picture of the case's range and position.
+        Set(1, 7);
+        Set(c.range, c.position);
         ExpectMeter(c.split, c.text);
     }
 }
@@ -301,9 +334,10 @@ LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 }  // namespace
 
-// A set that leaves the percentage and the split where they were changes the slot and paints
-// nothing, neither at once nor later from the queue; one that moves either paints at once.
-TEST_F(MeterTest, PaintsOnlyWhenThePercentageOrTheSplitMoves)
+// A set that leaves the percentage where it was paints nothing, neither at once nor later from
+// the queue, also when the split would move (the bar lags by less than 1 % of its width); one
+// that moves the percentage paints at once, with the split of that moment.
+TEST_F(MeterTest, PaintsOnlyWhenThePercentageMoves)
 {
     Set(1000, 0);
     Drain();
@@ -317,18 +351,17 @@ TEST_F(MeterTest, PaintsOnlyWhenThePercentageOrTheSplitMoves)
     } steps[] = {
         {"the same position", MM_SETPOS, 0, false},
         {"3 of 1000: 0 % and split 0 still", MM_SETPOS, 3, false},
-        {"4 of 1000: the split reaches 1", MM_SETPOS, 4, true},
-        {"6 of 1000: split 1 still", MM_SETPOS, 6, false},
+        {"4 of 1000: the split would reach 1, 0 % still", MM_SETPOS, 4, false},
+        {"6 of 1000: 0 % still", MM_SETPOS, 6, false},
         {"10 of 1000: 1 %", MM_SETPOS, 10, true},
         {"13 of 1000: 1 % and split 3 still", MM_SETPOS, 13, false},
         {"the same range", MM_SETRANGE, 1000, false},
-        {"range 1010: 1 % and split 3 still", MM_SETRANGE, 1010, false},
+        {"range 1010: 1 % still", MM_SETRANGE, 1010, false},
         {"range 1400: 0 %", MM_SETRANGE, 1400, true},
-        {"range 700,000: split 0", MM_SETRANGE, 700000, true},
+        {"range 700,000: 0 % still, the split would go back to 0", MM_SETRANGE, 700000, false},
         {"350,000 of 700,000: 50 %", MM_SETPOS, 350000, true},
         {"350,001: 50 % and split 150 still", MM_SETPOS, 350001, false},
-        {"352,333: 50 % and split 150 still", MM_SETPOS, 352333, false},
-        {"352,334: the split reaches 151", MM_SETPOS, 352334, true},
+        {"352,334: the split would reach 151, 50 % still", MM_SETPOS, 352334, false},
         {"700,000: full", MM_SETPOS, 700000, true},
         {"700,001: 100 % and the bar full still", MM_SETPOS, 700001, false},
         {"707,000: 101 %", MM_SETPOS, 707000, true},
@@ -345,10 +378,15 @@ TEST_F(MeterTest, PaintsOnlyWhenThePercentageOrTheSplitMoves)
         Drain();
         EXPECT_EQ(paintsSeen, step.paints ? 1 : 0) << "paints after a queue drain";
         EXPECT_EQ(static_cast<DWORD>(SendMessageA(meter, step.message + 1, 0, 0)), step.value)
-            << "the slot holds the value";
+            << "the meter holds the value";
     }
-    // What stands in the window is the last set's picture: 5 of a range 0.
+    // What stands in the window is the last repaint's picture: 5 of a range 0.
     ExpectMeter(0, "0%");
+    // A repaint draws the split of its moment: 352,334 of 700,000 lagged at 150 pixels, and 352,334
+    // of 690,000 (51 %) draws 153.
+    Set(700000, 352334);
+    SendMessageA(meter, MM_SETRANGE, 690000, 0);
+    ExpectMeter(352334 * 300 / 690000, "51%");
 }
 
 // The pixels that a set without a paint leaves are the meter's own: a fill drawn over the meter by

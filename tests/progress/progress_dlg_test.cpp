@@ -5,16 +5,51 @@
 
 #include <thread>
 
+#include "common/messages.h"
 #include "common/window_messages.h"
+#include "progress/companion.h"
 #include "progress/meter.h"
 #include "progress/progress_dlg.h"
 #include "res/dialog.h"
+#include "res/string_ids.h"
+#include "setup/run.h"
 #include "setup/setup_state.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/temp_dir.h"
+#include "tests/unzip/stored_zip.h"
 
 namespace {
 const char confirmText[] = "Setup has not completed installing the software.\nAre you sure you want to cancel?";
+
+// Lets the name line's pace (20 ms of GetTickCount) run out.
+void WaitOutTheNamePace()
+{
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 25)
+        Sleep(1);
+}
+
+// Counts the texts set on the name line, on the way to the static's own window procedure.
+int lineSets;
+WNDPROC lineProc;
+LRESULT CALLBACK CountLineSets(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SETTEXT)
+        ++lineSets;
+    return CallWindowProcA(lineProc, window, message, wParam, lParam);
+}
+
+// A user's click on Cancel: the button's mouse messages wait in the queue for the next drain.
+void PostClickOnCancelOf(HWND dialog)
+{
+    HWND button = GetDlgItem(dialog, IDCANCEL);
+    RECT r;
+    GetClientRect(button, &r);
+    LPARAM point = MAKELPARAM(r.right / 2, r.bottom / 2);
+    PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageA(button, WM_LBUTTONUP, 0, point);
+}
 
 class ProgressDialogTest : public testing::Test {
 protected:
@@ -49,16 +84,7 @@ protected:
     {
         return IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)) != FALSE;
     }
-    // A user's click on Cancel: the button's mouse messages wait in the queue for the next drain.
-    void PostClickOnCancel()
-    {
-        HWND button = GetDlgItem(dialog, IDCANCEL);
-        RECT r;
-        GetClientRect(button, &r);
-        LPARAM point = MAKELPARAM(r.right / 2, r.bottom / 2);
-        PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, point);
-        PostMessageA(button, WM_LBUTTONUP, 0, point);
-    }
+    void PostClickOnCancel() { PostClickOnCancelOf(dialog); }
     void ExpectConfirmationBox()
     {
         std::vector<RecordedBox> boxes = Boxes().Take();
@@ -98,19 +124,36 @@ TEST_F(ProgressDialogTest, IsCreatedHiddenCaptionedAndCentredWithAMeterAtFiftyPe
 TEST_F(ProgressDialogTest, ShowsNamesAndMovesTheMeter)
 {
     Show();
-    SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("README.TXT"));
-    EXPECT_EQ(ItemText(dialog, ID_FILENAME), "README.TXT");
-    SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("README.TXT"));
-    EXPECT_EQ(ItemText(dialog, ID_FILENAME), "README.TXT") << "the same name again";
-    SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>(""));
-    EXPECT_EQ(ItemText(dialog, ID_FILENAME), "") << "an empty name clears the line";
-    SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("README.TXT"));
-    EXPECT_EQ(ItemText(dialog, ID_FILENAME), "README.TXT") << "a name after the line was cleared";
+    // Each name is read after the flush that ends an extraction: names that come within the
+    // pace of the name line wait, and the flush shows the one given last.
+    static const struct {
+        const char *name;
+        const char *shown;
+        const char *why;
+    } names[] = {
+        {"README.TXT", "README.TXT", "the first name"},
+        {"README.TXT", "README.TXT", "the same name again"},
+        {"", "", "an empty name clears the line"},
+        {"README.TXT", "README.TXT", "a name after the line was cleared"},
+    };
+    for (const auto &n : names) {
+        SCOPED_TRACE(n.why);
+        SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>(n.name));
+        ShowPendingName(dialog);
+        EXPECT_EQ(ItemText(dialog, ID_FILENAME), n.shown);
+    }
+    for (const char *name : {"A.DAT", "B.DAT", "C.DAT"})
+        SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>(name));
+    ShowPendingName(dialog);
+    EXPECT_EQ(ItemText(dialog, ID_FILENAME), "C.DAT") << "the latest name wins";
     ShowWindow(dialog, SW_HIDE);
     Show();
     EXPECT_EQ(ItemText(dialog, ID_FILENAME), "") << "showing the dialog again clears the line";
-    SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("README.TXT"));
-    EXPECT_EQ(ItemText(dialog, ID_FILENAME), "README.TXT") << "the name is compared with what is shown";
+    ShowPendingName(dialog);
+    EXPECT_EQ(ItemText(dialog, ID_FILENAME), "") << "and no name waits to come back";
+    SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("C.DAT"));
+    ShowPendingName(dialog);
+    EXPECT_EQ(ItemText(dialog, ID_FILENAME), "C.DAT") << "the name is compared with what is shown";
 
     SendDlgItemMessageA(dialog, ID_METER, MM_SETRANGE, 1000, 0);
     static const struct {
@@ -269,4 +312,128 @@ TEST_F(ProgressDialogTest, ShowingAgainClearsTheNameAndEnablesCancelButKeepsTheR
     EXPECT_EQ(setupState.cancelRequested, 1);
     EXPECT_EQ(Progress(0), 1);
     EXPECT_EQ(PumpMessages(), 1);
+}
+
+// Under Wine every text set on the line and its repaint cost a quarter of a millisecond or more:
+// a burst of names sets it at most once per 20 ms, and what is left waiting is the latest name,
+// which the next report or drain after the pace shows.
+TEST_F(ProgressDialogTest, TheNameLineIsPacedAndTheLatestNameWins)
+{
+    Show();
+    HWND line = GetDlgItem(dialog, ID_FILENAME);
+    lineSets = 0;
+    lineProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(line, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountLineSets)));
+    const int burst = 2000;
+    DWORD start = GetTickCount();
+    char name[32];
+    for (int i = 0; i < burst; ++i) {
+        wsprintfA(name, "FILE%04d.DAT", i);
+        SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>(name));
+        SendMessageA(dialog, UM_PROGRESS, i, 0);
+    }
+    DWORD elapsed = GetTickCount() - start;
+    EXPECT_LE(lineSets, 2 + static_cast<int>(elapsed / 20)) << burst << " names in " << elapsed << " ms";
+    EXPECT_GE(lineSets, 1) << "the first name is shown at once";
+
+    static const struct {
+        const char *name;
+        LRESULT (*after)(HWND dialog);
+    } ways[] = {
+        {"a report", [](HWND d) { return SendMessageA(d, UM_PROGRESS, 0, 0); }},
+        {"a queue drain", [](HWND) { return static_cast<LRESULT>(PumpMessages()); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("EARLIER.DAT"));
+        SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>(way.name));
+        WaitOutTheNamePace();
+        EXPECT_EQ(way.after(dialog), 0);
+        EXPECT_EQ(ItemText(dialog, ID_FILENAME), way.name) << "shown after the pace, the latest of the two";
+    }
+    SetWindowLongPtrA(line, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(lineProc));
+}
+
+// A box over the progress dialog is about the file being written: the name waiting is shown
+// before the box comes up.
+TEST_F(ProgressDialogTest, ABoxOfTheDialogFindsTheLatestNameOnTheLine)
+{
+    Show();
+    static const struct {
+        const char *name;
+        void (*raise)(HWND dialog);
+    } boxes[] = {
+        {"the cancel confirmation",
+         [](HWND d) {
+             PostClickOnCancelOf(d);
+             PumpMessages();
+         }},
+        {"a copy failure", [](HWND) { ReportCopyError(MSG_ERROR_WRITING, "A", "B"); }},
+    };
+    for (const auto &box : boxes) {
+        SCOPED_TRACE(box.name);
+        SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("EARLIER.DAT"));
+        SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>(box.name));
+        std::string seen;
+        HWND d = dialog;
+        Boxes().AnswerWith([&seen, d](const RecordedBox &, HWND) {
+            seen = ItemText(d, ID_FILENAME);
+            return IDNO;
+        });
+        box.raise(dialog);
+        EXPECT_EQ(Boxes().Take().size(), 1u);
+        EXPECT_EQ(seen, box.name) << "the line while the box is up";
+    }
+    EXPECT_EQ(setupState.cancelRequested, 0);
+}
+
+// The extraction as the run makes it, on a medium of three entries: whatever its end, the line
+// shows the last entry named; one that fails shows its name before the engine's box too.
+TEST_F(ProgressDialogTest, TheLastEntryNamedStandsOnTheLineWhenTheExtractionEnds)
+{
+    Show();
+    TempDir medium;
+    static const struct {
+        const char *name;
+        bool badLastCrc;
+        int result;
+    } runs[] = {
+        {"a complete extraction", false, 1},
+        {"a bad CRC in the last entry", true, 0},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        std::vector<std::pair<std::string, std::string>> entries = {
+            {"first.txt", "one"}, {"second.txt", "two"}, {"last.txt", "three"}};
+        std::string archive = StoredZip(entries);
+        if (run.badLastCrc) {
+            size_t crcAt = 0;  // the CRC field of the third local header
+            for (int i = 0; i < 2; ++i)
+                crcAt += 30 + entries[i].first.size() + entries[i].second.size();
+            crcAt += 14;
+            archive.replace(crcAt, 4, std::string(4, '\x77'));
+        }
+        ASSERT_TRUE(WriteFileBytes(medium / "setup.tk", archive));
+        TempDir install;
+        lstrcpyA(setupState.sourceDir, medium.Path().c_str());
+        lstrcpyA(setupState.installDir, install.Path().c_str());
+        std::string seen;
+        if (run.badLastCrc) {
+            HWND d = dialog;
+            Boxes().AnswerWith([&seen, d](const RecordedBox &, HWND) {
+                seen = ItemText(d, ID_FILENAME);
+                return IDOK;
+            });
+        }
+        SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>(""));
+        ShowPendingName(dialog);
+        ASSERT_EQ(ItemText(dialog, ID_FILENAME), "");
+        EXPECT_EQ(ExtractSetupArchive(dialog), run.result);
+        std::vector<RecordedBox> shown = Boxes().Take();
+        ASSERT_EQ(shown.size(), run.badLastCrc ? 1u : 0u);
+        if (run.badLastCrc) {
+            EXPECT_EQ(shown[0].owner, dialog);
+            EXPECT_EQ(seen, "last.txt") << "the line while the engine's box is up";
+        }
+        EXPECT_EQ(ItemText(dialog, ID_FILENAME), "last.txt");
+    }
 }

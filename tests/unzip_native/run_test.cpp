@@ -447,6 +447,60 @@ TEST(Run, FileTimeIsLocalDosTime)
         unsetenv("TZ");
     tzset();
 }
+
+// Each entry keeps its own local offset: in a zone with daylight-saving time, entries of one run
+// on either side of a change, on the day of the change and within one hour, get their own times.
+// The rule is the European one (last Sunday of March and of October, at 01:00 UTC).
+TEST(Run, FileTimesFollowDaylightSavingTimeEntryByEntry)
+{
+    const char *saved = getenv("TZ");
+    std::string savedTz = saved ? saved : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    static const struct {
+        const char *name;
+        int year, month, day, hour, minute, second;
+        long long utc;  // what the file's last-write time must be
+    } cases[] = {
+        {"winter.txt", 2002, 1, 15, 12, 0, 0, 1011092400},         // 11:00 UTC
+        {"summer.txt", 2002, 7, 1, 12, 34, 56, 1025519696},        // 10:34:56 UTC
+        {"summer-same-hour.txt", 2002, 7, 1, 12, 0, 2, 1025517602},
+        {"before-change.txt", 2002, 3, 31, 1, 30, 0, 1017534600},  // 00:30 UTC, standard time
+        {"after-change.txt", 2002, 3, 31, 3, 30, 0, 1017538200},   // 01:30 UTC, summer time
+        {"winter-again.txt", 2002, 1, 15, 12, 59, 58, 1011095998},
+        {"autumn-after.txt", 2002, 10, 27, 4, 0, 0, 1035687600},   // 03:00 UTC, standard again
+        {"autumn-before.txt", 2002, 10, 26, 23, 0, 0, 1035666000}, // 21:00 UTC, summer time
+    };
+    std::vector<ZipEntry> entries;
+    for (const auto &c : cases) {
+        ZipEntry e = StoredEntry(c.name, c.name);
+        e.dosDate = static_cast<uint16_t>((c.year - 1980) << 9 | c.month << 5 | c.day);
+        e.dosTime = static_cast<uint16_t>(c.hour << 11 | c.minute << 5 | c.second / 2);
+        entries.push_back(e);
+    }
+    Fixture f;
+    std::string archive = f.root / "dst.zip";
+    WriteFile(archive, BuildZip(entries));
+    RunRecord run = RunEngine(Options(archive, f.dest.c_str()));
+    EXPECT_EQ(run.result, 0);
+    for (const auto &c : cases) {
+        struct stat info;
+        ASSERT_EQ(stat((f.dest + "/" + c.name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mtime, c.utc) << c.name;
+    }
+    // The zone is read at the start of each run: the same archive in another zone.
+    setenv("TZ", "Etc/GMT+5", 1);
+    Fixture g;
+    WriteFile(g.root / "dst.zip", BuildZip(entries));
+    EXPECT_EQ(RunEngine(Options(g.root / "dst.zip", g.dest.c_str())).result, 0);
+    struct stat info;
+    ASSERT_EQ(stat((g.dest + "/winter.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, 1011114000) << "12:00 five hours behind UTC is 17:00 UTC";
+    if (saved)
+        setenv("TZ", savedTz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
 }  // namespace
 
 namespace {
