@@ -11,35 +11,48 @@
  *
  * Bit buffer. Deflate packs its fields from the least significant bit of each byte (RFC 1951
  * section 3.1.1), so the buffer holds the next bits of the stream in its low bits: `bitCount`
- * real bits, taken from inPtr. It is a machine word (32 bits in the Win32 build, 64 natively):
- * the wider register lets one refill cover a whole length/distance pair, which is most of the
- * speed of the native build. Bits above `bitCount` are either zero or already the bits of the
- * byte at inPtr (a whole-word refill loads one partial byte ahead without counting it); ORing
- * that byte in again later therefore changes nothing.
+ * real bits, taken from inPtr. It is 64 bits natively; in the Win32 build its width is
+ * TK_INFLATE_WORD_BITS (32 unless set: scripts/bench.sh measures both widths there). Bits above
+ * `bitCount` are either zero or already the bits of the byte at inPtr (a whole-word refill loads
+ * one partial byte ahead without counting it); ORing that byte in again later changes nothing.
  *
- * Refills. While at least kFastInput bytes remain in the input buffer and the window has room for
- * a longest match, the fast loop refills with one unaligned word load and decodes without
- * checking for the end of input. Otherwise the careful path takes single bytes, calling
- * the owner's fill routine only when a field really needs more bits than the buffer holds, so it never reads
- * beyond the end of the stream's data and detects data that ends before the final block.
+ * Refills. While the input buffer holds kFastInput bytes, the fast loop refills with one
+ * unaligned word load: the buffer is topped up to kWordBits - 8 bits or more and inPtr moves on
+ * by the whole bytes taken, so the loop never checks for the end of input and never reads beyond
+ * inPtr + inCount (the owner's data of this entry: what follows it in the owner's buffer is the
+ * next record). Otherwise the careful path takes single bytes, calling the owner's fill routine
+ * only when a field really needs more bits than the buffer holds, so it never reads beyond the
+ * end of the stream's data and detects data that ends before the final block. After the final
+ * block the whole bytes still in the buffer are the stream's end: InflateUnusedBytes gives them
+ * back.
  *
  * Code tables. Each Huffman code is decoded with a main table indexed by its first `mainBits`
- * bits (11 for literal/length codes, 8 for distance codes, 7 for the code-length code, which
- * never needs more) and, for longer codes, a subtable indexed by the next (maximum length -
- * mainBits) bits. Entry layout, 32 bits:
+ * bits: the code's longest length, but at most 11 for literal/length codes, 8 for distance codes
+ * and 7 for the code-length code (which never needs more); longer codes go through a subtable
+ * indexed by the next (longest length - mainBits) bits. Entry layout, 32 bits:
  *
- *   bits 0..4    length of the code in bits: what the decoder consumes for this entry
- *   bit  7       kInvalid: no code starts with these bits
- *   bits 8..12   extra bits that follow the code (length and distance codes),
- *                or the index width of the subtable (kLink)
+ *   bits 0..4    bits the entry takes from the stream: the code's length, plus the extra bits
+ *                that follow length and distance codes (at most 15 + 13); in a kLink entry the
+ *                main table's index width
+ *   bits 8..11   the code's length alone (where the extra bits begin); in a kLink entry the
+ *                subtable's index width
  *   bit  13      kLink: a subtable holds the codes longer than mainBits with this prefix
  *   bit  14      kEndOfBlock: literal/length symbol 256
- *   bit  15      kLiteral: literal/length symbol 0..255
- *   bits 16..31  the literal byte, the base length or distance, the code-length symbol,
- *                or the offset of the subtable (kLink)
+ *   bit  15      kInvalid: no code starts with these bits, or its symbol is not allowed
+ *   bits 16..30  the base length or distance, the code-length symbol, the literal byte, or the
+ *                offset of the subtable (kLink)
+ *   bit  31      kLiteral: literal/length symbol 0..255, so that a literal tests as negative
+ *
+ * So a length or distance is the base plus the entry's bits 0..4 worth of the buffer shifted
+ * right by bits 8..11: one shift takes the code and its extra bits together.
  *
  * The tables of a dynamic block are allocated per block and freed when the block ends; the two
  * fixed tables (RFC 1951 section 3.2.6) are built once, into static storage, on first use.
+ *
+ * Matches. Output goes to the 32 KiB window, which is flushed to the owner each time it fills.
+ * The bytes behind a match still hold the previous lap, which a later distance of 32,761 or more
+ * may read, so every copy writes exactly its match: 8 bytes at a time with the last 8 overlapping
+ * where the distance is at least 8, the byte loop otherwise.
  *
  * Results: 0 after the final block; 1 for an invalid block header (block type 3, a stored
  * length that does not match its complement, too many codes, a bad set of code lengths); 2 for
@@ -49,17 +62,32 @@
 
 namespace {
 
-typedef size_t BitBuf;
+#ifndef TK_INFLATE_WORD_BITS
+#if defined(__i386__)
+#define TK_INFLATE_WORD_BITS 32
+#else
+#define TK_INFLATE_WORD_BITS 64
+#endif
+#endif
+#if TK_INFLATE_WORD_BITS == 64
+typedef uint64_t BitBuf;
+#else
+typedef uint32_t BitBuf;
+#endif
 
-const unsigned kBitBufBits = 8 * sizeof(BitBuf);
-const uint32_t kFastInput = 32;      /* input bytes the fast loop may read in one step */
-const uint32_t kMaxMatch = 258;
+const unsigned kWordBits = 8 * sizeof(BitBuf);
+const bool kWide = kWordBits >= 64;
+/* Input bytes the fast loop needs in hand at the top of a step. One step takes at most 78 bits
+   (two literals, a length and a distance with their extra bits) in the 64-bit buffer, 48 in the
+   32-bit one, so its refills move inPtr by at most 10 or 6 bytes and the last one reads a word
+   from there: 18 or 10 bytes. */
+const uint32_t kFastInput = kWide ? 20 : 12;
 const unsigned kMaxCodeBits = 15;
 
-const uint32_t kInvalid = 0x80;
 const uint32_t kLink = 0x2000;
 const uint32_t kEndOfBlock = 0x4000;
-const uint32_t kLiteral = 0x8000;
+const uint32_t kInvalid = 0x8000;
+const uint32_t kLiteral = 0x80000000u;
 
 const unsigned kLitLenBits = 11;
 const unsigned kDistBits = 8;
@@ -141,13 +169,15 @@ inline uint32_t LookUp(const CodeTable &t, BitBuf bits)
 {
     uint32_t e = t.entries[bits & ((1u << t.mainBits) - 1)];
     if (e & kLink)
-        e = t.entries[(e >> 16) + ((bits >> t.mainBits) & ((1u << ((e >> 8) & 31)) - 1))];
+        e = t.entries[(e >> 16) + ((bits >> t.mainBits) & ((1u << ((e >> 8) & 15)) - 1))];
     return e;
 }
 
-/* Decodes one symbol through the careful path: the entry, or 0 on an invalid code or on data
-   that ends inside the code. Input bytes already buffered are used first; the fill routine is
-   called only when the code is longer than the bits at hand. */
+inline unsigned CodeLength(uint32_t e) { return (e >> 8) & 15; }
+
+/* Decodes one symbol through the careful path and takes its code (not its extra bits): the entry,
+   or 0 on an invalid code or on data that ends inside the code. Input bytes already buffered are
+   used first; the fill routine is called only when the code is longer than the bits at hand. */
 uint32_t DecodeCareful(const CodeTable &t)
 {
     for (;;) {
@@ -157,8 +187,8 @@ uint32_t DecodeCareful(const CodeTable &t)
             bitCount += 8;
         }
         uint32_t e = LookUp(t, bitBuffer);
-        if (!(e & kInvalid) && (e & 31) <= bitCount) {
-            TakeBits(e & 31);
+        if (!(e & kInvalid) && CodeLength(e) <= bitCount) {
+            TakeBits(CodeLength(e));
             return e;
         }
         /* Either the code needs more bits than are buffered, or the bits beyond the buffered
@@ -174,38 +204,47 @@ uint32_t DecodeCareful(const CodeTable &t)
 
 inline uint32_t SymbolEntry(CodeKind kind, unsigned sym, unsigned len)
 {
+    uint32_t code = len << 8 | len;
     if (kind == kPrecode)
-        return (uint32_t)sym << 16 | len;
+        return (uint32_t)sym << 16 | code;
     if (kind == kDist) {
         if (sym >= 30)
-            return kInvalid | len;
-        return (uint32_t)distBase[sym] << 16 | (uint32_t)distExtra[sym] << 8 | len;
+            return kInvalid | code;
+        return (uint32_t)distBase[sym] << 16 | (code + distExtra[sym]);
     }
     if (sym < 256)
-        return (uint32_t)sym << 16 | kLiteral | len;
+        return kLiteral | (uint32_t)sym << 16 | code;
     if (sym == 256)
-        return kEndOfBlock | len;
+        return kEndOfBlock | code;
     if (sym >= 286)
-        return kInvalid | len;
-    return (uint32_t)lengthBase[sym - 257] << 16 | (uint32_t)lengthExtra[sym - 257] << 8 | len;
+        return kInvalid | code;
+    return (uint32_t)lengthBase[sym - 257] << 16 | (code + lengthExtra[sym - 257]);
 }
 
-inline uint32_t ReverseBits(uint32_t code, unsigned len)
+/* The next canonical code after the one whose len bits, reversed, are rev, itself reversed
+   (RFC 1951 section 3.2.2: codes of one length are consecutive). Reversed, as the table indexes
+   them: adding one from the top bit down. A code of one length, reversed, is also the reversed
+   form of the first code of the next length, which is the code shifted left once. */
+inline uint32_t NextReversed(uint32_t rev, unsigned len)
 {
-    uint32_t r = 0;
-    for (unsigned i = 0; i < len; i++) {
-        r = r << 1 | (code & 1);
-        code >>= 1;
+    uint32_t bit = 1u << (len - 1);
+    while (rev & bit) {
+        rev ^= bit;
+        bit >>= 1;
     }
-    return r;
+    return rev | bit;
 }
 
 /* Builds the decoding table of a code given by its code lengths (0: symbol unused) into a new
    heap block. Returns 0, kBadHeader for an over-subscribed or (but for a single code of one bit)
    incomplete set of lengths, or kNoMemory. With storage, the table goes there instead (it must
-   hold storageEntries entries) and nothing is allocated. An empty set gives a table of invalid entries, so
-   that only the use of such a code fails. */
-int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned mainBits, CodeTable *t,
+   hold storageEntries entries) and nothing is allocated. An empty set gives a table of invalid
+   entries, so that only the use of such a code fails.
+
+   One pass counts the lengths, one sorts the symbols into canonical order, and one writes the
+   entries, each code into every slot its reversed bits index (a main table of its longest length,
+   so a code with nothing longer than 9 bits fills 512 slots rather than 2,048). */
+int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned tableBits, CodeTable *t,
                uint32_t *storage = 0, size_t storageEntries = 0)
 {
     unsigned count[kMaxCodeBits + 1] = {0};
@@ -227,14 +266,7 @@ int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned mainBits
     if (maxLen > 0 && left > 0 && (kind == kPrecode || maxLen != 1))
         return kBadHeader;
 
-    /* Canonical codes (RFC 1951 section 3.2.2, step 2): the first code of each length. */
-    uint32_t next[kMaxCodeBits + 1];
-    next[0] = 0;
-    next[1] = 0;
-    for (unsigned len = 2; len <= kMaxCodeBits; len++)
-        next[len] = (next[len - 1] + count[len - 1]) << 1;
-
-    /* Symbols in canonical order (by length, then value) with their codes. */
+    /* Symbols in canonical order (by length, then value). */
     unsigned offset[kMaxCodeBits + 2];
     offset[1] = 0;
     for (unsigned len = 1; len <= kMaxCodeBits; len++)
@@ -244,27 +276,22 @@ int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned mainBits
         if (lens[s])
             sorted[offset[lens[s]]++] = (uint16_t)s;
 
-    /* Size: the main table plus one subtable per distinct prefix of the codes longer than
-       mainBits. Canonical codes grow with (length, symbol), so equal prefixes are adjacent. */
+    unsigned mainBits = maxLen < tableBits ? maxLen : tableBits;
+    if (mainBits == 0)
+        mainBits = 1;
+    uint32_t mainSize = 1u << mainBits;
+    /* Longer codes: one subtable of (maxLen - mainBits) index bits per main slot that no shorter
+       code fills. Such a code is complete (only a single one-bit code may be incomplete), so
+       those slots are the ones left over. */
     unsigned subBits = maxLen > mainBits ? maxLen - mainBits : 0;
-    unsigned links = 0;
-    {
-        uint32_t c[kMaxCodeBits + 1];
-        memcpy(c, next, sizeof c);
-        uint32_t lastPrefix = 0xFFFFFFFFu;
-        for (unsigned len = 1; len <= kMaxCodeBits; len++)
-            for (unsigned i = 0; i < count[len]; i++) {
-                uint32_t cw = c[len]++;
-                if (len > mainBits) {
-                    uint32_t prefix = cw >> (len - mainBits);
-                    if (prefix != lastPrefix) {
-                        links++;
-                        lastPrefix = prefix;
-                    }
-                }
-            }
+    size_t links = 0;
+    if (subBits) {
+        size_t used = 0;
+        for (unsigned len = 1; len <= mainBits; len++)
+            used += (size_t)count[len] << (mainBits - len);
+        links = mainSize - used;
     }
-    size_t size = ((size_t)1 << mainBits) + ((size_t)links << subBits);
+    size_t size = mainSize + (links << subBits);
     uint32_t *e = storage;
     if (storage) {
         if (size > storageEntries)
@@ -280,32 +307,34 @@ int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned mainBits
         for (size_t i = 0; i < size; i++)
             e[i] = kInvalid;
 
-    uint32_t mainSize = 1u << mainBits;
+    uint32_t rev = 0;
+    unsigned k = 0;
+    unsigned len = 1;
+    for (; len <= mainBits; len++) {
+        for (unsigned i = 0; i < count[len]; i++) {
+            uint32_t entry = SymbolEntry(kind, sorted[k++], len);
+            for (uint32_t j = rev; j < mainSize; j += 1u << len)
+                e[j] = entry;
+            rev = NextReversed(rev, len);
+        }
+    }
+    uint32_t subSize = 1u << subBits;
     uint32_t nextSub = mainSize;
     uint32_t lastPrefix = 0xFFFFFFFFu;
     uint32_t subStart = 0;
-    unsigned k = 0;
-    for (unsigned len = 1; len <= kMaxCodeBits; len++) {
-        for (unsigned i = 0; i < count[len]; i++, k++) {
-            unsigned sym = sorted[k];
-            uint32_t cw = next[len]++;
-            uint32_t rev = ReverseBits(cw, len);
-            uint32_t entry = SymbolEntry(kind, sym, len);
-            if (len <= mainBits) {
-                for (uint32_t j = rev; j < mainSize; j += 1u << len)
-                    e[j] = entry;
-            } else {
-                uint32_t prefix = cw >> (len - mainBits);
-                if (prefix != lastPrefix) {
-                    lastPrefix = prefix;
-                    subStart = nextSub;
-                    nextSub += 1u << subBits;
-                    e[rev & (mainSize - 1)] = subStart << 16 | kLink | subBits << 8 | mainBits;
-                }
-                uint32_t subSize = 1u << subBits;
-                for (uint32_t j = rev >> mainBits; j < subSize; j += 1u << (len - mainBits))
-                    e[subStart + j] = entry;
+    for (; len <= maxLen; len++) {
+        for (unsigned i = 0; i < count[len]; i++) {
+            uint32_t entry = SymbolEntry(kind, sorted[k++], len);
+            uint32_t prefix = rev & (mainSize - 1);
+            if (prefix != lastPrefix) {
+                lastPrefix = prefix;
+                subStart = nextSub;
+                nextSub += subSize;
+                e[prefix] = subStart << 16 | kLink | subBits << 8 | mainBits;
             }
+            for (uint32_t j = rev >> mainBits; j < subSize; j += 1u << (len - mainBits))
+                e[subStart + j] = entry;
+            rev = NextReversed(rev, len);
         }
     }
     t->entries = e;
@@ -363,9 +392,16 @@ inline void Copy4(unsigned char *d, const unsigned char *s)
     memcpy(d, &v, 4);
 }
 
-/* Copies a match inside the window, source and destination both before its end. Writes exactly
-   len bytes: the bytes behind the match still hold the previous lap's data, which later
-   distances may reach. */
+inline void Copy2(unsigned char *d, const unsigned char *s)
+{
+    uint16_t v;
+    memcpy(&v, s, 2);
+    memcpy(d, &v, 2);
+}
+
+/* Copies a match of at least 3 bytes inside the window, source and destination both before its
+   end. Writes exactly len bytes: the bytes behind the match still hold the previous lap. Pieces
+   of 8, 4 or 2 bytes overlap at the end rather than run past it. */
 inline void CopyMatch(unsigned char *d, uint32_t len, uint32_t dist)
 {
     const unsigned char *s = d - dist;
@@ -377,16 +413,13 @@ inline void CopyMatch(unsigned char *d, uint32_t len, uint32_t dist)
                 d += 8;
                 s += 8;
             } while (d + 8 <= end);
-            if (d < end)
-                Copy8(end - 8, end - 8 - dist);
+            Copy8(end - 8, end - 8 - dist);
         } else if (len >= 4) {
             Copy4(d, s);
             Copy4(end - 4, end - 4 - dist);
         } else {
-            /* 1 to 3 bytes: a whole match has at least 3, the tail of a wrapped one may have
-               fewer, and a byte more would overwrite the previous lap. */
-            while (d < end)
-                *d++ = *s++;
+            Copy2(d, s);
+            Copy2(end - 2, end - 2 - dist);
         }
     } else if (dist == 1 && len >= 8) {
         /* A run of one byte. */
@@ -421,16 +454,45 @@ inline void CopyAhead(unsigned char *d, const unsigned char *s, uint32_t n)
     }
 }
 
+/* A match of at most 258 bytes at most 32,768 back, whose destination ends before the window's
+   end but whose source may start in the previous lap, behind the destination in the window. */
+inline void CopyInWindow(unsigned char *w, unsigned char *d, uint32_t len, uint32_t dist)
+{
+    uint32_t pos = (uint32_t)(d - w);
+    if (dist <= pos) {
+        CopyMatch(d, len, dist);
+        return;
+    }
+    /* First the bytes up to the window's end (read before this copy overwrites any of them, so a
+       forward copy gives the match's bytes), then the rest from the window's start, an ordinary
+       copy at the same distance. */
+    uint32_t first = dist - pos;
+    if (first > len)
+        first = len;
+    CopyAhead(d, d + INFLATE_WINDOW_SIZE - dist, first);
+    if (len > first) {
+        if (len - first >= 3)
+            CopyMatch(d + first, len - first, dist);
+        else
+            for (uint32_t i = first; i < len; i++)
+                d[i] = *(d + i - dist);
+    }
+}
+
 /* ---- Huffman blocks ---- */
 
-/* The fast loop: decodes while the input buffer holds kFastInput bytes and the window has room
-   for a longest match after the literals of one step. Returns -1 to hand over to the careful
-   path, 0 at the end of the block, or an error.
+/* The fast loop: decodes while the input buffer holds kFastInput bytes. Returns -1 to hand over
+   to the careful path, 0 at the end of the block, or an error.
 
-   Bits per step: a refill leaves at least kBitBufBits - 8 bits (56 or 24). In a 64-bit buffer
-   that covers three literals (15 bits each), or two literals and a length code with its extra
-   bits (15 + 5), before the one refill that the distance needs; a 32-bit buffer refills before
-   every code. */
+   Bits per step: a refill leaves at least kWordBits - 8 bits (56 or 24). In a 64-bit buffer that
+   covers three literals (15 bits each), or two literals and a length code with its extra bits
+   (15 + 5), before the one refill that the distance needs; the next literal/length entry is
+   looked up before a match is copied, so that the table load overlaps the copy. A 32-bit buffer
+   refills before every literal/length code and before the distance.
+
+   Output: literals and matches that fit before the window's end are written directly; at the
+   end a literal or match goes byte by byte and the full window is flushed in the middle of the
+   step. The window position is below the window's end between steps. */
 int DecodeFast(const CodeTable &lit, const CodeTable &dst)
 {
     if (io->inCount < kFastInput)
@@ -438,117 +500,144 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
     const unsigned char *in = io->inPtr;
     const unsigned char *inLimit = in + io->inCount - kFastInput;
     unsigned char *w = io->window;
-    uint32_t pos = windowPos;
+    unsigned char *wEnd = w + INFLATE_WINDOW_SIZE;
+    unsigned char *out = w + windowPos;
     BitBuf bb = bitBuffer;
     unsigned nb = bitCount;
     const uint32_t *lt = lit.entries;
     const uint32_t *dt = dst.entries;
-    const bool wide = kBitBufBits >= 64;
-    const uint32_t posLimit = INFLATE_WINDOW_SIZE - kMaxMatch - (wide ? 2 : 0);
+    const unsigned litBits = lit.mainBits;
+    const unsigned distBits = dst.mainBits;
+    const BitBuf litMask = ((BitBuf)1 << litBits) - 1;
+    const BitBuf distMask = ((BitBuf)1 << distBits) - 1;
     int result = -1;
 
-/* Tops the buffer up to at least kBitBufBits - 8 bits with one word load. */
+/* Tops the buffer up to at least kWordBits - 8 bits with one word load. */
 #define REFILL()                                              \
     do {                                                      \
         bb |= LoadWord(in) << nb;                             \
-        in += (kBitBufBits - 1 - nb) >> 3;                    \
-        nb |= kBitBufBits - 8;                                \
+        in += (kWordBits - 1 - nb) >> 3;                      \
+        nb |= kWordBits - 8;                                  \
     } while (0)
-#define LOOKUP(t, mainBits)                                                                  \
+#define LOOKUP(t, mask, mainBits)                                                            \
     do {                                                                                      \
-        e = t[bb & ((1u << mainBits) - 1)];                                                   \
+        e = t[bb & mask];                                                                     \
         if (e & kLink)                                                                        \
-            e = t[(e >> 16) + ((bb >> mainBits) & ((1u << ((e >> 8) & 31)) - 1))];            \
+            e = t[(e >> 16) + ((uint32_t)(bb >> mainBits) & ((1u << ((e >> 8) & 15)) - 1))]; \
     } while (0)
 #define CONSUME(n)  \
     do {            \
         bb >>= (n); \
         nb -= (n);  \
     } while (0)
+/* The entry's base plus its extra bits, which follow its code in the buffer saved before. */
+#define VALUE(e, saved) \
+    (((e) >> 16) + (uint32_t)(((saved) & (((BitBuf)1 << ((e) & 31)) - 1)) >> (((e) >> 8) & 15)))
+#define LITERAL(e) ((int32_t)(e) < 0)
 
     uint32_t e = 0;
-    if (wide) {
-        /* The next literal/length entry is looked up before a match is copied, so that the
-           table load overlaps the copy; the loop starts with that entry in hand. */
+    if (kWide) {
         REFILL();
-        LOOKUP(lt, kLitLenBits);
+        LOOKUP(lt, litMask, litBits);
     }
-    while (in <= inLimit && pos <= posLimit) {
-        if (!wide) {
+    while (in <= inLimit) {
+        if (!kWide) {
             REFILL();
-            LOOKUP(lt, kLitLenBits);
+            LOOKUP(lt, litMask, litBits);
         }
-        if (e & kLiteral) {
-            CONSUME(e & 31);
-            w[pos++] = (unsigned char)(e >> 16);
-            if (!wide)
-                continue;
-            LOOKUP(lt, kLitLenBits);
-            if (e & kLiteral) {
+        if (LITERAL(e)) {
+            if (wEnd - out <= 3) {
+                /* At the window's end: one literal, and the window flushed when it fills. */
                 CONSUME(e & 31);
-                w[pos++] = (unsigned char)(e >> 16);
-                LOOKUP(lt, kLitLenBits);
-                if (e & kLiteral) {
-                    CONSUME(e & 31);
-                    w[pos++] = (unsigned char)(e >> 16);
+                *out++ = (unsigned char)(e >> 16);
+                if (out == wEnd) {
+                    io->flush(io, INFLATE_WINDOW_SIZE);
+                    out = w;
+                    windowFull = 1;
+                }
+                if (kWide) {
                     REFILL();
-                    LOOKUP(lt, kLitLenBits);
+                    LOOKUP(lt, litMask, litBits);
+                }
+                continue;
+            }
+            CONSUME(e & 31);
+            *out++ = (unsigned char)(e >> 16);
+            if (!kWide)
+                continue;
+            LOOKUP(lt, litMask, litBits);
+            if (LITERAL(e)) {
+                CONSUME(e & 31);
+                *out++ = (unsigned char)(e >> 16);
+                LOOKUP(lt, litMask, litBits);
+                if (LITERAL(e)) {
+                    CONSUME(e & 31);
+                    *out++ = (unsigned char)(e >> 16);
+                    REFILL();
+                    LOOKUP(lt, litMask, litBits);
                     continue;
                 }
             }
         }
-        CONSUME(e & 31);
         if (e & (kEndOfBlock | kInvalid)) {
+            CONSUME(CodeLength(e));
             result = (e & kEndOfBlock) ? 0 : kBadData;
             break;
         }
-        unsigned extra = (e >> 8) & 31;
-        uint32_t len = (e >> 16) + (uint32_t)(bb & (((BitBuf)1 << extra) - 1));
-        CONSUME(extra);
+        BitBuf saved = bb;
+        CONSUME(e & 31);
+        uint32_t len = VALUE(e, saved);
 
         /* A distance code and its extra bits take up to 28 bits. */
-        if (nb < (wide ? kMaxCodeBits + 13 : kMaxCodeBits))
+        if (kWide) {
+            if (nb < kMaxCodeBits + 13)
+                REFILL();
+        } else {
             REFILL();
-        LOOKUP(dt, kDistBits);
-        CONSUME(e & 31);
+        }
+        LOOKUP(dt, distMask, distBits);
         if (e & kInvalid) {
             result = kBadData;
             break;
         }
-        extra = (e >> 8) & 31;
-        if (!wide && nb < extra)
+        uint32_t dist;
+        if (kWide || (e & 31) <= nb) {
+            saved = bb;
+            CONSUME(e & 31);
+            dist = VALUE(e, saved);
+        } else {
+            /* 32-bit buffer: the code, then a refill for its extra bits. */
+            unsigned code = CodeLength(e);
+            unsigned extra = (e & 31) - code;
+            CONSUME(code);
             REFILL();
-        uint32_t dist = (e >> 16) + (uint32_t)(bb & (((BitBuf)1 << extra) - 1));
-        CONSUME(extra);
-        if (wide) {
+            dist = (e >> 16) + (uint32_t)(bb & (((BitBuf)1 << extra) - 1));
+            CONSUME(extra);
+        }
+        if (kWide) {
             REFILL();
-            LOOKUP(lt, kLitLenBits);
+            LOOKUP(lt, litMask, litBits);
         }
 
-        if (dist <= pos) {
-            CopyMatch(w + pos, len, dist);
-            pos += len;
+        if (dist > (uint32_t)(out - w) && !windowFull) {
+            result = kBadData;
+            break;
+        }
+        if (len < (uint32_t)(wEnd - out)) {
+            CopyInWindow(w, out, len, dist);
+            out += len;
         } else {
-            if (!windowFull) {
-                result = kBadData;
-                break;
-            }
-            /* The source starts in the previous lap, behind the destination in the window:
-               first the bytes up to the window's end (read before this copy overwrites any
-               of them, so a forward copy gives the match's bytes), then the rest from the
-               window's start, an ordinary copy at the same distance. */
-            uint32_t first = dist - pos;
-            if (first > len)
-                first = len;
-            CopyAhead(w + pos, w + (pos + INFLATE_WINDOW_SIZE - dist), first);
-            if (len > first)
-                CopyMatch(w + pos + first, len - first, dist);
-            pos += len;
+            /* The match reaches the window's end: the careful copy flushes it on the way. */
+            windowPos = (uint32_t)(out - w);
+            CopyCareful(len, dist);
+            out = w + windowPos;
         }
     }
 #undef REFILL
 #undef LOOKUP
 #undef CONSUME
+#undef VALUE
+#undef LITERAL
 
     /* Whole bytes loaded but not consumed stay in the buffer; inPtr is the first byte not in it
        (at most its first bits are, from the last word load). */
@@ -556,9 +645,7 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
     io->inPtr = in;
     bitBuffer = bb;
     bitCount = nb;
-    windowPos = pos;
-    if (result <= 0)
-        AdvanceWindow();  /* a match may have ended exactly at the window's end */
+    windowPos = (uint32_t)(out - w);
     return result;
 }
 
@@ -576,14 +663,14 @@ int DecodeCarefulStep(const CodeTable &lit, const CodeTable &dst)
     }
     if (e & kEndOfBlock)
         return 0;
-    unsigned extra = (e >> 8) & 31;
+    unsigned extra = (e & 31) - CodeLength(e);
     if (!NeedBits(extra))
         return kBadData;
     uint32_t len = (e >> 16) + TakeBits(extra);
     e = DecodeCareful(dst);
     if (!e || (e & kInvalid))
         return kBadData;
-    extra = (e >> 8) & 31;
+    extra = (e & 31) - CodeLength(e);
     if (!NeedBits(extra))
         return kBadData;
     uint32_t dist = (e >> 16) + TakeBits(extra);
@@ -605,12 +692,11 @@ int DecodeHuffman(const CodeTable &lit, const CodeTable &dst)
     }
 }
 
-/* The fixed codes (RFC 1951 section 3.2.6): lengths of at most 9 and 5 bits fit the main tables,
-   so the tables need no subtables. Built once; fixedReady tells whether they are. */
-uint32_t fixedLitEntries[1u << kLitLenBits];
-uint32_t fixedDistEntries[1u << kDistBits];
-const CodeTable fixedLit = {fixedLitEntries, kLitLenBits};
-const CodeTable fixedDist = {fixedDistEntries, kDistBits};
+/* The fixed codes (RFC 1951 section 3.2.6): lengths of at most 9 and 5 bits, so main tables of
+   9 and 5 index bits and no subtables. Built once; fixedReady tells whether they are. */
+uint32_t fixedLitEntries[1u << 9];
+uint32_t fixedDistEntries[1u << 5];
+CodeTable fixedLit, fixedDist;
 bool fixedReady;
 
 void BuildFixedTables(void)
@@ -621,9 +707,8 @@ void BuildFixedTables(void)
     memset(lens + 256, 7, 24);
     memset(lens + 280, 8, 8);
     memset(lens + 288, 5, 32);
-    CodeTable t;
-    BuildTable(lens, 288, kLitLen, kLitLenBits, &t, fixedLitEntries, sizeof fixedLitEntries / sizeof *fixedLitEntries);
-    BuildTable(lens + 288, 32, kDist, kDistBits, &t, fixedDistEntries, sizeof fixedDistEntries / sizeof *fixedDistEntries);
+    BuildTable(lens, 288, kLitLen, kLitLenBits, &fixedLit, fixedLitEntries, sizeof fixedLitEntries / sizeof *fixedLitEntries);
+    BuildTable(lens + 288, 32, kDist, kDistBits, &fixedDist, fixedDistEntries, sizeof fixedDistEntries / sizeof *fixedDistEntries);
     fixedReady = true;
 }
 
