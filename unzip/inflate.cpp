@@ -408,11 +408,9 @@ inline void CopyMatch(unsigned char *d, uint32_t len, uint32_t dist)
     unsigned char *end = d + len;
     if (dist >= 8) {
         if (len >= 8) {
-            do {
+            Copy8(d, s);
+            for (d += 8, s += 8; d + 8 < end; d += 8, s += 8)
                 Copy8(d, s);
-                d += 8;
-                s += 8;
-            } while (d + 8 <= end);
             Copy8(end - 8, end - 8 - dist);
         } else if (len >= 4) {
             Copy4(d, s);
@@ -493,23 +491,25 @@ inline void CopyInWindow(unsigned char *w, unsigned char *d, uint32_t len, uint3
    Output: literals and matches that fit before the window's end are written directly; at the
    end a literal or match goes byte by byte and the full window is flushed in the middle of the
    step. The window position is below the window's end between steps. */
-int DecodeFast(const CodeTable &lit, const CodeTable &dst)
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TK_INFLATE_BMI2 1
+#define TK_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define TK_ALWAYS_INLINE inline
+#endif
+
+TK_ALWAYS_INLINE int DecodeFastBody(const CodeTable &lit, const CodeTable &dst)
 {
-    if (io->inCount < kFastInput)
-        return -1;
     const unsigned char *in = io->inPtr;
     const unsigned char *inLimit = in + io->inCount - kFastInput;
     unsigned char *w = io->window;
-    unsigned char *wEnd = w + INFLATE_WINDOW_SIZE;
     unsigned char *out = w + windowPos;
     BitBuf bb = bitBuffer;
     unsigned nb = bitCount;
     const uint32_t *lt = lit.entries;
     const uint32_t *dt = dst.entries;
-    const unsigned litBits = lit.mainBits;
-    const unsigned distBits = dst.mainBits;
-    const BitBuf litMask = ((BitBuf)1 << litBits) - 1;
-    const BitBuf distMask = ((BitBuf)1 << distBits) - 1;
+    const BitBuf litMask = ((BitBuf)1 << lit.mainBits) - 1;
+    const BitBuf distMask = ((BitBuf)1 << dst.mainBits) - 1;
     int result = -1;
 
 /* Tops the buffer up to at least kWordBits - 8 bits with one word load. */
@@ -519,73 +519,81 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
         in += (kWordBits - 1 - nb) >> 3;                      \
         nb |= kWordBits - 8;                                  \
     } while (0)
-#define LOOKUP(t, mask, mainBits)                                                            \
-    do {                                                                                      \
-        e = t[bb & mask];                                                                     \
-        if (e & kLink)                                                                        \
-            e = t[(e >> 16) + ((uint32_t)(bb >> mainBits) & ((1u << ((e >> 8) & 15)) - 1))]; \
-    } while (0)
-#define CONSUME(n)  \
-    do {            \
-        bb >>= (n); \
-        nb -= (n);  \
+/* The subtable entry for a link entry e, which holds the main table's index width in bits 0..4
+   and the subtable's in bits 8..11. Links are rare (codes longer than 11 or 8 bits), so they are
+   resolved only on the path that is not a literal's. */
+#define SUBENTRY(t) (t[(e >> 16) + ((uint32_t)(bb >> (e & 31)) & ((1u << ((e >> 8) & 15)) - 1))])
+/* Takes n bits (n below the buffer's width, so that the mask is the one the processor's shift
+   applies anyway). */
+#define CONSUME(n)                           \
+    do {                                     \
+        unsigned n_ = (n) & (kWordBits - 1); \
+        bb >>= n_;                           \
+        nb -= n_;                            \
     } while (0)
 /* The entry's base plus its extra bits, which follow its code in the buffer saved before. */
 #define VALUE(e, saved) \
     (((e) >> 16) + (uint32_t)(((saved) & (((BitBuf)1 << ((e) & 31)) - 1)) >> (((e) >> 8) & 15)))
 #define LITERAL(e) ((int32_t)(e) < 0)
+/* Room for n more bytes before the window's end, with the position staying below it. */
+#define ROOM(n) ((uint32_t)(out - w) < INFLATE_WINDOW_SIZE - (n))
 
     uint32_t e = 0;
     if (kWide) {
         REFILL();
-        LOOKUP(lt, litMask, litBits);
+        e = lt[bb & litMask];
     }
     while (in <= inLimit) {
         if (!kWide) {
             REFILL();
-            LOOKUP(lt, litMask, litBits);
+            e = lt[bb & litMask];
         }
-        if (LITERAL(e)) {
-            if (wEnd - out <= 3) {
-                /* At the window's end: one literal, and the window flushed when it fills. */
-                CONSUME(e & 31);
+        if (LITERAL(e) && ROOM(3)) {
+            CONSUME(e);
+            *out++ = (unsigned char)(e >> 16);
+            if (!kWide)
+                continue;
+            e = lt[bb & litMask];
+            if (LITERAL(e)) {
+                CONSUME(e);
                 *out++ = (unsigned char)(e >> 16);
-                if (out == wEnd) {
+                e = lt[bb & litMask];
+                if (LITERAL(e)) {
+                    CONSUME(e);
+                    *out++ = (unsigned char)(e >> 16);
+                    REFILL();
+                    e = lt[bb & litMask];
+                    continue;
+                }
+            }
+        }
+        if (e & (kLink | kEndOfBlock | kInvalid | kLiteral)) {
+            if (e & kLink)
+                e = SUBENTRY(lt);
+            if (LITERAL(e)) {
+                /* A literal of a long code, or one at the window's end, which is flushed when
+                   it fills. */
+                CONSUME(e);
+                *out++ = (unsigned char)(e >> 16);
+                if (out == w + INFLATE_WINDOW_SIZE) {
                     io->flush(io, INFLATE_WINDOW_SIZE);
                     out = w;
                     windowFull = 1;
                 }
                 if (kWide) {
                     REFILL();
-                    LOOKUP(lt, litMask, litBits);
+                    e = lt[bb & litMask];
                 }
                 continue;
             }
-            CONSUME(e & 31);
-            *out++ = (unsigned char)(e >> 16);
-            if (!kWide)
-                continue;
-            LOOKUP(lt, litMask, litBits);
-            if (LITERAL(e)) {
-                CONSUME(e & 31);
-                *out++ = (unsigned char)(e >> 16);
-                LOOKUP(lt, litMask, litBits);
-                if (LITERAL(e)) {
-                    CONSUME(e & 31);
-                    *out++ = (unsigned char)(e >> 16);
-                    REFILL();
-                    LOOKUP(lt, litMask, litBits);
-                    continue;
-                }
+            if (e & (kEndOfBlock | kInvalid)) {
+                CONSUME(CodeLength(e));
+                result = (e & kEndOfBlock) ? 0 : kBadData;
+                break;
             }
-        }
-        if (e & (kEndOfBlock | kInvalid)) {
-            CONSUME(CodeLength(e));
-            result = (e & kEndOfBlock) ? 0 : kBadData;
-            break;
         }
         BitBuf saved = bb;
-        CONSUME(e & 31);
+        CONSUME(e);
         uint32_t len = VALUE(e, saved);
 
         /* A distance code and its extra bits take up to 28 bits. */
@@ -595,15 +603,19 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
         } else {
             REFILL();
         }
-        LOOKUP(dt, distMask, distBits);
-        if (e & kInvalid) {
-            result = kBadData;
-            break;
+        e = dt[bb & distMask];
+        if (e & (kLink | kInvalid)) {
+            if (e & kLink)
+                e = SUBENTRY(dt);
+            if (e & kInvalid) {
+                result = kBadData;
+                break;
+            }
         }
         uint32_t dist;
         if (kWide || (e & 31) <= nb) {
             saved = bb;
-            CONSUME(e & 31);
+            CONSUME(e);
             dist = VALUE(e, saved);
         } else {
             /* 32-bit buffer: the code, then a refill for its extra bits. */
@@ -615,15 +627,18 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
             CONSUME(extra);
         }
         if (kWide) {
+            /* The next entry is looked up before the copy, so that its load overlaps it. */
             REFILL();
-            LOOKUP(lt, litMask, litBits);
+            e = lt[bb & litMask];
         }
 
-        if (dist > (uint32_t)(out - w) && !windowFull) {
+        if (ROOM(len) && dist <= (uint32_t)(out - w)) {
+            CopyMatch(out, len, dist);
+            out += len;
+        } else if (dist > (uint32_t)(out - w) && !windowFull) {
             result = kBadData;
             break;
-        }
-        if (len < (uint32_t)(wEnd - out)) {
+        } else if (ROOM(len)) {
             CopyInWindow(w, out, len, dist);
             out += len;
         } else {
@@ -634,10 +649,11 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
         }
     }
 #undef REFILL
-#undef LOOKUP
+#undef SUBENTRY
 #undef CONSUME
 #undef VALUE
 #undef LITERAL
+#undef ROOM
 
     /* Whole bytes loaded but not consumed stay in the buffer; inPtr is the first byte not in it
        (at most its first bits are, from the last word load). */
@@ -647,6 +663,37 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
     bitCount = nb;
     windowPos = (uint32_t)(out - w);
     return result;
+}
+
+int DecodeFastPlain(const CodeTable &lit, const CodeTable &dst) { return DecodeFastBody(lit, dst); }
+
+#ifdef TK_INFLATE_BMI2
+/* The same loop where the processor has BMI2: its shifts by a register count (SHRX) and masks of
+   a bit count (BZHI) take one instruction each and leave the flags alone, which shortens the
+   chain from one table entry to the next. Chosen at run time; the plain loop serves every other
+   processor. */
+__attribute__((target("bmi2"))) int DecodeFastBmi2(const CodeTable &lit, const CodeTable &dst)
+{
+    return DecodeFastBody(lit, dst);
+}
+
+/* 1 when the processor has BMI2, 0 when not, -1 before the first check. */
+int haveBmi2 = -1;
+#endif
+
+int DecodeFast(const CodeTable &lit, const CodeTable &dst)
+{
+    if (io->inCount < kFastInput)
+        return -1;
+#ifdef TK_INFLATE_BMI2
+    if (haveBmi2 < 0) {
+        __builtin_cpu_init();
+        haveBmi2 = __builtin_cpu_supports("bmi2");
+    }
+    if (haveBmi2)
+        return DecodeFastBmi2(lit, dst);
+#endif
+    return DecodeFastPlain(lit, dst);
 }
 
 /* Decodes one symbol (a literal or a whole match) through the careful path. Returns -1 to go on,
