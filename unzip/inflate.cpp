@@ -399,28 +399,38 @@ inline void Copy2(unsigned char *d, const unsigned char *s)
     memcpy(d, &v, 2);
 }
 
+/* Copies len bytes (at least 2) to d from s, at least 8 bytes before or after d in the window:
+   8 bytes at a time with the last 8 overlapping, or two overlapping pieces of 4 or 2, so that
+   exactly len bytes are written (the bytes behind a match still hold the previous lap) and
+   nothing is read that this copy has written other than what a forward copy would read. */
+inline void CopyFar(unsigned char *d, const unsigned char *s, uint32_t len)
+{
+    unsigned char *end = d + len;
+    const unsigned char *sEnd = s + len;
+    if (len >= 8) {
+        Copy8(d, s);
+        for (d += 8, s += 8; d + 8 < end; d += 8, s += 8)
+            Copy8(d, s);
+        Copy8(end - 8, sEnd - 8);
+    } else if (len >= 4) {
+        Copy4(d, s);
+        Copy4(end - 4, sEnd - 4);
+    } else {
+        Copy2(d, s);
+        Copy2(end - 2, sEnd - 2);
+    }
+}
+
 /* Copies a match of at least 3 bytes inside the window, source and destination both before its
-   end. Writes exactly len bytes: the bytes behind the match still hold the previous lap. Pieces
-   of 8, 4 or 2 bytes overlap at the end rather than run past it. */
+   end: CopyFar where the distance is at least 8, a run of one byte 8 at a time, else the byte
+   loop (each byte may be one this copy has just written). */
 inline void CopyMatch(unsigned char *d, uint32_t len, uint32_t dist)
 {
     const unsigned char *s = d - dist;
-    unsigned char *end = d + len;
     if (dist >= 8) {
-        if (len >= 8) {
-            Copy8(d, s);
-            for (d += 8, s += 8; d + 8 < end; d += 8, s += 8)
-                Copy8(d, s);
-            Copy8(end - 8, end - 8 - dist);
-        } else if (len >= 4) {
-            Copy4(d, s);
-            Copy4(end - 4, end - 4 - dist);
-        } else {
-            Copy2(d, s);
-            Copy2(end - 2, end - 2 - dist);
-        }
+        CopyFar(d, s, len);
     } else if (dist == 1 && len >= 8) {
-        /* A run of one byte. */
+        unsigned char *end = d + len;
         uint64_t v = 0x0101010101010101ull * s[0];
         do {
             memcpy(d, &v, 8);
@@ -428,46 +438,29 @@ inline void CopyMatch(unsigned char *d, uint32_t len, uint32_t dist)
         } while (d + 8 <= end);
         memcpy(end - 8, &v, 8);
     } else {
+        unsigned char *end = d + len;
         while (d < end)
             *d++ = *s++;
     }
 }
 
-/* Copies n bytes to d from s, which lies ahead of d in the window: each piece is read before
-   any write reaches it. Inline, because the runtime's memmove is a call into a DLL in the Win32
-   build, which dominates copies this short. */
-inline void CopyAhead(unsigned char *d, const unsigned char *s, uint32_t n)
-{
-    unsigned char *end = d + n;
-    if (s - d >= 8 && n >= 8) {
-        do {
-            Copy8(d, s);
-            d += 8;
-            s += 8;
-        } while (d + 8 <= end);
-        Copy8(end - 8, s + (end - d) - 8);
-    } else {
-        while (d < end)
-            *d++ = *s++;
-    }
-}
-
-/* A match of at most 258 bytes at most 32,768 back, whose destination ends before the window's
-   end but whose source may start in the previous lap, behind the destination in the window. */
-inline void CopyInWindow(unsigned char *w, unsigned char *d, uint32_t len, uint32_t dist)
+/* A match of at most 258 bytes whose destination ends before the window's end and whose source
+   starts in the previous lap, ahead of the destination in the window (dist > pos): first the
+   bytes up to the window's end (read before this copy overwrites any of them, so a forward copy
+   gives the match's bytes), then the rest from the window's start, an ordinary match. */
+inline void CopyWrapped(unsigned char *w, unsigned char *d, uint32_t len, uint32_t dist)
 {
     uint32_t pos = (uint32_t)(d - w);
-    if (dist <= pos) {
-        CopyMatch(d, len, dist);
-        return;
-    }
-    /* First the bytes up to the window's end (read before this copy overwrites any of them, so a
-       forward copy gives the match's bytes), then the rest from the window's start, an ordinary
-       copy at the same distance. */
     uint32_t first = dist - pos;
     if (first > len)
         first = len;
-    CopyAhead(d, d + INFLATE_WINDOW_SIZE - dist, first);
+    const unsigned char *s = d + INFLATE_WINDOW_SIZE - dist;
+    if (INFLATE_WINDOW_SIZE - dist >= 8 && first >= 2) {
+        CopyFar(d, s, first);
+    } else {
+        for (uint32_t i = 0; i < first; i++)
+            d[i] = s[i];
+    }
     if (len > first) {
         if (len - first >= 3)
             CopyMatch(d + first, len - first, dist);
@@ -639,7 +632,7 @@ TK_ALWAYS_INLINE int DecodeFastBody(const CodeTable &lit, const CodeTable &dst)
             result = kBadData;
             break;
         } else if (ROOM(len)) {
-            CopyInWindow(w, out, len, dist);
+            CopyWrapped(w, out, len, dist);
             out += len;
         } else {
             /* The match reaches the window's end: the careful copy flushes it on the way. */
