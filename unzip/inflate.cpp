@@ -242,8 +242,8 @@ inline uint32_t NextReversed(uint32_t rev, unsigned len)
    entries, so that only the use of such a code fails.
 
    One pass counts the lengths, one sorts the symbols into canonical order, and one writes the
-   entries, each code into every slot its reversed bits index (a main table of its longest length,
-   so a code with nothing longer than 9 bits fills 512 slots rather than 2,048). */
+   entries while the main table doubles (a main table of the code's longest length, so a code with
+   nothing longer than 9 bits fills 512 slots rather than 2,048). */
 int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned tableBits, CodeTable *t,
                uint32_t *storage = 0, size_t storageEntries = 0)
 {
@@ -307,14 +307,17 @@ int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned tableBit
         for (size_t i = 0; i < size; i++)
             e[i] = kInvalid;
 
+    /* The main table grows from 2 slots by doubling: before the codes of each length, the slots
+       so far are copied into the new upper half (a shorter code fills every slot whose low bits
+       are its reversed code), then each code of this length takes its one slot. */
     uint32_t rev = 0;
     unsigned k = 0;
     unsigned len = 1;
     for (; len <= mainBits; len++) {
+        if (len > 1)
+            memcpy(e + (1u << (len - 1)), e, sizeof(uint32_t) << (len - 1));
         for (unsigned i = 0; i < count[len]; i++) {
-            uint32_t entry = SymbolEntry(kind, sorted[k++], len);
-            for (uint32_t j = rev; j < mainSize; j += 1u << len)
-                e[j] = entry;
+            e[rev] = SymbolEntry(kind, sorted[k++], len);
             rev = NextReversed(rev, len);
         }
     }
@@ -544,8 +547,17 @@ TK_ALWAYS_INLINE int DecodeFastBody(const CodeTable &lit, const CodeTable &dst)
         if (LITERAL(e) && ROOM(3)) {
             CONSUME(e);
             *out++ = (unsigned char)(e >> 16);
-            if (!kWide)
+            if (!kWide) {
+                /* A second literal while the bits at hand hold a longest code. */
+                if (nb >= kMaxCodeBits) {
+                    e = lt[bb & litMask];
+                    if (LITERAL(e)) {
+                        CONSUME(e);
+                        *out++ = (unsigned char)(e >> 16);
+                    }
+                }
                 continue;
+            }
             e = lt[bb & litMask];
             if (LITERAL(e)) {
                 CONSUME(e);
