@@ -6,7 +6,9 @@
    output (for the cipher: of deflated bytes) as the median over the rounds with its range, and
    each ratio the median and range of the per-round ratios. Built natively and for Win32 (run
    under Wine).
-       inflate_bench [--decoder-only] LABEL ARCHIVE     (--decoder-only: no CRC-32 or cipher rows) */
+       inflate_bench [--decoder-only] [--only ours|zlib|libdeflate] LABEL ARCHIVE
+   --decoder-only: no CRC-32 or cipher rows; --only: that decoder alone, seven times over, no
+   figures printed (for a profiler's counts). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -277,11 +279,18 @@ std::vector<double> Ratios(const std::vector<double> &a, const std::vector<doubl
 int main(int argc, char **argv)
 {
     int arg = 1;
-    bool decoderOnly = argc > 1 && !strcmp(argv[1], "--decoder-only");
-    if (decoderOnly)
-        arg++;
+    bool decoderOnly = false;
+    const char *only = NULL;
+    for (; arg < argc && argv[arg][0] == '-'; arg++) {
+        if (!strcmp(argv[arg], "--decoder-only"))
+            decoderOnly = true;
+        else if (!strcmp(argv[arg], "--only") && arg + 1 < argc)
+            only = argv[++arg];
+        else
+            break;
+    }
     if (argc - arg != 2) {
-        fprintf(stderr, "usage: inflate_bench [--decoder-only] LABEL ARCHIVE\n");
+        fprintf(stderr, "usage: inflate_bench [--decoder-only] [--only ours|zlib|libdeflate] LABEL ARCHIVE\n");
         return 2;
     }
     const char *label = argv[arg];
@@ -304,6 +313,23 @@ int main(int argc, char **argv)
     checking = true;
     OursOnce(streams);
     checking = false;
+
+    if (only) {
+        /* One decoder alone, rounds times, for a profiler's counts (perf stat, perf record). */
+        for (int round = 0; round < rounds; round++) {
+            if (!strcmp(only, "zlib"))
+                ZlibOnce(streams);
+#ifdef TK_HAVE_LIBDEFLATE
+            else if (!strcmp(only, "libdeflate")) {
+                static Bytes whole(largest);
+                LibdeflateOnce(streams, &whole);
+            }
+#endif
+            else
+                OursOnce(streams);
+        }
+        return 0;
+    }
 
     printf("%-14s %s  %zu deflated entries, %.1f MB -> %.1f MB; %d alternating rounds\n", label,
            sizeof(void *) == 4 ? "32-bit" : "64-bit", streams.size(), bytes / 1e6, deflatedBytes / 1e6, rounds);

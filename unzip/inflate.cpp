@@ -133,6 +133,13 @@ CodeTable litTable, distTable, preTable;
 
 /* ---- Careful input path ---- */
 
+inline BitBuf LoadWord(const unsigned char *p)
+{
+    BitBuf v;
+    memcpy(&v, p, sizeof v);  /* x86 and the Win32 target are little-endian */
+    return v;
+}
+
 /* Adds the next input byte to the bit buffer; 0 when the entry's data is used up. */
 inline int PullByte(void)
 {
@@ -181,6 +188,14 @@ inline unsigned CodeLength(uint32_t e) { return (e >> 8) & 15; }
 uint32_t DecodeCareful(const CodeTable &t)
 {
     for (;;) {
+        if (bitCount < kMaxCodeBits && io->inCount >= sizeof(BitBuf)) {
+            /* A word's worth in hand: one load, as the fast loop refills. */
+            bitBuffer |= LoadWord(io->inPtr) << bitCount;
+            uint32_t taken = (kWordBits - 1 - bitCount) >> 3;
+            io->inPtr += taken;
+            io->inCount -= taken;
+            bitCount |= kWordBits - 8;
+        }
         while (bitCount < kMaxCodeBits && io->inCount > 0) {
             bitBuffer |= (BitBuf)*io->inPtr++ << bitCount;
             io->inCount--;
@@ -372,13 +387,6 @@ void CopyCareful(uint32_t len, uint32_t dist)
         from = (from + 1) & (INFLATE_WINDOW_SIZE - 1);
         AdvanceWindow();
     }
-}
-
-inline BitBuf LoadWord(const unsigned char *p)
-{
-    BitBuf v;
-    memcpy(&v, p, sizeof v);  /* x86 and the Win32 target are little-endian */
-    return v;
 }
 
 inline void Copy8(unsigned char *d, const unsigned char *s)
@@ -643,6 +651,10 @@ TK_ALWAYS_INLINE int DecodeFastBody(const CodeTable &lit, const CodeTable &dst)
         } else if (dist > (uint32_t)(out - w) && !windowFull) {
             result = kBadData;
             break;
+        } else if (ROOM(len) && dist - (uint32_t)(out - w) >= len && dist <= INFLATE_WINDOW_SIZE - 8) {
+            /* The whole source in the previous lap, at least 8 bytes ahead. */
+            CopyFar(out, out + INFLATE_WINDOW_SIZE - dist, len);
+            out += len;
         } else if (ROOM(len)) {
             CopyWrapped(w, out, len, dist);
             out += len;
