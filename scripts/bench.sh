@@ -98,7 +98,6 @@ for name, top in (("small", "small"), ("mixed", "mixed"), ("single", None)):
                 path = os.path.join(folder, f)
                 z.write(path, os.path.relpath(path, base))
 EOF
-  (cd "$data/mixed" && find . -type f | sort | sed "s|^\.|$data/mixed|") > "$data/mixed.paths"
   echo "$stamp" > "$data/done"
 }
 
