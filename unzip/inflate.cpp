@@ -20,9 +20,10 @@
  * unaligned word load: the buffer is topped up to kWordBits - 8 bits or more and inPtr moves on
  * by the whole bytes taken, so the loop never checks for the end of input and never reads beyond
  * inPtr + inCount (the owner's data of this entry: what follows it in the owner's buffer is the
- * next record). Otherwise the careful path takes single bytes, calling the owner's fill routine
- * only when a field really needs more bits than the buffer holds, so it never reads beyond the
- * end of the stream's data and detects data that ends before the final block. After the final
+ * next record). Otherwise the careful path takes a word while a whole word is in hand and single
+ * bytes after that, calling the owner's fill routine only when a field really needs more bits than
+ * the buffer holds, so it never reads beyond the end of the stream's data and detects data that
+ * ends before the final block. After the final
  * block the whole bytes still in the buffer are the stream's end: InflateUnusedBytes gives them
  * back.
  *
@@ -50,9 +51,12 @@
  * fixed tables (RFC 1951 section 3.2.6) are built once, into static storage, on first use.
  *
  * Matches. Output goes to the 32 KiB window, which is flushed to the owner each time it fills.
- * The bytes behind a match still hold the previous lap, which a later distance of 32,761 or more
- * may read, so every copy writes exactly its match: 8 bytes at a time with the last 8 overlapping
- * where the distance is at least 8, the byte loop otherwise.
+ * The bytes behind a match still hold the previous lap, which later distances near 32,768 read (a
+ * copy that wrote k bytes too many would spoil distances above 32,768 - k), so every copy writes
+ * exactly its match: 8 bytes at a time with the last 8 overlapping (4 or 2 for shorter matches)
+ * where source and destination lie 8 bytes or more apart, a run of one byte 8 at a time, the byte
+ * loop otherwise. A source that starts in the previous lap lies ahead of the destination in the
+ * window and is copied the same way, in two pieces when it reaches the window's end.
  *
  * Results: 0 after the final block; 1 for an invalid block header (block type 3, a stored
  * length that does not match its complement, too many codes, a bad set of code lengths); 2 for
@@ -483,18 +487,7 @@ inline void CopyWrapped(unsigned char *w, unsigned char *d, uint32_t len, uint32
 
 /* ---- Huffman blocks ---- */
 
-/* The fast loop: decodes while the input buffer holds kFastInput bytes. Returns -1 to hand over
-   to the careful path, 0 at the end of the block, or an error.
-
-   Bits per step: a refill leaves at least kWordBits - 8 bits (56 or 24). In a 64-bit buffer that
-   covers three literals (15 bits each), or two literals and a length code with its extra bits
-   (15 + 5), before the one refill that the distance needs; the next literal/length entry is
-   looked up before a match is copied, so that the table load overlaps the copy. A 32-bit buffer
-   refills before every literal/length code and before the distance.
-
-   Output: literals and matches that fit before the window's end are written directly; at the
-   end a literal or match goes byte by byte and the full window is flushed in the middle of the
-   step. The window position is below the window's end between steps. */
+/* GCC and clang on x86: the fast loop is compiled twice, plain and for BMI2 (DecodeFast). */
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define TK_INFLATE_BMI2 1
 #define TK_ALWAYS_INLINE __attribute__((always_inline)) inline
@@ -502,6 +495,19 @@ inline void CopyWrapped(unsigned char *w, unsigned char *d, uint32_t len, uint32
 #define TK_ALWAYS_INLINE inline
 #endif
 
+/* The fast loop: decodes while the input buffer holds kFastInput bytes. Returns -1 to hand over
+   to the careful path, 0 at the end of the block, or an error.
+
+   Bits per step: a refill leaves at least kWordBits - 8 bits (56 or 24). In a 64-bit buffer that
+   covers three literals (15 bits each), or two literals and a length code with its extra bits
+   (15 + 5), before the one refill that the distance needs; the next literal/length entry is
+   looked up before a match is copied, so that the table load overlaps the copy. A 32-bit buffer
+   refills before every literal/length code (and takes a second literal when the bits at hand
+   hold a longest code) and before the distance.
+
+   Output: literals and matches that fit before the window's end are written directly; at the
+   end a literal or match goes byte by byte and the full window is flushed in the middle of the
+   step. The window position is below the window's end between steps. */
 TK_ALWAYS_INLINE int DecodeFastBody(const CodeTable &lit, const CodeTable &dst)
 {
     const unsigned char *in = io->inPtr;
