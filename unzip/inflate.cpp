@@ -502,8 +502,7 @@ inline void CopyWrapped(unsigned char *w, unsigned char *d, uint32_t len, uint32
    covers three literals (15 bits each), or two literals and a length code with its extra bits
    (15 + 5), before the one refill that the distance needs; the next literal/length entry is
    looked up before a match is copied, so that the table load overlaps the copy. A 32-bit buffer
-   refills before every literal/length code (and takes a second literal when the bits at hand
-   hold a longest code) and before the distance.
+   refills after every literal (the next entry looked up first), before the distance and after it.
 
    Output: literals and matches that fit before the window's end are written directly; at the
    end a literal or match goes byte by byte and the full window is flushed in the middle of the
@@ -548,28 +547,20 @@ TK_ALWAYS_INLINE int DecodeFastBody(const CodeTable &lit, const CodeTable &dst)
 /* Room for n more bytes before the window's end, with the position staying below it. */
 #define ROOM(n) ((uint32_t)(out - w) < INFLATE_WINDOW_SIZE - (n))
 
-    uint32_t e = 0;
-    if (kWide) {
-        REFILL();
-        e = lt[bb & litMask];
-    }
+    /* Between steps the entry for the next bits is in hand and the buffer holds kWordBits - 8
+       bits or more. */
+    REFILL();
+    uint32_t e = lt[bb & litMask];
     while (in <= inLimit) {
-        if (!kWide) {
-            REFILL();
-            e = lt[bb & litMask];
-        }
         if (LITERAL(e) && ROOM(3)) {
             CONSUME(e);
             *out++ = (unsigned char)(e >> 16);
             if (!kWide) {
-                /* A second literal while the bits at hand hold a longest code. */
-                if (nb >= kMaxCodeBits) {
-                    e = lt[bb & litMask];
-                    if (LITERAL(e)) {
-                        CONSUME(e);
-                        *out++ = (unsigned char)(e >> 16);
-                    }
-                }
+                /* A literal of the main table took at most 11 of the 24 bits or more, so the
+                   next entry's index is in hand: it is looked up before the refill, which
+                   then runs beside the table load rather than before it. */
+                e = lt[bb & litMask];
+                REFILL();
                 continue;
             }
             e = lt[bb & litMask];
@@ -599,10 +590,8 @@ TK_ALWAYS_INLINE int DecodeFastBody(const CodeTable &lit, const CodeTable &dst)
                     out = w;
                     windowFull = 1;
                 }
-                if (kWide) {
-                    REFILL();
-                    e = lt[bb & litMask];
-                }
+                REFILL();
+                e = lt[bb & litMask];
                 continue;
             }
             if (e & (kEndOfBlock | kInvalid)) {
@@ -645,11 +634,9 @@ TK_ALWAYS_INLINE int DecodeFastBody(const CodeTable &lit, const CodeTable &dst)
             dist = (e >> 16) + (uint32_t)(bb & (((BitBuf)1 << extra) - 1));
             CONSUME(extra);
         }
-        if (kWide) {
-            /* The next entry is looked up before the copy, so that its load overlaps it. */
-            REFILL();
-            e = lt[bb & litMask];
-        }
+        /* The next entry is looked up before the copy, so that its load overlaps it. */
+        REFILL();
+        e = lt[bb & litMask];
 
         if (ROOM(len) && dist <= (uint32_t)(out - w)) {
             CopyMatch(out, len, dist);
