@@ -569,10 +569,12 @@ TK_ALWAYS_INLINE int DecodeFastBody(const CodeTable &lit, const CodeTable &dst)
                 *out++ = (unsigned char)(e >> 16);
                 e = lt[bb & litMask];
                 if (LITERAL(e)) {
+                    /* Three literals of the main table took at most 33 of the 56 bits or more:
+                       the next entry's index is in hand before the refill. */
                     CONSUME(e);
                     *out++ = (unsigned char)(e >> 16);
-                    REFILL();
                     e = lt[bb & litMask];
+                    REFILL();
                     continue;
                 }
             }
