@@ -1,10 +1,14 @@
 /* Benchmark of the Deflate decoder and CRC-32 against zlib (and libdeflate where it is built),
-   and of the bare traditional cipher: each file named on the command line is compressed in memory
-   as one raw Deflate stream at zlib's level 6 and decoded by each decoder. The contenders run in
-   alternating rounds (ours, then the others, the order turning each round), so that a burst of
-   load on the machine falls on all of them; each figure is MB/s of decoded output (for the
-   cipher: of deflated bytes) as the median over the rounds with its range, and each ratio the
-   median and range of the per-round ratios. Built natively and for Win32 (run under Wine). */
+   and of the bare traditional cipher, on real ZIP streams: every deflated entry of the archive
+   named on the command line (made by Info-ZIP zip or Python's zipfile) is decoded by each decoder.
+   The contenders run in alternating rounds (ours, then the others, the order turning each round),
+   so that a burst of load on the machine falls on all of them; each figure is MB/s of decoded
+   output (for the cipher: of deflated bytes) as the median over the rounds with its range, and
+   each ratio the median and range of the per-round ratios. Built natively and for Win32 (run
+   under Wine).
+       inflate_bench [--decoder-only] [--only ours|zlib|libdeflate] LABEL ARCHIVE
+   --decoder-only: no CRC-32 or cipher rows; --only: that decoder alone, seven times over, no
+   figures printed (for a profiler's counts). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -45,23 +49,25 @@ namespace {
 
 typedef std::vector<unsigned char> Bytes;
 
-/* The engine's reader and output, in memory: 28,672-byte reads, output gathered in a buffer of
-   that size the way the engine's output does (without CRC or writing). */
+/* The engine's reader and output, in memory: the entry's data handed out in reads of at most
+   28,672 bytes straight from the archive's bytes, as the engine hands out its read buffer (the
+   next record follows the entry's data there), and the output gathered in a buffer of that size
+   the way the engine's output does (without CRC or writing). */
 const unsigned char *source;
 size_t sourceLeft;
-unsigned char inputBuffer[UNZIP_BUFFER_SIZE];
 unsigned char outputBuffer[UNZIP_BUFFER_SIZE];
 uint32_t outCount;
 size_t produced;
+uint32_t checkCrc;      /* the CRC-32 register over the output, while checking is set */
+bool checking;
 
 uint32_t FillInput(InflateIo *io)
 {
     uint32_t n = sourceLeft < UNZIP_READ_SIZE ? (uint32_t)sourceLeft : UNZIP_READ_SIZE;
-    memcpy(inputBuffer, source, n);
+    io->inPtr = source;
+    io->inCount = n;
     source += n;
     sourceLeft -= n;
-    io->inPtr = inputBuffer;
-    io->inCount = n;
     return n;
 }
 
@@ -73,6 +79,8 @@ void FlushWindow(InflateIo *io, uint32_t count)
         if (n > count)
             n = count;
         memcpy(outputBuffer + outCount, w, n);
+        if (checking)
+            checkCrc = UpdateCrc(checkCrc, outputBuffer + outCount, n);
         w += n;
         count -= n;
         outCount += n;
@@ -82,9 +90,13 @@ void FlushWindow(InflateIo *io, uint32_t count)
     }
 }
 
+/* One deflated entry of the archive: its data in the archive's image, and what the central
+   directory says it decodes to. */
 struct Stream {
-    Bytes data;
-    Bytes deflated;
+    const unsigned char *deflated;
+    size_t deflatedSize;
+    size_t size;
+    uint32_t crc;
 };
 
 double Now()
@@ -106,20 +118,40 @@ Bytes ReadFile(const char *path)
     return b;
 }
 
-Bytes Deflate(const Bytes &data)
+uint32_t Get16(const unsigned char *p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
+uint32_t Get32(const unsigned char *p) { return Get16(p) | Get16(p + 2) << 16; }
+
+/* The deflated entries of a ZIP archive, found through its central directory (no ZIP64, no
+   archive comment beyond 64 KiB: what zip and zipfile make of the benchmark's data). */
+std::vector<Stream> DeflatedEntries(const Bytes &zip)
 {
-    z_stream z;
-    memset(&z, 0, sizeof z);
-    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&z, (uLong)data.size()) + 16);
-    z.next_in = const_cast<unsigned char *>(data.data());
-    z.avail_in = (uInt)data.size();
-    z.next_out = out.data();
-    z.avail_out = (uInt)out.size();
-    deflate(&z, Z_FINISH);
-    out.resize(out.size() - z.avail_out);
-    deflateEnd(&z);
-    return out;
+    std::vector<Stream> streams;
+    size_t n = zip.size();
+    size_t end = n;
+    for (size_t p = n >= 22 ? n - 22 : 0; p + 22 <= n && n - p < 65536 + 22; p--) {
+        if (Get32(&zip[p]) == 0x06054B50u) {
+            end = p;
+            break;
+        }
+        if (p == 0)
+            break;
+    }
+    if (end == n)
+        return streams;
+    size_t entries = Get16(&zip[end + 10]);
+    size_t q = Get32(&zip[end + 16]);
+    for (size_t i = 0; i < entries && q + 46 <= n && Get32(&zip[q]) == 0x02014B50u; i++) {
+        const unsigned char *c = &zip[q];
+        size_t local = Get32(c + 42);
+        if (Get16(c + 10) == 8 && local + 30 <= n && Get32(&zip[local]) == 0x04034B50u) {
+            size_t data = local + 30 + Get16(&zip[local + 26]) + Get16(&zip[local + 28]);
+            Stream s = {&zip[0] + data, Get32(c + 20), Get32(c + 24), Get32(c + 16)};
+            if (data + s.deflatedSize <= n)
+                streams.push_back(s);
+        }
+        q += 46 + Get16(c + 28) + Get16(c + 30) + Get16(c + 32);
+    }
+    return streams;
 }
 
 unsigned char *window;
@@ -128,15 +160,16 @@ size_t OursOnce(const std::vector<Stream> &streams)
 {
     size_t total = 0;
     for (const Stream &s : streams) {
-        source = s.deflated.data();
-        sourceLeft = s.deflated.size();
+        source = s.deflated;
+        sourceLeft = s.deflatedSize;
         InflateIo io = {};
         io.fill = FillInput;
         io.flush = FlushWindow;
         io.window = window;
         produced = 0;
         outCount = 0;
-        if (Inflate(&io) != 0 || produced != s.data.size()) {
+        checkCrc = 0xFFFFFFFFu;
+        if (Inflate(&io) != 0 || produced != s.size || (checking && ~checkCrc != s.crc)) {
             fprintf(stderr, "our Inflate failed\n");
             exit(1);
         }
@@ -154,8 +187,8 @@ size_t ZlibOnce(const std::vector<Stream> &streams)
         z_stream z;
         memset(&z, 0, sizeof z);
         inflateInit2(&z, -15);
-        const unsigned char *in = s.deflated.data();
-        size_t left = s.deflated.size();
+        const unsigned char *in = s.deflated;
+        size_t left = s.deflatedSize;
         int rc = Z_OK;
         while (rc == Z_OK) {
             if (z.avail_in == 0) {
@@ -171,7 +204,7 @@ size_t ZlibOnce(const std::vector<Stream> &streams)
             total += sizeof out - z.avail_out;
         }
         inflateEnd(&z);
-        if (rc != Z_STREAM_END) {
+        if (rc != Z_STREAM_END || z.total_out != s.size) {
             fprintf(stderr, "zlib inflate failed\n");
             exit(1);
         }
@@ -187,8 +220,8 @@ size_t LibdeflateOnce(const std::vector<Stream> &streams, Bytes *out)
     size_t total = 0;
     for (const Stream &s : streams) {
         size_t n = 0;
-        if (libdeflate_deflate_decompress(d, s.deflated.data(), s.deflated.size(), out->data(),
-                                          s.data.size(), &n) != LIBDEFLATE_SUCCESS) {
+        if (libdeflate_deflate_decompress(d, s.deflated, s.deflatedSize, out->data(), s.size, &n) !=
+                LIBDEFLATE_SUCCESS || n != s.size) {
             fprintf(stderr, "libdeflate failed\n");
             exit(1);
         }
@@ -245,80 +278,117 @@ std::vector<double> Ratios(const std::vector<double> &a, const std::vector<doubl
 
 int main(int argc, char **argv)
 {
-    if (argc < 3) {
-        fprintf(stderr, "usage: inflate_bench LABEL FILE|@LIST...\n");
+    int arg = 1;
+    bool decoderOnly = false;
+    const char *only = NULL;
+    for (; arg < argc && argv[arg][0] == '-'; arg++) {
+        if (!strcmp(argv[arg], "--decoder-only"))
+            decoderOnly = true;
+        else if (!strcmp(argv[arg], "--only") && arg + 1 < argc)
+            only = argv[++arg];
+        else
+            break;
+    }
+    if (argc - arg != 2) {
+        fprintf(stderr, "usage: inflate_bench [--decoder-only] [--only ours|zlib|libdeflate] LABEL ARCHIVE\n");
         return 2;
     }
-    const char *label = argv[1];
-    std::vector<Stream> streams;
-    size_t bytes = 0, deflatedBytes = 0, largest = 0;
-    std::vector<std::string> names;
-    for (int i = 2; i < argc; i++) {
-        if (argv[i][0] != '@') {
-            names.push_back(argv[i]);
-            continue;
-        }
-        /* @LIST: one file name a line. */
-        FILE *list = fopen(argv[i] + 1, "r");
-        char line[4096];
-        while (list && fgets(line, sizeof line, list)) {
-            line[strcspn(line, "\r\n")] = 0;
-            if (line[0])
-                names.push_back(line);
-        }
-        if (list)
-            fclose(list);
+    const char *label = argv[arg];
+    Bytes zip = ReadFile(argv[arg + 1]);
+    std::vector<Stream> streams = DeflatedEntries(zip);
+    if (streams.empty()) {
+        fprintf(stderr, "%s: no deflated entries\n", argv[arg + 1]);
+        return 1;
     }
-    for (const std::string &name : names) {
-        Stream s;
-        s.data = ReadFile(name.c_str());
-        if (s.data.empty())
-            continue;
-        s.deflated = Deflate(s.data);
-        bytes += s.data.size();
-        deflatedBytes += s.deflated.size();
-        if (s.data.size() > largest)
-            largest = s.data.size();
-        streams.push_back(std::move(s));
+    size_t bytes = 0, deflatedBytes = 0, largest = 0;
+    for (const Stream &s : streams) {
+        bytes += s.size;
+        deflatedBytes += s.deflatedSize;
+        if (s.size > largest)
+            largest = s.size;
     }
     window = (unsigned char *)calloc(1, UNZIP_WINDOW_BLOCK);
 
-    printf("%-8s %s  %zu streams, %.1f MB -> %.1f MB deflated; %d alternating rounds\n", label,
+    /* Once, outside the rounds: our output against the CRC-32 of the central directory. */
+    checking = true;
+    OursOnce(streams);
+    checking = false;
+
+    if (only) {
+        /* One decoder alone, rounds times, for a profiler's counts (perf stat, perf record). */
+        for (int round = 0; round < rounds; round++) {
+            if (!strcmp(only, "zlib"))
+                ZlibOnce(streams);
+#ifdef TK_HAVE_LIBDEFLATE
+            else if (!strcmp(only, "libdeflate")) {
+                static Bytes whole(largest);
+                LibdeflateOnce(streams, &whole);
+            }
+#endif
+            else
+                OursOnce(streams);
+        }
+        return 0;
+    }
+
+    printf("%-14s %s  %zu deflated entries, %.1f MB -> %.1f MB; %d alternating rounds\n", label,
            sizeof(void *) == 4 ? "32-bit" : "64-bit", streams.size(), bytes / 1e6, deflatedBytes / 1e6, rounds);
     std::vector<std::function<void()>> decoders = {[&] { OursOnce(streams); }, [&] { ZlibOnce(streams); }};
 #ifdef TK_HAVE_LIBDEFLATE
     Bytes out(largest);
     decoders.push_back([&] { LibdeflateOnce(streams, &out); });
 #endif
-    std::vector<std::vector<double>> inflate = Alternate(bytes, decoders);
-    printf("  inflate MB/s: ours %s, zlib %s %s; ours/zlib %s", Spread(inflate[0], "%.0f").c_str(), zlibVersion(),
-           Spread(inflate[1], "%.0f").c_str(), Spread(Ratios(inflate[0], inflate[1]), "%.2f").c_str());
+    std::vector<std::vector<double>> rates = Alternate(bytes, decoders);
+    printf("  inflate MB/s: ours %s, zlib %s %s; ours/zlib %s", Spread(rates[0], "%.0f").c_str(), zlibVersion(),
+           Spread(rates[1], "%.0f").c_str(), Spread(Ratios(rates[0], rates[1]), "%.2f").c_str());
 #ifdef TK_HAVE_LIBDEFLATE
-    printf("; libdeflate %s, ours/libdeflate %s", Spread(inflate[2], "%.0f").c_str(),
-           Spread(Ratios(inflate[0], inflate[2]), "%.2f").c_str());
+    /* Time against libdeflate's: its speed over ours. */
+    printf("; libdeflate %s, time ours/libdeflate %s", Spread(rates[2], "%.0f").c_str(),
+           Spread(Ratios(rates[2], rates[0]), "%.2f").c_str());
 #endif
-    printf("\n");
+    printf("; %.2f us a stream\n", 1e6 * bytes / (Median(rates[0]) * 1e6) / (double)streams.size());
+    if (decoderOnly)
+        return 0;
+
+    /* The decoded data, for the CRC-32 rows. */
+    std::vector<Bytes> data;
+    for (const Stream &s : streams) {
+        Bytes d(s.size);
+        size_t n = 0;
+        z_stream z;
+        memset(&z, 0, sizeof z);
+        inflateInit2(&z, -15);
+        z.next_in = const_cast<unsigned char *>(s.deflated);
+        z.avail_in = (uInt)s.deflatedSize;
+        z.next_out = d.data();
+        z.avail_out = (uInt)d.size();
+        inflate(&z, Z_FINISH);
+        n = z.total_out;
+        inflateEnd(&z);
+        d.resize(n);
+        data.push_back(std::move(d));
+    }
 
     /* CRC-32 over the decoded data in the engine's 28,672-byte pieces. */
     uint32_t a = 0, b = 0, c = 0;
     std::vector<std::vector<double>> crc = Alternate(bytes, {
         [&] {
-            for (const Stream &s : streams)
-                for (size_t p = 0; p < s.data.size(); p += UNZIP_READ_SIZE) {
-                    size_t n = s.data.size() - p < UNZIP_READ_SIZE ? s.data.size() - p : UNZIP_READ_SIZE;
-                    a = UpdateCrc(a, s.data.data() + p, n);
+            for (const Bytes &d : data)
+                for (size_t p = 0; p < d.size(); p += UNZIP_READ_SIZE) {
+                    size_t n = d.size() - p < UNZIP_READ_SIZE ? d.size() - p : UNZIP_READ_SIZE;
+                    a = UpdateCrc(a, d.data() + p, n);
                 }
         },
         [&] {
-            for (const Stream &s : streams)
-                for (size_t p = 0; p < s.data.size(); p += UNZIP_READ_SIZE) {
-                    size_t n = s.data.size() - p < UNZIP_READ_SIZE ? s.data.size() - p : UNZIP_READ_SIZE;
-                    b = (uint32_t)crc32(b, s.data.data() + p, (uInt)n);
+            for (const Bytes &d : data)
+                for (size_t p = 0; p < d.size(); p += UNZIP_READ_SIZE) {
+                    size_t n = d.size() - p < UNZIP_READ_SIZE ? d.size() - p : UNZIP_READ_SIZE;
+                    b = (uint32_t)crc32(b, d.data() + p, (uInt)n);
                 }
         },
         [&] {
-            for (const Stream &s : streams)
-                for (unsigned char ch : s.data)
+            for (const Bytes &d : data)
+                for (unsigned char ch : d)
                     c = crcTable[(c ^ ch) & 0xFF] ^ (c >> 8);
         },
     });
@@ -332,9 +402,9 @@ int main(int argc, char **argv)
     std::vector<std::vector<double>> cipher = Alternate(deflatedBytes, {[&] {
         InitKeys("benchpass");
         for (const Stream &s : streams)
-            for (size_t p = 0; p < s.deflated.size(); p += UNZIP_READ_SIZE) {
-                size_t n = s.deflated.size() - p < UNZIP_READ_SIZE ? s.deflated.size() - p : UNZIP_READ_SIZE;
-                memcpy(cipherBuffer.data(), s.deflated.data() + p, n);
+            for (size_t p = 0; p < s.deflatedSize; p += UNZIP_READ_SIZE) {
+                size_t n = s.deflatedSize - p < UNZIP_READ_SIZE ? s.deflatedSize - p : UNZIP_READ_SIZE;
+                memcpy(cipherBuffer.data(), s.deflated + p, n);
                 DecryptBuffer(cipherBuffer.data(), (uint32_t)n);
             }
     }});

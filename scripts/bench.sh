@@ -22,9 +22,40 @@ win32=build/win32
 prefix=$root/$win32/wineprefix
 
 bench_configure() {
+  bench_libdeflate_i686
   bash scripts/build.sh --target inflate_bench --target inflate_shapes --target tkunzip bench-native >/dev/null
-  bash scripts/build.sh --target inflate_bench --target inflate_shapes --target tkunzip --target write_files \
-    --target setup --target setup_bench --target progress_bench --target standin_main win32 >/dev/null
+  bash scripts/build.sh --target inflate_bench --target inflate_bench_altword --target inflate_shapes --target tkunzip \
+    --target write_files --target setup --target setup_bench --target progress_bench --target standin_main win32 >/dev/null
+}
+
+# libdeflate for i686, a benchmark dependency only (natively the package libdeflate-dev serves):
+# Debian's source package, fetched with apt-get through a source list of its own under
+# build/apt-src (the machine's apt configuration stays as it is), its lib/*.c (and the x86 CPU
+# feature probe they call) built with i686-w64-mingw32-gcc -O2 into build/libdeflate-i686, where
+# bench/CMakeLists.txt finds libdeflate.a and libdeflate.h. Done once.
+bench_libdeflate_i686() {
+  local dest=$root/build/libdeflate-i686 apt=$root/build/apt-src
+  [ -f "$dest/libdeflate.a" ] && [ -f "$dest/libdeflate.h" ] && return
+  echo "Building libdeflate for i686 from Debian's source package in $dest (once)" >&2
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/src" "$dest"
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
+    > "$apt/sources.list"
+  local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+              -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o Debug::NoLocking=1
+              -o APT::Sandbox::User=root)
+  apt-get "${opts[@]}" -qq update
+  (cd "$apt/src" && apt-get "${opts[@]}" -qq source --download-only libdeflate)
+  local tarball
+  tarball=$(ls "$apt"/src/libdeflate_*.orig.tar.* | head -n 1)
+  rm -rf "$dest/src" && mkdir -p "$dest/src"
+  tar -xf "$tarball" -C "$dest/src" --strip-components=1
+  local objs=() f
+  for f in "$dest"/src/lib/*.c "$dest"/src/lib/x86/*.c; do
+    i686-w64-mingw32-gcc -O2 -c -I"$dest/src" "$f" -o "$dest/$(basename "$f" .c).o"
+    objs+=("$dest/$(basename "$f" .c).o")
+  done
+  i686-w64-mingw32-ar rcs "$dest/libdeflate.a" "${objs[@]}"
+  cp "$dest/src/libdeflate.h" "$dest/libdeflate.h"
 }
 
 # The prefix of the Win32 tree, prepared by the shared routine; its server is kept running for the
@@ -40,9 +71,10 @@ bench_cleanup() {
   stop_xvfb
 }
 
-# The data sets and their archives, the same bytes on every machine.
+# The data sets and their archives, the same bytes on every machine: Info-ZIP zip at its level 6,
+# and Python's zipfile (zlib at level 6) for the decoder rows.
 bench_data() {
-  local stamp="generator $(sha1sum bench/make_data.py | cut -c1-12)"
+  local stamp="generator $(sha1sum bench/make_data.py | cut -c1-12), Python archives"
   [ -f "$data/done" ] && [ "$(cat "$data/done")" = "$stamp" ] && return
   echo "Making the benchmark data in $data (once, about a minute)" >&2
   rm -rf "$data"
@@ -59,6 +91,21 @@ bench_data() {
   # The mixed set's files in one folder, as the setup lays them out, for the flat floor.
   sed 's/^.*\\//' "$data/mixed.files" > "$data/mixed.flat.files"
   (cd "$data/mixed" && find . -type f | sort | sed "s|^\.|$data/mixed|") > "$data/mixed.paths"
+  python3 - "$data" <<'EOF'
+import os, sys, zipfile
+data = sys.argv[1]
+for name, top in (("small", "small"), ("mixed", "mixed"), ("single", None)):
+    with zipfile.ZipFile(os.path.join(data, name + "-py.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+        if top is None:
+            z.write(os.path.join(data, "text.bin"), "text.bin")
+            continue
+        base = os.path.join(data, top)
+        for folder, dirs, files in os.walk(base):
+            dirs.sort()
+            for f in sorted(files):
+                path = os.path.join(folder, f)
+                z.write(path, os.path.relpath(path, base))
+EOF
   echo "$stamp" > "$data/done"
 }
 
@@ -134,11 +181,19 @@ bench_media
 echo "Counting the Wine server requests of one run of each program (untimed)" >&2
 bench_counts
 
-echo "== Inflate, CRC-32 and the bare cipher (MB/s; median and range over 7 alternating rounds)"
-$native/bench/inflate_bench single "$data/text.bin"
-$native/bench/inflate_bench mixed "@$data/mixed.paths"
-$wine $win32/bin/inflate_bench.exe single "$data/text.bin" 2>/dev/null
-$wine $win32/bin/inflate_bench.exe mixed "@$data/mixed.paths" 2>/dev/null
+echo "== Inflate (every deflated entry of each archive: Info-ZIP zip -6 and Python's zipfile), CRC-32 and the"
+echo "   bare cipher (MB/s; median and range over 7 alternating rounds); the Win32 rows under Wine, also with the"
+echo "   other width of the decoder's bit buffer"
+for s in single mixed small; do
+  $native/bench/inflate_bench "$s zip" "$data/$s.zip"
+  $native/bench/inflate_bench --decoder-only "$s zipfile" "$data/$s-py.zip"
+done
+for s in single mixed small; do
+  $wine $win32/bin/inflate_bench.exe "$s zip" "$data/$s.zip" 2>/dev/null
+  $wine $win32/bin/inflate_bench.exe --decoder-only "$s zipfile" "$data/$s-py.zip" 2>/dev/null
+  $wine $win32/bin/inflate_bench_altword.exe --decoder-only "$s zip, other word" "$data/$s.zip" 2>/dev/null
+  $wine $win32/bin/inflate_bench_altword.exe --decoder-only "$s zipfile, other word" "$data/$s-py.zip" 2>/dev/null
+done
 echo
 
 TK_DATA=$data TK_OUT=$out TK_NATIVE=$root/$native/tools/tkunzip/tkunzip TK_WINE=$wine TK_BIN=$root/$win32/bin \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the raw-Deflate fuzz target for a number of seconds (default 600) from a seed corpus of
-# zlib streams that tests/fuzz/make_inflate_seeds.py makes on first use under build/native/fuzz-corpus.
+# zlib streams and hand-built ones that tests/fuzz/make_inflate_seeds.py writes under build/native/fuzz-corpus.
 #   bash scripts/fuzz_inflate.sh [FUZZER [SECONDS]]     an empty or no FUZZER builds the one of build/native
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,9 +12,9 @@ else
 fi
 seconds=${2:-600}
 corpus=$root/build/native/fuzz-corpus
-if [ ! -d "$corpus" ] || [ -z "$(ls -A "$corpus")" ]; then
-  python3 "$root/tests/fuzz/make_inflate_seeds.py" "$corpus"
-fi
+# The seeds are written on every run (the same names each time), so a corpus made before a seed was
+# added gets it; inputs the fuzzer found are kept beside them.
+python3 "$root/tests/fuzz/make_inflate_seeds.py" "$corpus"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$corpus"/. "$work"/

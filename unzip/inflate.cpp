@@ -11,35 +11,52 @@
  *
  * Bit buffer. Deflate packs its fields from the least significant bit of each byte (RFC 1951
  * section 3.1.1), so the buffer holds the next bits of the stream in its low bits: `bitCount`
- * real bits, taken from inPtr. It is a machine word (32 bits in the Win32 build, 64 natively):
- * the wider register lets one refill cover a whole length/distance pair, which is most of the
- * speed of the native build. Bits above `bitCount` are either zero or already the bits of the
- * byte at inPtr (a whole-word refill loads one partial byte ahead without counting it); ORing
- * that byte in again later therefore changes nothing.
+ * real bits, taken from inPtr. It is 64 bits natively; in the Win32 build its width is
+ * TK_INFLATE_WORD_BITS (32 unless set: scripts/bench.sh measures both widths there). Bits above
+ * `bitCount` are either zero or already the bits of the byte at inPtr (a whole-word refill loads
+ * one partial byte ahead without counting it); ORing that byte in again later changes nothing.
  *
- * Refills. While at least kFastInput bytes remain in the input buffer and the window has room for
- * a longest match, the fast loop refills with one unaligned word load and decodes without
- * checking for the end of input. Otherwise the careful path takes single bytes, calling
- * the owner's fill routine only when a field really needs more bits than the buffer holds, so it never reads
- * beyond the end of the stream's data and detects data that ends before the final block.
+ * Refills. While the input buffer holds kFastInput bytes, the fast loop refills with one
+ * unaligned word load: the buffer is topped up to kWordBits - 8 bits or more and inPtr moves on
+ * by the whole bytes taken, so the loop never checks for the end of input and never reads beyond
+ * inPtr + inCount (the owner's data of this entry: what follows it in the owner's buffer is the
+ * next record). Otherwise the careful path takes a word while a whole word is in hand and single
+ * bytes after that, calling the owner's fill routine only when a field really needs more bits than
+ * the buffer holds, so it never reads beyond the end of the stream's data and detects data that
+ * ends before the final block. After the final
+ * block the whole bytes still in the buffer are the stream's end: InflateUnusedBytes gives them
+ * back.
  *
  * Code tables. Each Huffman code is decoded with a main table indexed by its first `mainBits`
- * bits (11 for literal/length codes, 8 for distance codes, 7 for the code-length code, which
- * never needs more) and, for longer codes, a subtable indexed by the next (maximum length -
- * mainBits) bits. Entry layout, 32 bits:
+ * bits: the code's longest length, but at most 11 for literal/length codes, 8 for distance codes
+ * and 7 for the code-length code (which never needs more); longer codes go through a subtable
+ * indexed by the next (longest length - mainBits) bits. Entry layout, 32 bits:
  *
- *   bits 0..4    length of the code in bits: what the decoder consumes for this entry
- *   bit  7       kInvalid: no code starts with these bits
- *   bits 8..12   extra bits that follow the code (length and distance codes),
- *                or the index width of the subtable (kLink)
+ *   bits 0..4    bits the entry takes from the stream: the code's length, plus the extra bits
+ *                that follow length and distance codes (at most 15 + 13); in a kLink entry the
+ *                main table's index width
+ *   bits 8..11   the code's length alone (where the extra bits begin); in a kLink entry the
+ *                subtable's index width
  *   bit  13      kLink: a subtable holds the codes longer than mainBits with this prefix
  *   bit  14      kEndOfBlock: literal/length symbol 256
- *   bit  15      kLiteral: literal/length symbol 0..255
- *   bits 16..31  the literal byte, the base length or distance, the code-length symbol,
- *                or the offset of the subtable (kLink)
+ *   bit  15      kInvalid: no code starts with these bits, or its symbol is not allowed
+ *   bits 16..30  the base length or distance, the code-length symbol, the literal byte, or the
+ *                offset of the subtable (kLink)
+ *   bit  31      kLiteral: literal/length symbol 0..255, so that a literal tests as negative
+ *
+ * So a length or distance is the base plus the entry's bits 0..4 worth of the buffer shifted
+ * right by bits 8..11: one shift takes the code and its extra bits together.
  *
  * The tables of a dynamic block are allocated per block and freed when the block ends; the two
  * fixed tables (RFC 1951 section 3.2.6) are built once, into static storage, on first use.
+ *
+ * Matches. Output goes to the 32 KiB window, which is flushed to the owner each time it fills.
+ * The bytes behind a match still hold the previous lap, which later distances near 32,768 read (a
+ * copy that wrote k bytes too many would spoil distances above 32,768 - k), so every copy writes
+ * exactly its match: 8 bytes at a time with the last 8 overlapping (4 or 2 for shorter matches)
+ * where source and destination lie 8 bytes or more apart, a run of one byte 8 at a time, the byte
+ * loop otherwise. A source that starts in the previous lap lies ahead of the destination in the
+ * window and is copied the same way, in two pieces when it reaches the window's end.
  *
  * Results: 0 after the final block; 1 for an invalid block header (block type 3, a stored
  * length that does not match its complement, too many codes, a bad set of code lengths); 2 for
@@ -49,17 +66,32 @@
 
 namespace {
 
-typedef size_t BitBuf;
+#ifndef TK_INFLATE_WORD_BITS
+#if defined(__i386__)
+#define TK_INFLATE_WORD_BITS 32
+#else
+#define TK_INFLATE_WORD_BITS 64
+#endif
+#endif
+#if TK_INFLATE_WORD_BITS == 64
+typedef uint64_t BitBuf;
+#else
+typedef uint32_t BitBuf;
+#endif
 
-const unsigned kBitBufBits = 8 * sizeof(BitBuf);
-const uint32_t kFastInput = 32;      /* input bytes the fast loop may read in one step */
-const uint32_t kMaxMatch = 258;
+const unsigned kWordBits = 8 * sizeof(BitBuf);
+const bool kWide = kWordBits >= 64;
+/* Input bytes the fast loop needs in hand at the top of a step. One step takes at most 78 bits
+   (two literals, a length and a distance with their extra bits) in the 64-bit buffer, 48 in the
+   32-bit one, so its refills move inPtr by at most 10 or 6 bytes and the last one reads a word
+   from there: 18 or 10 bytes. */
+const uint32_t kFastInput = kWide ? 20 : 12;
 const unsigned kMaxCodeBits = 15;
 
-const uint32_t kInvalid = 0x80;
 const uint32_t kLink = 0x2000;
 const uint32_t kEndOfBlock = 0x4000;
-const uint32_t kLiteral = 0x8000;
+const uint32_t kInvalid = 0x8000;
+const uint32_t kLiteral = 0x80000000u;
 
 const unsigned kLitLenBits = 11;
 const unsigned kDistBits = 8;
@@ -105,6 +137,13 @@ CodeTable litTable, distTable, preTable;
 
 /* ---- Careful input path ---- */
 
+inline BitBuf LoadWord(const unsigned char *p)
+{
+    BitBuf v;
+    memcpy(&v, p, sizeof v);  /* x86 and the Win32 target are little-endian */
+    return v;
+}
+
 /* Adds the next input byte to the bit buffer; 0 when the entry's data is used up. */
 inline int PullByte(void)
 {
@@ -141,24 +180,34 @@ inline uint32_t LookUp(const CodeTable &t, BitBuf bits)
 {
     uint32_t e = t.entries[bits & ((1u << t.mainBits) - 1)];
     if (e & kLink)
-        e = t.entries[(e >> 16) + ((bits >> t.mainBits) & ((1u << ((e >> 8) & 31)) - 1))];
+        e = t.entries[(e >> 16) + ((bits >> t.mainBits) & ((1u << ((e >> 8) & 15)) - 1))];
     return e;
 }
 
-/* Decodes one symbol through the careful path: the entry, or 0 on an invalid code or on data
-   that ends inside the code. Input bytes already buffered are used first; the fill routine is
-   called only when the code is longer than the bits at hand. */
+inline unsigned CodeLength(uint32_t e) { return (e >> 8) & 15; }
+
+/* Decodes one symbol through the careful path and takes its code (not its extra bits): the entry,
+   or 0 on an invalid code or on data that ends inside the code. Input bytes already buffered are
+   used first; the fill routine is called only when the code is longer than the bits at hand. */
 uint32_t DecodeCareful(const CodeTable &t)
 {
     for (;;) {
+        if (bitCount < kMaxCodeBits && io->inCount >= sizeof(BitBuf)) {
+            /* A word's worth in hand: one load, as the fast loop refills. */
+            bitBuffer |= LoadWord(io->inPtr) << bitCount;
+            uint32_t taken = (kWordBits - 1 - bitCount) >> 3;
+            io->inPtr += taken;
+            io->inCount -= taken;
+            bitCount |= kWordBits - 8;
+        }
         while (bitCount < kMaxCodeBits && io->inCount > 0) {
             bitBuffer |= (BitBuf)*io->inPtr++ << bitCount;
             io->inCount--;
             bitCount += 8;
         }
         uint32_t e = LookUp(t, bitBuffer);
-        if (!(e & kInvalid) && (e & 31) <= bitCount) {
-            TakeBits(e & 31);
+        if (!(e & kInvalid) && CodeLength(e) <= bitCount) {
+            TakeBits(CodeLength(e));
             return e;
         }
         /* Either the code needs more bits than are buffered, or the bits beyond the buffered
@@ -174,38 +223,47 @@ uint32_t DecodeCareful(const CodeTable &t)
 
 inline uint32_t SymbolEntry(CodeKind kind, unsigned sym, unsigned len)
 {
+    uint32_t code = len << 8 | len;
     if (kind == kPrecode)
-        return (uint32_t)sym << 16 | len;
+        return (uint32_t)sym << 16 | code;
     if (kind == kDist) {
         if (sym >= 30)
-            return kInvalid | len;
-        return (uint32_t)distBase[sym] << 16 | (uint32_t)distExtra[sym] << 8 | len;
+            return kInvalid | code;
+        return (uint32_t)distBase[sym] << 16 | (code + distExtra[sym]);
     }
     if (sym < 256)
-        return (uint32_t)sym << 16 | kLiteral | len;
+        return kLiteral | (uint32_t)sym << 16 | code;
     if (sym == 256)
-        return kEndOfBlock | len;
+        return kEndOfBlock | code;
     if (sym >= 286)
-        return kInvalid | len;
-    return (uint32_t)lengthBase[sym - 257] << 16 | (uint32_t)lengthExtra[sym - 257] << 8 | len;
+        return kInvalid | code;
+    return (uint32_t)lengthBase[sym - 257] << 16 | (code + lengthExtra[sym - 257]);
 }
 
-inline uint32_t ReverseBits(uint32_t code, unsigned len)
+/* The next canonical code after the one whose len bits, reversed, are rev, itself reversed
+   (RFC 1951 section 3.2.2: codes of one length are consecutive). Reversed, as the table indexes
+   them: adding one from the top bit down. A code of one length, reversed, is also the reversed
+   form of the first code of the next length, which is the code shifted left once. */
+inline uint32_t NextReversed(uint32_t rev, unsigned len)
 {
-    uint32_t r = 0;
-    for (unsigned i = 0; i < len; i++) {
-        r = r << 1 | (code & 1);
-        code >>= 1;
+    uint32_t bit = 1u << (len - 1);
+    while (rev & bit) {
+        rev ^= bit;
+        bit >>= 1;
     }
-    return r;
+    return rev | bit;
 }
 
 /* Builds the decoding table of a code given by its code lengths (0: symbol unused) into a new
    heap block. Returns 0, kBadHeader for an over-subscribed or (but for a single code of one bit)
    incomplete set of lengths, or kNoMemory. With storage, the table goes there instead (it must
-   hold storageEntries entries) and nothing is allocated. An empty set gives a table of invalid entries, so
-   that only the use of such a code fails. */
-int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned mainBits, CodeTable *t,
+   hold storageEntries entries) and nothing is allocated. An empty set gives a table of invalid
+   entries, so that only the use of such a code fails.
+
+   One pass counts the lengths, one sorts the symbols into canonical order, and one writes the
+   entries while the main table doubles (a main table of the code's longest length, so a code with
+   nothing longer than 9 bits fills 512 slots rather than 2,048). */
+int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned tableBits, CodeTable *t,
                uint32_t *storage = 0, size_t storageEntries = 0)
 {
     unsigned count[kMaxCodeBits + 1] = {0};
@@ -227,14 +285,7 @@ int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned mainBits
     if (maxLen > 0 && left > 0 && (kind == kPrecode || maxLen != 1))
         return kBadHeader;
 
-    /* Canonical codes (RFC 1951 section 3.2.2, step 2): the first code of each length. */
-    uint32_t next[kMaxCodeBits + 1];
-    next[0] = 0;
-    next[1] = 0;
-    for (unsigned len = 2; len <= kMaxCodeBits; len++)
-        next[len] = (next[len - 1] + count[len - 1]) << 1;
-
-    /* Symbols in canonical order (by length, then value) with their codes. */
+    /* Symbols in canonical order (by length, then value). */
     unsigned offset[kMaxCodeBits + 2];
     offset[1] = 0;
     for (unsigned len = 1; len <= kMaxCodeBits; len++)
@@ -244,27 +295,22 @@ int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned mainBits
         if (lens[s])
             sorted[offset[lens[s]]++] = (uint16_t)s;
 
-    /* Size: the main table plus one subtable per distinct prefix of the codes longer than
-       mainBits. Canonical codes grow with (length, symbol), so equal prefixes are adjacent. */
+    unsigned mainBits = maxLen < tableBits ? maxLen : tableBits;
+    if (mainBits == 0)
+        mainBits = 1;
+    uint32_t mainSize = 1u << mainBits;
+    /* Longer codes: one subtable of (maxLen - mainBits) index bits per main slot that no shorter
+       code fills. Such a code is complete (only a single one-bit code may be incomplete), so
+       those slots are the ones left over. */
     unsigned subBits = maxLen > mainBits ? maxLen - mainBits : 0;
-    unsigned links = 0;
-    {
-        uint32_t c[kMaxCodeBits + 1];
-        memcpy(c, next, sizeof c);
-        uint32_t lastPrefix = 0xFFFFFFFFu;
-        for (unsigned len = 1; len <= kMaxCodeBits; len++)
-            for (unsigned i = 0; i < count[len]; i++) {
-                uint32_t cw = c[len]++;
-                if (len > mainBits) {
-                    uint32_t prefix = cw >> (len - mainBits);
-                    if (prefix != lastPrefix) {
-                        links++;
-                        lastPrefix = prefix;
-                    }
-                }
-            }
+    size_t links = 0;
+    if (subBits) {
+        size_t used = 0;
+        for (unsigned len = 1; len <= mainBits; len++)
+            used += (size_t)count[len] << (mainBits - len);
+        links = mainSize - used;
     }
-    size_t size = ((size_t)1 << mainBits) + ((size_t)links << subBits);
+    size_t size = mainSize + (links << subBits);
     uint32_t *e = storage;
     if (storage) {
         if (size > storageEntries)
@@ -280,32 +326,37 @@ int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned mainBits
         for (size_t i = 0; i < size; i++)
             e[i] = kInvalid;
 
-    uint32_t mainSize = 1u << mainBits;
+    /* The main table grows from 2 slots by doubling: before the codes of each length, the slots
+       so far are copied into the new upper half (a shorter code fills every slot whose low bits
+       are its reversed code), then each code of this length takes its one slot. */
+    uint32_t rev = 0;
+    unsigned k = 0;
+    unsigned len = 1;
+    for (; len <= mainBits; len++) {
+        if (len > 1)
+            memcpy(e + (1u << (len - 1)), e, sizeof(uint32_t) << (len - 1));
+        for (unsigned i = 0; i < count[len]; i++) {
+            e[rev] = SymbolEntry(kind, sorted[k++], len);
+            rev = NextReversed(rev, len);
+        }
+    }
+    uint32_t subSize = 1u << subBits;
     uint32_t nextSub = mainSize;
     uint32_t lastPrefix = 0xFFFFFFFFu;
     uint32_t subStart = 0;
-    unsigned k = 0;
-    for (unsigned len = 1; len <= kMaxCodeBits; len++) {
-        for (unsigned i = 0; i < count[len]; i++, k++) {
-            unsigned sym = sorted[k];
-            uint32_t cw = next[len]++;
-            uint32_t rev = ReverseBits(cw, len);
-            uint32_t entry = SymbolEntry(kind, sym, len);
-            if (len <= mainBits) {
-                for (uint32_t j = rev; j < mainSize; j += 1u << len)
-                    e[j] = entry;
-            } else {
-                uint32_t prefix = cw >> (len - mainBits);
-                if (prefix != lastPrefix) {
-                    lastPrefix = prefix;
-                    subStart = nextSub;
-                    nextSub += 1u << subBits;
-                    e[rev & (mainSize - 1)] = subStart << 16 | kLink | subBits << 8 | mainBits;
-                }
-                uint32_t subSize = 1u << subBits;
-                for (uint32_t j = rev >> mainBits; j < subSize; j += 1u << (len - mainBits))
-                    e[subStart + j] = entry;
+    for (; len <= maxLen; len++) {
+        for (unsigned i = 0; i < count[len]; i++) {
+            uint32_t entry = SymbolEntry(kind, sorted[k++], len);
+            uint32_t prefix = rev & (mainSize - 1);
+            if (prefix != lastPrefix) {
+                lastPrefix = prefix;
+                subStart = nextSub;
+                nextSub += subSize;
+                e[prefix] = subStart << 16 | kLink | subBits << 8 | mainBits;
             }
+            for (uint32_t j = rev >> mainBits; j < subSize; j += 1u << (len - mainBits))
+                e[subStart + j] = entry;
+            rev = NextReversed(rev, len);
         }
     }
     t->entries = e;
@@ -342,13 +393,6 @@ void CopyCareful(uint32_t len, uint32_t dist)
     }
 }
 
-inline BitBuf LoadWord(const unsigned char *p)
-{
-    BitBuf v;
-    memcpy(&v, p, sizeof v);  /* x86 and the Win32 target are little-endian */
-    return v;
-}
-
 inline void Copy8(unsigned char *d, const unsigned char *s)
 {
     uint64_t v;
@@ -363,33 +407,45 @@ inline void Copy4(unsigned char *d, const unsigned char *s)
     memcpy(d, &v, 4);
 }
 
-/* Copies a match inside the window, source and destination both before its end. Writes exactly
-   len bytes: the bytes behind the match still hold the previous lap's data, which later
-   distances may reach. */
+inline void Copy2(unsigned char *d, const unsigned char *s)
+{
+    uint16_t v;
+    memcpy(&v, s, 2);
+    memcpy(d, &v, 2);
+}
+
+/* Copies len bytes (at least 2) to d from s, at least 8 bytes before or after d in the window:
+   8 bytes at a time with the last 8 overlapping, or two overlapping pieces of 4 or 2, so that
+   exactly len bytes are written (the bytes behind a match still hold the previous lap) and
+   nothing is read that this copy has written other than what a forward copy would read. */
+inline void CopyFar(unsigned char *d, const unsigned char *s, uint32_t len)
+{
+    unsigned char *end = d + len;
+    const unsigned char *sEnd = s + len;
+    if (len >= 8) {
+        Copy8(d, s);
+        for (d += 8, s += 8; d + 8 < end; d += 8, s += 8)
+            Copy8(d, s);
+        Copy8(end - 8, sEnd - 8);
+    } else if (len >= 4) {
+        Copy4(d, s);
+        Copy4(end - 4, sEnd - 4);
+    } else {
+        Copy2(d, s);
+        Copy2(end - 2, sEnd - 2);
+    }
+}
+
+/* Copies a match of at least 3 bytes inside the window, source and destination both before its
+   end: CopyFar where the distance is at least 8, a run of one byte 8 at a time, else the byte
+   loop (each byte may be one this copy has just written). */
 inline void CopyMatch(unsigned char *d, uint32_t len, uint32_t dist)
 {
     const unsigned char *s = d - dist;
-    unsigned char *end = d + len;
     if (dist >= 8) {
-        if (len >= 8) {
-            do {
-                Copy8(d, s);
-                d += 8;
-                s += 8;
-            } while (d + 8 <= end);
-            if (d < end)
-                Copy8(end - 8, end - 8 - dist);
-        } else if (len >= 4) {
-            Copy4(d, s);
-            Copy4(end - 4, end - 4 - dist);
-        } else {
-            /* 1 to 3 bytes: a whole match has at least 3, the tail of a wrapped one may have
-               fewer, and a byte more would overwrite the previous lap. */
-            while (d < end)
-                *d++ = *s++;
-        }
+        CopyFar(d, s, len);
     } else if (dist == 1 && len >= 8) {
-        /* A run of one byte. */
+        unsigned char *end = d + len;
         uint64_t v = 0x0101010101010101ull * s[0];
         do {
             memcpy(d, &v, 8);
@@ -397,158 +453,219 @@ inline void CopyMatch(unsigned char *d, uint32_t len, uint32_t dist)
         } while (d + 8 <= end);
         memcpy(end - 8, &v, 8);
     } else {
+        unsigned char *end = d + len;
         while (d < end)
             *d++ = *s++;
     }
 }
 
-/* Copies n bytes to d from s, which lies ahead of d in the window: each piece is read before
-   any write reaches it. Inline, because the runtime's memmove is a call into a DLL in the Win32
-   build, which dominates copies this short. */
-inline void CopyAhead(unsigned char *d, const unsigned char *s, uint32_t n)
+/* A match of at most 258 bytes whose destination ends before the window's end and whose source
+   starts in the previous lap, ahead of the destination in the window (dist > pos): first the
+   bytes up to the window's end (read before this copy overwrites any of them, so a forward copy
+   gives the match's bytes), then the rest from the window's start, an ordinary match. */
+inline void CopyWrapped(unsigned char *w, unsigned char *d, uint32_t len, uint32_t dist)
 {
-    unsigned char *end = d + n;
-    if (s - d >= 8 && n >= 8) {
-        do {
-            Copy8(d, s);
-            d += 8;
-            s += 8;
-        } while (d + 8 <= end);
-        Copy8(end - 8, s + (end - d) - 8);
+    uint32_t pos = (uint32_t)(d - w);
+    uint32_t first = dist - pos;
+    if (first > len)
+        first = len;
+    const unsigned char *s = d + INFLATE_WINDOW_SIZE - dist;
+    if (INFLATE_WINDOW_SIZE - dist >= 8 && first >= 2) {
+        CopyFar(d, s, first);
     } else {
-        while (d < end)
-            *d++ = *s++;
+        for (uint32_t i = 0; i < first; i++)
+            d[i] = s[i];
+    }
+    if (len > first) {
+        if (len - first >= 3)
+            CopyMatch(d + first, len - first, dist);
+        else
+            for (uint32_t i = first; i < len; i++)
+                d[i] = *(d + i - dist);
     }
 }
 
 /* ---- Huffman blocks ---- */
 
-/* The fast loop: decodes while the input buffer holds kFastInput bytes and the window has room
-   for a longest match after the literals of one step. Returns -1 to hand over to the careful
-   path, 0 at the end of the block, or an error.
+/* GCC and clang on x86: the fast loop is compiled twice, plain and for BMI2 (DecodeFast). */
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TK_INFLATE_BMI2 1
+#define TK_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define TK_ALWAYS_INLINE inline
+#endif
 
-   Bits per step: a refill leaves at least kBitBufBits - 8 bits (56 or 24). In a 64-bit buffer
-   that covers three literals (15 bits each), or two literals and a length code with its extra
-   bits (15 + 5), before the one refill that the distance needs; a 32-bit buffer refills before
-   every code. */
-int DecodeFast(const CodeTable &lit, const CodeTable &dst)
+/* The fast loop: decodes while the input buffer holds kFastInput bytes. Returns -1 to hand over
+   to the careful path, 0 at the end of the block, or an error.
+
+   Bits per step: a refill leaves at least kWordBits - 8 bits (56 or 24). In a 64-bit buffer that
+   covers three literals (15 bits each), or two literals and a length code with its extra bits
+   (15 + 5), before the one refill that the distance needs; the next literal/length entry is
+   looked up before a match is copied, so that the table load overlaps the copy. A 32-bit buffer
+   refills after every literal (the next entry looked up first), before the distance and after it.
+
+   Output: literals and matches that fit before the window's end are written directly; at the
+   end a literal or match goes byte by byte and the full window is flushed in the middle of the
+   step. The window position is below the window's end between steps. */
+TK_ALWAYS_INLINE int DecodeFastBody(const CodeTable &lit, const CodeTable &dst)
 {
-    if (io->inCount < kFastInput)
-        return -1;
     const unsigned char *in = io->inPtr;
     const unsigned char *inLimit = in + io->inCount - kFastInput;
     unsigned char *w = io->window;
-    uint32_t pos = windowPos;
+    unsigned char *out = w + windowPos;
     BitBuf bb = bitBuffer;
     unsigned nb = bitCount;
     const uint32_t *lt = lit.entries;
     const uint32_t *dt = dst.entries;
-    const bool wide = kBitBufBits >= 64;
-    const uint32_t posLimit = INFLATE_WINDOW_SIZE - kMaxMatch - (wide ? 2 : 0);
+    const BitBuf litMask = ((BitBuf)1 << lit.mainBits) - 1;
+    const BitBuf distMask = ((BitBuf)1 << dst.mainBits) - 1;
     int result = -1;
 
-/* Tops the buffer up to at least kBitBufBits - 8 bits with one word load. */
+/* Tops the buffer up to at least kWordBits - 8 bits with one word load. */
 #define REFILL()                                              \
     do {                                                      \
         bb |= LoadWord(in) << nb;                             \
-        in += (kBitBufBits - 1 - nb) >> 3;                    \
-        nb |= kBitBufBits - 8;                                \
+        in += (kWordBits - 1 - nb) >> 3;                      \
+        nb |= kWordBits - 8;                                  \
     } while (0)
-#define LOOKUP(t, mainBits)                                                                  \
-    do {                                                                                      \
-        e = t[bb & ((1u << mainBits) - 1)];                                                   \
-        if (e & kLink)                                                                        \
-            e = t[(e >> 16) + ((bb >> mainBits) & ((1u << ((e >> 8) & 31)) - 1))];            \
+/* The subtable entry for a link entry e, which holds the main table's index width in bits 0..4
+   and the subtable's in bits 8..11. Links are rare (codes longer than 11 or 8 bits), so they are
+   resolved only on the path that is not a literal's. */
+#define SUBENTRY(t) (t[(e >> 16) + ((uint32_t)(bb >> (e & 31)) & ((1u << ((e >> 8) & 15)) - 1))])
+/* Takes n bits (n below the buffer's width, so that the mask is the one the processor's shift
+   applies anyway). */
+#define CONSUME(n)                           \
+    do {                                     \
+        unsigned n_ = (n) & (kWordBits - 1); \
+        bb >>= n_;                           \
+        nb -= n_;                            \
     } while (0)
-#define CONSUME(n)  \
-    do {            \
-        bb >>= (n); \
-        nb -= (n);  \
-    } while (0)
+/* The entry's base plus its extra bits, which follow its code in the buffer saved before. */
+#define VALUE(e, saved) \
+    (((e) >> 16) + (uint32_t)(((saved) & (((BitBuf)1 << ((e) & 31)) - 1)) >> (((e) >> 8) & 15)))
+#define LITERAL(e) ((int32_t)(e) < 0)
+/* Room for n more bytes before the window's end, with the position staying below it. */
+#define ROOM(n) ((uint32_t)(out - w) < INFLATE_WINDOW_SIZE - (n))
 
-    uint32_t e = 0;
-    if (wide) {
-        /* The next literal/length entry is looked up before a match is copied, so that the
-           table load overlaps the copy; the loop starts with that entry in hand. */
-        REFILL();
-        LOOKUP(lt, kLitLenBits);
-    }
-    while (in <= inLimit && pos <= posLimit) {
-        if (!wide) {
-            REFILL();
-            LOOKUP(lt, kLitLenBits);
-        }
-        if (e & kLiteral) {
-            CONSUME(e & 31);
-            w[pos++] = (unsigned char)(e >> 16);
-            if (!wide)
+    /* Between steps the entry for the next bits is in hand and the buffer holds kWordBits - 8
+       bits or more. */
+    REFILL();
+    uint32_t e = lt[bb & litMask];
+    while (in <= inLimit) {
+        if (LITERAL(e) && ROOM(3)) {
+            CONSUME(e);
+            *out++ = (unsigned char)(e >> 16);
+            if (!kWide) {
+                /* A literal of the main table took at most 11 of the 24 bits or more, so the
+                   next entry's index is in hand: it is looked up before the refill, which
+                   then runs beside the table load rather than before it. */
+                e = lt[bb & litMask];
+                REFILL();
                 continue;
-            LOOKUP(lt, kLitLenBits);
-            if (e & kLiteral) {
-                CONSUME(e & 31);
-                w[pos++] = (unsigned char)(e >> 16);
-                LOOKUP(lt, kLitLenBits);
-                if (e & kLiteral) {
-                    CONSUME(e & 31);
-                    w[pos++] = (unsigned char)(e >> 16);
+            }
+            e = lt[bb & litMask];
+            if (LITERAL(e)) {
+                CONSUME(e);
+                *out++ = (unsigned char)(e >> 16);
+                e = lt[bb & litMask];
+                if (LITERAL(e)) {
+                    /* Three literals of the main table took at most 33 of the 56 bits or more:
+                       the next entry's index is in hand before the refill. */
+                    CONSUME(e);
+                    *out++ = (unsigned char)(e >> 16);
+                    e = lt[bb & litMask];
                     REFILL();
-                    LOOKUP(lt, kLitLenBits);
                     continue;
                 }
             }
         }
-        CONSUME(e & 31);
-        if (e & (kEndOfBlock | kInvalid)) {
-            result = (e & kEndOfBlock) ? 0 : kBadData;
-            break;
+        if (e & (kLink | kEndOfBlock | kInvalid | kLiteral)) {
+            if (e & kLink)
+                e = SUBENTRY(lt);
+            if (LITERAL(e)) {
+                /* A literal of a long code, or one at the window's end, which is flushed when
+                   it fills. */
+                CONSUME(e);
+                *out++ = (unsigned char)(e >> 16);
+                if (out == w + INFLATE_WINDOW_SIZE) {
+                    io->flush(io, INFLATE_WINDOW_SIZE);
+                    out = w;
+                    windowFull = 1;
+                }
+                REFILL();
+                e = lt[bb & litMask];
+                continue;
+            }
+            if (e & (kEndOfBlock | kInvalid)) {
+                CONSUME(CodeLength(e));
+                result = (e & kEndOfBlock) ? 0 : kBadData;
+                break;
+            }
         }
-        unsigned extra = (e >> 8) & 31;
-        uint32_t len = (e >> 16) + (uint32_t)(bb & (((BitBuf)1 << extra) - 1));
-        CONSUME(extra);
+        BitBuf saved = bb;
+        CONSUME(e);
+        uint32_t len = VALUE(e, saved);
 
         /* A distance code and its extra bits take up to 28 bits. */
-        if (nb < (wide ? kMaxCodeBits + 13 : kMaxCodeBits))
-            REFILL();
-        LOOKUP(dt, kDistBits);
-        CONSUME(e & 31);
-        if (e & kInvalid) {
-            result = kBadData;
-            break;
-        }
-        extra = (e >> 8) & 31;
-        if (!wide && nb < extra)
-            REFILL();
-        uint32_t dist = (e >> 16) + (uint32_t)(bb & (((BitBuf)1 << extra) - 1));
-        CONSUME(extra);
-        if (wide) {
-            REFILL();
-            LOOKUP(lt, kLitLenBits);
-        }
-
-        if (dist <= pos) {
-            CopyMatch(w + pos, len, dist);
-            pos += len;
+        if (kWide) {
+            if (nb < kMaxCodeBits + 13)
+                REFILL();
         } else {
-            if (!windowFull) {
+            REFILL();
+        }
+        e = dt[bb & distMask];
+        if (e & (kLink | kInvalid)) {
+            if (e & kLink)
+                e = SUBENTRY(dt);
+            if (e & kInvalid) {
                 result = kBadData;
                 break;
             }
-            /* The source starts in the previous lap, behind the destination in the window:
-               first the bytes up to the window's end (read before this copy overwrites any
-               of them, so a forward copy gives the match's bytes), then the rest from the
-               window's start, an ordinary copy at the same distance. */
-            uint32_t first = dist - pos;
-            if (first > len)
-                first = len;
-            CopyAhead(w + pos, w + (pos + INFLATE_WINDOW_SIZE - dist), first);
-            if (len > first)
-                CopyMatch(w + pos + first, len - first, dist);
-            pos += len;
+        }
+        uint32_t dist;
+        if (kWide || (e & 31) <= nb) {
+            saved = bb;
+            CONSUME(e);
+            dist = VALUE(e, saved);
+        } else {
+            /* 32-bit buffer: the code, then a refill for its extra bits. */
+            unsigned code = CodeLength(e);
+            unsigned extra = (e & 31) - code;
+            CONSUME(code);
+            REFILL();
+            dist = (e >> 16) + (uint32_t)(bb & (((BitBuf)1 << extra) - 1));
+            CONSUME(extra);
+        }
+        /* The next entry is looked up before the copy, so that its load overlaps it. */
+        REFILL();
+        e = lt[bb & litMask];
+
+        if (ROOM(len) && dist <= (uint32_t)(out - w)) {
+            CopyMatch(out, len, dist);
+            out += len;
+        } else if (dist > (uint32_t)(out - w) && !windowFull) {
+            result = kBadData;
+            break;
+        } else if (ROOM(len) && dist - (uint32_t)(out - w) >= len && dist <= INFLATE_WINDOW_SIZE - 8) {
+            /* The whole source in the previous lap, at least 8 bytes ahead. */
+            CopyFar(out, out + INFLATE_WINDOW_SIZE - dist, len);
+            out += len;
+        } else if (ROOM(len)) {
+            CopyWrapped(w, out, len, dist);
+            out += len;
+        } else {
+            /* The match reaches the window's end: the careful copy flushes it on the way. */
+            windowPos = (uint32_t)(out - w);
+            CopyCareful(len, dist);
+            out = w + windowPos;
         }
     }
 #undef REFILL
-#undef LOOKUP
+#undef SUBENTRY
 #undef CONSUME
+#undef VALUE
+#undef LITERAL
+#undef ROOM
 
     /* Whole bytes loaded but not consumed stay in the buffer; inPtr is the first byte not in it
        (at most its first bits are, from the last word load). */
@@ -556,10 +673,39 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
     io->inPtr = in;
     bitBuffer = bb;
     bitCount = nb;
-    windowPos = pos;
-    if (result <= 0)
-        AdvanceWindow();  /* a match may have ended exactly at the window's end */
+    windowPos = (uint32_t)(out - w);
     return result;
+}
+
+int DecodeFastPlain(const CodeTable &lit, const CodeTable &dst) { return DecodeFastBody(lit, dst); }
+
+#ifdef TK_INFLATE_BMI2
+/* The same loop where the processor has BMI2: its shifts by a register count (SHRX) and masks of
+   a bit count (BZHI) take one instruction each and leave the flags alone, which shortens the
+   chain from one table entry to the next. Chosen at run time; the plain loop serves every other
+   processor. */
+__attribute__((target("bmi2"))) int DecodeFastBmi2(const CodeTable &lit, const CodeTable &dst)
+{
+    return DecodeFastBody(lit, dst);
+}
+
+/* 1 when the processor has BMI2, 0 when not, -1 before the first check. */
+int haveBmi2 = -1;
+#endif
+
+int DecodeFast(const CodeTable &lit, const CodeTable &dst)
+{
+    if (io->inCount < kFastInput)
+        return -1;
+#ifdef TK_INFLATE_BMI2
+    if (haveBmi2 < 0) {
+        __builtin_cpu_init();
+        haveBmi2 = __builtin_cpu_supports("bmi2");
+    }
+    if (haveBmi2)
+        return DecodeFastBmi2(lit, dst);
+#endif
+    return DecodeFastPlain(lit, dst);
 }
 
 /* Decodes one symbol (a literal or a whole match) through the careful path. Returns -1 to go on,
@@ -576,14 +722,14 @@ int DecodeCarefulStep(const CodeTable &lit, const CodeTable &dst)
     }
     if (e & kEndOfBlock)
         return 0;
-    unsigned extra = (e >> 8) & 31;
+    unsigned extra = (e & 31) - CodeLength(e);
     if (!NeedBits(extra))
         return kBadData;
     uint32_t len = (e >> 16) + TakeBits(extra);
     e = DecodeCareful(dst);
     if (!e || (e & kInvalid))
         return kBadData;
-    extra = (e >> 8) & 31;
+    extra = (e & 31) - CodeLength(e);
     if (!NeedBits(extra))
         return kBadData;
     uint32_t dist = (e >> 16) + TakeBits(extra);
@@ -605,12 +751,11 @@ int DecodeHuffman(const CodeTable &lit, const CodeTable &dst)
     }
 }
 
-/* The fixed codes (RFC 1951 section 3.2.6): lengths of at most 9 and 5 bits fit the main tables,
-   so the tables need no subtables. Built once; fixedReady tells whether they are. */
-uint32_t fixedLitEntries[1u << kLitLenBits];
-uint32_t fixedDistEntries[1u << kDistBits];
-const CodeTable fixedLit = {fixedLitEntries, kLitLenBits};
-const CodeTable fixedDist = {fixedDistEntries, kDistBits};
+/* The fixed codes (RFC 1951 section 3.2.6): lengths of at most 9 and 5 bits, so main tables of
+   9 and 5 index bits and no subtables. Built once; fixedReady tells whether they are. */
+uint32_t fixedLitEntries[1u << 9];
+uint32_t fixedDistEntries[1u << 5];
+CodeTable fixedLit, fixedDist;
 bool fixedReady;
 
 void BuildFixedTables(void)
@@ -621,9 +766,8 @@ void BuildFixedTables(void)
     memset(lens + 256, 7, 24);
     memset(lens + 280, 8, 8);
     memset(lens + 288, 5, 32);
-    CodeTable t;
-    BuildTable(lens, 288, kLitLen, kLitLenBits, &t, fixedLitEntries, sizeof fixedLitEntries / sizeof *fixedLitEntries);
-    BuildTable(lens + 288, 32, kDist, kDistBits, &t, fixedDistEntries, sizeof fixedDistEntries / sizeof *fixedDistEntries);
+    BuildTable(lens, 288, kLitLen, kLitLenBits, &fixedLit, fixedLitEntries, sizeof fixedLitEntries / sizeof *fixedLitEntries);
+    BuildTable(lens + 288, 32, kDist, kDistBits, &fixedDist, fixedDistEntries, sizeof fixedDistEntries / sizeof *fixedDistEntries);
     fixedReady = true;
 }
 

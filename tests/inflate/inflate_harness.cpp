@@ -67,6 +67,8 @@ InflateRun RunInflate(const Bytes &stream, size_t chunk)
     io.flush = Flush;
     io.window = window.data();
     r.result = Inflate(&io);
+    if (r.result == 0)
+        r.bytesUsed = r.bytesDelivered - io.inCount - InflateUnusedBytes();
     delete chunkBlock;
     chunkBlock = 0;
     run = 0;

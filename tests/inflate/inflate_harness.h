@@ -14,6 +14,9 @@ struct InflateRun {
     int result = -1;
     Bytes output;
     size_t bytesDelivered = 0;   /* input bytes handed out by the fill routine */
+    /* After a result of 0: the input bytes the stream took, the ones delivered less those left in
+       the input record and the whole bytes the decoder gives back (InflateUnusedBytes). */
+    size_t bytesUsed = 0;
     int fillsAfterEnd = 0;       /* fill calls after it had returned 0 */
     std::vector<uint32_t> flushCounts;  /* the counts flush was given, in order */
 

@@ -707,6 +707,214 @@ TEST(InflateWindow, StoredAcrossTheEnd)
     ExpectDecode(stream, 0, &data);
 }
 
+/* ---- The fast loop's edges ---- */
+
+/* A fixed-code block of literals and matches, with the output they stand for. */
+struct FixedStream {
+    BitWriter w;
+    Bytes want;
+
+    explicit FixedStream(bool final = true) { w.Header(final, 1); }
+
+    void Literals(std::mt19937 &rng, size_t n)
+    {
+        for (size_t i = 0; i < n; i++) {
+            unsigned char c = (unsigned char)rng();
+            FixedSymbol(w, c);
+            want.push_back(c);
+        }
+    }
+
+    void Match(unsigned len, unsigned dist)
+    {
+        FixedMatch(w, len, dist);
+        for (unsigned i = 0; i < len; i++)
+            want.push_back(want[want.size() - dist]);
+    }
+
+    /* Matches at the three farthest distances but one: they read the window's slots just behind
+       the last match, which still hold the previous lap; a copy that wrote past its end shows. */
+    void FarReads()
+    {
+        Match(3, 32768);
+        Match(3, 32767);
+        Match(4, 32761);
+    }
+
+    Bytes End()
+    {
+        FixedSymbol(w, 256);
+        return w.Done();
+    }
+};
+
+/* Decodes stream in a few chunk sizes (the input boundary falling at other places each time)
+   and compares with the expected output. */
+void ExpectOutput(const Bytes &stream, const Bytes &want, std::initializer_list<size_t> chunks)
+{
+    for (size_t chunk : chunks) {
+        SCOPED_TRACE("chunk size " + std::to_string(chunk));
+        InflateRun r = RunInflate(stream, chunk);
+        ASSERT_EQ(0, r.result);
+        ASSERT_TRUE(r.output == want) << "got " << Describe(r.output) << ", want " << Describe(want);
+        ASSERT_TRUE(r.FlushesWhole());
+    }
+}
+
+/* Literals and matches of every length class (the 2-, 4- and 8-byte pieces of a copy and the run
+   of one byte) that end from 3 bytes before the window's end to 3 bytes after it (the end of
+   its second lap), and literal runs of one to three that do the same; behind each, reads of the
+   previous lap. */
+TEST(InflateFastLoop, OutputEndsAtEveryOffsetOfTheWindowsEnd)
+{
+    for (unsigned len : {0u, 1u, 2u, 3u, 4u, 7u, 8u, 9u, 16u, 17u, 258u}) {
+        for (unsigned dist : {1u, 5u, 100u}) {
+            if (len < 3 && dist != 1)
+                continue;  /* a literal run: one pass is enough */
+            for (int offset = -3; offset <= 3; offset++) {
+                SCOPED_TRACE((len < 3 ? "literals: " + std::to_string(len + 1)
+                                      : "match of " + std::to_string(len) + " at distance " + std::to_string(dist)) +
+                             ", ending " + std::to_string(offset) + " from the window's end");
+                std::mt19937 rng(len * 100 + dist + (unsigned)(offset + 3));
+                FixedStream f;
+                unsigned count = len < 3 ? len + 1 : len;
+                f.Literals(rng, (size_t)(2 * 32768 + offset - (int)count));  /* in the second lap */
+                if (len < 3)
+                    f.Literals(rng, count);
+                else
+                    f.Match(len, dist);
+                f.FarReads();
+                f.Literals(rng, 64);
+                ExpectOutput(f.End(), f.want, {3, 17, 28672});
+            }
+        }
+    }
+}
+
+/* In the second lap: matches of every length from 3 to 20 and a few longer, at distances that
+   take each copy path (the byte loop below 8, a run of one byte, 8-byte pieces; a source in the
+   previous lap whose first 1 to 9 bytes lie before the window's end, or at most 8 bytes ahead
+   of the destination), each followed by reads of the slots behind it. */
+TEST(InflateFastLoop, CopiesWriteExactlyTheirLength)
+{
+    const unsigned pos = 500;  /* where the match starts in the second lap */
+    std::vector<unsigned> lens;
+    for (unsigned len = 3; len <= 20; len++)
+        lens.push_back(len);
+    for (unsigned len : {31u, 32u, 33u, 258u})
+        lens.push_back(len);
+    std::vector<unsigned> dists = {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 300};
+    for (unsigned k = 1; k <= 9; k++)
+        dists.push_back(pos + k);           /* k bytes from the previous lap */
+    for (unsigned k = 0; k <= 9; k++)
+        dists.push_back(32768 - k);         /* the source k bytes ahead of the destination */
+    std::mt19937 rng(2026);
+    for (unsigned len : lens) {
+        for (unsigned dist : dists) {
+            SCOPED_TRACE("match of " + std::to_string(len) + " at distance " + std::to_string(dist));
+            FixedStream f;
+            f.Literals(rng, 32768 + pos);
+            f.Match(len, dist);
+            f.FarReads();
+            f.Literals(rng, 64);
+            ExpectOutput(f.End(), f.want, {7, 28672});
+        }
+    }
+}
+
+/* A dynamic block whose literal/length and distance codes run from 1 to 15 bits, so that
+   literals, lengths and distances are decoded through the subtables as well as the main tables,
+   and the longest distance code carries 13 extra bits; long enough for the fast loop and for
+   several laps of the window. */
+Bytes LongCodeStream(Bytes *want)
+{
+    /* Lengths 1, 2, ..., 15, 15 in this order of symbols: a complete code of 16 codes each. */
+    static const unsigned litOrder[16] = {'a', 257, 'b', 265, 'c', 270, 'd', 285,
+                                          'e', 'f', 'g', 'h', 284, 256, 'i', 'j'};
+    static const unsigned distOrder[16] = {0, 29, 1, 28, 4, 20, 10, 15, 3, 25, 5, 26, 7, 27, 2, 24};
+    std::vector<unsigned> lit(286, 0), dist(30, 0);
+    for (unsigned i = 0; i < 16; i++) {
+        lit[litOrder[i]] = i < 15 ? i + 1 : 15;
+        dist[distOrder[i]] = i < 15 ? i + 1 : 15;
+    }
+    std::vector<uint32_t> lc = CanonicalCodes(lit), dc = CanonicalCodes(dist);
+    std::mt19937 rng(1951);
+    BitWriter w;
+    DynamicHeader(w, true, lit, dist);
+    want->clear();
+    while (want->size() < 150000) {
+        if (want->size() < 10 || rng() % 3 == 0) {
+            static const char letters[] = "abcdefghij";
+            unsigned char c = (unsigned char)letters[rng() % 10];
+            w.Code(lc[c], lit[c]);
+            want->push_back(c);
+            continue;
+        }
+        SymbolExtra l = LengthSymbol(3 + rng() % 256);
+        unsigned d = 1 + rng() % (unsigned)std::min<size_t>(want->size(), 32768);
+        SymbolExtra ds = DistSymbol(d);
+        if (!lit[l.sym] || !dist[ds.sym])
+            continue;
+        static const unsigned lengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23, 27,
+                                                31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+        unsigned len = lengthBase[l.sym - 257] + l.extra;
+        w.Code(lc[l.sym], lit[l.sym]).Bits(l.extra, l.bits);
+        w.Code(dc[ds.sym], dist[ds.sym]).Bits(ds.extra, ds.bits);
+        for (unsigned i = 0; i < len; i++)
+            want->push_back((*want)[want->size() - d]);
+    }
+    w.Code(lc[256], lit[256]);
+    return w.Done();
+}
+
+/* The long-code stream in every chunk size from 1 to 48 bytes and a few larger: the input
+   boundary falls at every place relative to the fast loop's word loads and its limit, and each
+   chunk lies in a heap block of its exact size, so a load past the input shows. zlib agrees. */
+TEST(InflateFastLoop, InputEndsAtEveryOffset)
+{
+    Bytes want;
+    Bytes stream = LongCodeStream(&want);
+    printf("long-code stream: %zu bytes for %zu\n", stream.size(), want.size());
+    Bytes zout;
+    ASSERT_TRUE(ZlibInflate(stream, &zout));
+    ASSERT_TRUE(zout == want);
+    for (size_t chunk = 1; chunk <= 48; chunk++)
+        ExpectOutput(stream, want, {chunk});
+    ExpectOutput(stream, want, {255, 256, 257, 4093, 28672});
+}
+
+/* After the final block, whole bytes the decoder holds are given back: with other data behind
+   the stream (as the next record follows an entry's data), the bytes the stream took are exactly
+   its own, whichever path ended it (the fast loop, with data behind it in hand, or the careful
+   path) and wherever the input's pieces end. */
+TEST(InflateFastLoop, GivesBackTheBytesAfterTheStream)
+{
+    Bytes longWant;
+    Bytes text = MakeData(17, 60000, 0);
+    const struct {
+        const char *what;
+        Bytes stream;
+    } cases[] = {
+        {"long codes", LongCodeStream(&longWant)},
+        {"zlib level 6", ZlibDeflate(text, 6, Z_DEFAULT_STRATEGY)},
+        {"zlib fixed", ZlibDeflate(text, 9, Z_FIXED)},
+        {"stored", ZlibDeflate(text, 0, Z_DEFAULT_STRATEGY)},
+    };
+    for (const auto &c : cases) {
+        for (size_t behind : {(size_t)0, (size_t)1, (size_t)7, (size_t)8, (size_t)100}) {
+            Bytes s = c.stream;
+            s.insert(s.end(), behind, 0x50);
+            for (size_t chunk : {(size_t)1, (size_t)5, (size_t)19, (size_t)20, (size_t)21, (size_t)28672}) {
+                SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(behind) + " bytes behind, chunk " +
+                             std::to_string(chunk));
+                InflateRun r = RunInflate(s, chunk);
+                ASSERT_EQ(0, r.result);
+                EXPECT_EQ(c.stream.size(), r.bytesUsed);
+            }
+        }
+    }
+}
+
 #ifdef TK_HAVE_LIBDEFLATE
 /* libdeflate makes different choices (longer matches, other block splits): every level, each
    stream checked against zlib's output as well. */
