@@ -6,14 +6,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/xvfb.sh
 . scripts/wine-prefix.sh
-# Two prefixes, each with a server of its own: the main one, and the registry prefix of the tests
-# that change the registry, atoms or DACLs (tests/CMakeLists.txt). Both are prepared at once.
-export TK_WINEPREFIX_TO_STOP="$PWD/build/win32/wineprefix $PWD/build/win32/wineprefix-registry"
+# Three prefixes, each with a server of its own: the main one, the runs prefix of more whole runs,
+# and the registry prefix of the tests that change the registry, atoms or DACLs
+# (tests/CMakeLists.txt). They are prepared at once.
+others="$PWD/build/win32/wineprefix-runs $PWD/build/win32/wineprefix-registry"
+export TK_WINEPREFIX_TO_STOP="$PWD/build/win32/wineprefix $others"
 start_xvfb
-( tk_prepare_test_prefix "$PWD/build/win32" "$PWD/build/win32/wineprefix-registry" ) &
-registry_prepared=$!
+prepared=()
+for prefix in $others; do
+  ( tk_prepare_test_prefix "$PWD/build/win32" "$prefix" ) &
+  prepared+=($!)
+done
 tk_prepare_test_prefix "$PWD/build/win32"
-wait $registry_prepared
+wait "${prepared[@]}"
 jobs=$(nproc)
 status=0
 # Twice as many Win32 tests as processors: many of them wait on a dialog, a box or another program
