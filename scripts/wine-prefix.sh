@@ -88,4 +88,16 @@ tk_prepare_test_prefix() {
   tk_prepare_prefix "$prefix" "z=" "b=$1" "m=$drives/m" \
     "n=$drives/n=TARVIK81R" "o=$drives/o=tarvikR" "p=$drives/p=TarViK SR1 R" "q=$drives/q=TARVIK" \
     "r=$drives/r=TARVIK8r" "s=$drives/s=TARVI81R" "t=$drives/t=R" "u=$drives/u=XTARVIKR" "v=$drives/v=TARVIKコ"
+  # The default desktop's process, started now with no caller's handles or output and kept until
+  # the server ends: started by a test's first window, it would hold that test's handles, and the
+  # pipe ctest reads its output from, for as long as other tests keep the desktop in use.
+  if [ -f "$1/bin/indesktop.exe" ]; then
+    rm -f "$prefix/drive_c/tk_desktop_ready"
+    wine "$1/bin/indesktop.exe" --hold 'C:\tk_desktop_ready' </dev/null >/dev/null 2>&1 &
+    local waited
+    for waited in $(seq 200); do
+      [ -e "$prefix/drive_c/tk_desktop_ready" ] && break
+      sleep 0.05
+    done
+  fi
 }

@@ -1,3 +1,7 @@
+// indesktop --hold READY: starts the process of the desktop it runs on (the prefix's default
+// desktop) with NUL for its standard handles, makes the file READY, and keeps the desktop in use
+// until the prefix's server ends, so that no test process starts it and has its handles held
+// (scripts/wine-prefix.sh starts it).
 // indesktop PROGRAM [ARGUMENTS...]: runs a test program in a Wine virtual desktop of its own and
 // ends with its exit code. Each virtual desktop keeps its own foreground window and focus, so
 // tests that show windows or depend on the focus run side by side without taking it from each
@@ -64,6 +68,23 @@ void StartDesktopProcess(const char *name)
     GetDesktopWindow();
 }
 
+// The default desktop's process, started by asking for the desktop window while this process's
+// standard handles are NUL (Wine gives the desktop's process the handles of the process that asks).
+void HoldDefaultDesktop(const char *ready)
+{
+    static const DWORD kinds[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    for (DWORD kind : kinds)
+        SetStdHandle(kind, nul);
+    GetDesktopWindow();
+    HANDLE file = CreateFileA(ready, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    for (;;)
+        Sleep(INFINITE);
+}
+
 // One argument quoted as the C runtime reads it back.
 void AppendArgument(std::string &line, const std::string &argument)
 {
@@ -92,9 +113,11 @@ void AppendArgument(std::string &line, const std::string &argument)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: indesktop PROGRAM [ARGUMENTS...]\n");
+        fprintf(stderr, "usage: indesktop --hold READY | PROGRAM [ARGUMENTS...]\n");
         return 125;
     }
+    if (lstrcmpA(argv[1], "--hold") == 0 && argc == 3)
+        HoldDefaultDesktop(argv[2]);
     char name[32];
     wsprintfA(name, "tktest%lu", GetCurrentProcessId());
     HKEY desktops;
