@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/dialog_driver.h"
+#include "tests/support/host_program.h"
 #include "tests/support/msgbox_recorder.h"
 
 TEST(MessageBoxRecorder, AnUnexpectedBoxFailsTheTestAndIsClosed)
@@ -63,4 +64,25 @@ TEST(DialogDriver, DrivesAModalDialogFromInsideItsLoop)
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].owner, nullptr) << "the dialog owns the box it shows";
+}
+
+// The test prefix has no drive onto the machine's root, so a faulty build under test cannot write
+// outside the build tree; the build tree is drive B:, whose bin folder holds this executable.
+TEST(TestPrefix, NoDriveLeadsToTheMachinesRoot)
+{
+    DWORD drives = GetLogicalDrives();
+    ASSERT_NE(drives, 0u);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (!(drives & (1u << (letter - 'A'))))
+            continue;
+        std::string root = std::string(1, letter) + ":\\";
+        SCOPED_TRACE(root);
+        std::string unixRoot = UnixPath(root);
+        while (unixRoot.size() > 1 && unixRoot.back() == '/')
+            unixRoot.pop_back();
+        EXPECT_NE(unixRoot, "/");
+    }
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    EXPECT_EQ(std::string(exe).rfind("B:\\bin\\", 0), 0u) << exe;
 }
