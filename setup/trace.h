@@ -10,12 +10,16 @@ void Trace(const char *format, ...);
 typedef void (*TraceHook)(const char *line);
 void SetTraceHook(TraceHook hook);
 
-// Opens the file at path (absolute) for appending as the log sink: each trace line is written
-// and flushed at once, a line break inside it written as the two characters "\n", so that one
-// trace line is one log line ending in CR LF. Replaces a log opened before; the log is closed at
+// Opens the file at path (absolute) for appending as the log sink: each trace line is written at
+// once, with one WriteFile, after the local time "hh:mm:ss.mmm ", a line break inside it written
+// as the two characters "\n", so that one trace line is one log line ending in CR LF. Replaces a log opened before; the log is closed at
 // process exit. Returns 0, leaving no log set, when the file cannot be opened or its last
 // component names a device (the engine's IsDeviceName).
 int OpenTraceLog(const char *path);
 void CloseTraceLog();
+
+// Makes what the log holds so far durable: called after the log's head, each message box and the
+// result line, the points a reader of a killed run's log needs.
+void FlushTraceLog();
 
 #endif

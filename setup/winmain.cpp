@@ -16,6 +16,7 @@
 #include "progress/progress_dlg.h"
 #include "setup/exit_codes.h"
 #include "setup/handoff.h"
+#include "setup/log_head.h"
 #include "setup/run.h"
 #include "setup/setup_state.h"
 #include "setup/single_run.h"
@@ -146,7 +147,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     silentRun = switches.silent;
     int logOpen = switches.logFile[0] && OpenTraceLog(switches.logFile);
     TraceTime("Setup started at");
-    Trace("Command line: %s", commandLine ? commandLine : "");
+    TraceLogHead(instance, commandLine);
     SetSilentBoxes(silentRun);
     if (silentRun) {
         Trace("Silent run");

@@ -109,6 +109,8 @@ TEST(SilentRun, InstallsIntoTheFolderOfD_WithoutAWindowAndExitsWith0)
     SCOPED_TRACE(Joined(lines));
     EXPECT_TRUE(HasLine(lines, "Setup started at 2"));
     ExpectInOrder(lines, {
+        // The head: which setup, on which system, by whom, from where, with which line.
+        "Setup version: " TK_PRODUCT_VERSION,
         "Command line: " + line,
         "Silent run",
         "Setup has been started",
