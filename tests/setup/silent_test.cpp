@@ -319,18 +319,23 @@ TEST(SilentRun, EachKindOfEndHasItsCode)
     }
 }
 
-// With /S, a wrong line ends the run at once with 1639 and the reason in the log; nothing is made,
-// not even the log when it cannot be.
+// With /S, a wrong line ends the run at once with 1639 and the reason in the log, in words that say
+// what to do; the log is found wherever /LOG= stands, so a line that goes wrong before it still
+// leaves one; nothing is made, not even the log when it cannot be.
 TEST(SilentRun, AWrongCommandLineEndsWith1639AndChangesNothing)
 {
     static const struct {
         const char *name;
-        const char *switches;  // before /LOG, which names the log; "NOLOG" for a log that cannot be made
+        const char *switches;  // LOG stands for /LOG= (put first without it); "NOLOG" for a log that cannot be made
         const char *reason;
     } cases[] = {
-        {"an unknown switch", "/S /Quiet", "Command line error: unknown switch: /Quiet"},
-        {"an unquoted folder with a space", "/S /D=FOLDER\\Program Files\\Tarvik",
-         "Command line error: text after the switches does not begin with -argv0: Files\\Tarvik"},
+        {"an unknown switch", "/S /Quiet", "Command line error: unknown switch: /Quiet (SETUP.EXE /? lists the switches)"},
+        {"an unquoted folder with a space before /LOG=", "/S /D=FOLDER\\My Apps LOG",
+         "Command line error: the folder after /D= holds a space before: Apps: put it in double quotes, or give /D= last"},
+        {"/D without its equals sign", "/S /D FOLDER LOG",
+         "Command line error: the switch takes its value after an equals sign: /D (as in /D=FOLDER or /LOG=FILE)"},
+        {"a word that is no switch", "/VERYSILENT stray",
+         "Command line error: this is neither a switch nor -argv0 FILE: stray (a value with a space needs double quotes)"},
         {"a missing value", "/S /D=", "Command line error: the switch needs a value: /D="},
         {"a log that cannot be created", "NOLOG", ""},
     };
@@ -346,7 +351,11 @@ TEST(SilentRun, AWrongCommandLineEndsWith1639AndChangesNothing)
             size_t folder = line.find("FOLDER");
             if (folder != std::string::npos)
                 line.replace(folder, 6, medium.folder / "x");
-            line = "/LOG=\"" + log + "\" " + line;
+            size_t at = line.find(" LOG");
+            if (at != std::string::npos)
+                line.replace(at + 1, 3, "/LOG=\"" + log + "\"");
+            else
+                line = "/LOG=\"" + log + "\" " + line;
         }
         std::vector<std::string> lines = RunWithoutWindows(medium, line, 1639, c.reason[0] ? log : "");
         EXPECT_FALSE(Exists(medium.folder / "x")) << "a folder was created";
@@ -357,6 +366,51 @@ TEST(SilentRun, AWrongCommandLineEndsWith1639AndChangesNothing)
             EXPECT_TRUE(HasLine(lines, c.reason));
             EXPECT_TRUE(HasLine(lines, "Exit code: 1639"));
             EXPECT_FALSE(HasLine(lines, "Setup has been started")) << "the run went on";
+        }
+    }
+}
+
+// Every form of the switches an administrator may type installs silently, as its own process: the
+// program's own, the names other installers use, an unquoted folder with spaces given last, and
+// /LOG= before or after the rest; /HELP with a silent switch writes the switches to the log.
+TEST(SilentRun, EverySwitchFormInstallsSilently)
+{
+    static const struct {
+        const char *line;  // TARGET: the folder, unquoted; LOGFILE: the log's path, quoted
+        bool installs;
+    } cases[] = {
+        {"/S /D=\"TARGET\" /LOG=LOGFILE", true},
+        {"/s /log=LOGFILE /d=\"TARGET\" -argv0 D:\\kit\\setup.ins", true},
+        {"/SILENT /D=\"TARGET\" /LOG=LOGFILE", true},
+        {"/VERYSILENT /SUPPRESSMSGBOXES /DIR=\"TARGET\" /NORESTART /LOG=LOGFILE", true},
+        {"/VerySilent /NoRestart /LOG=LOGFILE /Dir=TARGET", true},
+        {"/S /LOG=LOGFILE /D=TARGET   ", true},
+        {"/NORESTART /S /SUPPRESSMSGBOXES /LOG=LOGFILE /D=TARGET", true},
+        {"/VERYSILENT /HELP /LOG=LOGFILE", false},
+        {"/SILENT /? /LOG=LOGFILE", false},
+    };
+    for (const auto &c : cases) {
+        Medium medium("product-ok");
+        MainProgramRecord record;
+        std::string target = medium.folder / "Program Files\\Tarvik Apps";
+        std::string log = medium.folder / "setup.log";
+        std::string line = c.line;
+        size_t at = line.find("TARGET");
+        if (at != std::string::npos)
+            line.replace(at, 6, target);
+        line.replace(line.find("LOGFILE"), 7, "\"" + log + "\"");
+        SCOPED_TRACE(line);
+        std::vector<std::string> lines = RunWithoutWindows(medium, line, 0, log);
+        SCOPED_TRACE(Joined(lines));
+        EXPECT_TRUE(HasLine(lines, "Silent run"));
+        EXPECT_FALSE(HasLine(lines, "Command line error"));
+        EXPECT_TRUE(HasLine(lines, "Exit code: 0"));
+        EXPECT_EQ(Exists(target + "\\TARVIK32.EXE"), c.installs);
+        if (c.installs) {
+            ExpectInOrder(lines, {"Install folder from the command line: " + target, "Install folder: " + target});
+            EXPECT_NE(record.Wait(), "") << "the main program was not started";
+        } else {
+            EXPECT_TRUE(HasLine(lines, "Message box id: 1095, buttons: OK"));
         }
     }
 }
@@ -469,6 +523,14 @@ TEST(SetupUsage, ShowsTheSwitchesInABoxOrWithSInTheLog)
         ASSERT_TRUE(box.isMessageBox);
         EXPECT_EQ(box.text.rfind("SETUP.EXE [/S] [/D=FOLDER] [/LOG=FILE] [/?] [-argv0 FILE]\n\n/S\t", 0), 0u) << box.text;
         EXPECT_NE(box.text.find("SETUP.EXE /S /D=\"C:\\Apps\\Tarvik\" /LOG=C:\\setup.log"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("\n/D=FOLDER\tinstall into FOLDER instead of the suggested folder; quote it when it "
+                                "holds a space, or give /D= last\n"),
+                  std::string::npos)
+            << box.text;
+        EXPECT_NE(box.text.find("Also accepted: /SILENT and /VERYSILENT as /S, /DIR= as /D=, /HELP as /?; "
+                                "/SUPPRESSMSGBOXES, /NORESTART"),
+                  std::string::npos)
+            << box.text;
         EXPECT_EQ(box.caption, "Tarvik Setup");
         EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
         setup.Press(box.window, IDOK);
@@ -506,7 +568,7 @@ TEST(SetupUsage, AnInteractiveRunTakesDIntoTheFieldAndExitsWith0)
     EXPECT_NE(record.Wait(), "") << "the main program was not started";
     std::vector<std::string> lines = LogLines(log);
     SCOPED_TRACE(Joined(lines));
-    EXPECT_TRUE(HasLine(lines, "Command line error: unknown switch: /Unknown (passed over)"));
+    EXPECT_TRUE(HasLine(lines, "Command line error: unknown switch: /Unknown (SETUP.EXE /? lists the switches) (passed over)"));
     ExpectInOrder(lines, {"Displaying Welcome Dialog", "Install folder: " + target, "Exit code: 0"});
 }
 
