@@ -9,6 +9,7 @@
 #include "common/window_messages.h"
 #include "progress/progress_dlg.h"
 #include "res/dialog.h"
+#include "setup/trace.h"
 #include "setup/setup_state.h"
 
 const CompanionFile CompanionFiles[] = {
@@ -99,6 +100,7 @@ int CopyFileWithProgress(const char *source, const char *destination)
             ReportCopied(count);
             if (count < COPY_CHUNK_BYTES || setupState.cancelRequested) {
                 StampFile(output);
+                TraceFileWritten(destination, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(output)));
                 result = 0;
                 break;
             }

@@ -63,6 +63,32 @@ const struct {
 };
 }  // namespace
 
+namespace {
+const struct {
+    int code;
+    const char *meaning;
+} CodeMeanings[] = {
+    {EXIT_INSTALLED, "installed and the main program started"},
+    {EXIT_ANSWER_STOPPED, "an answer stopped the run"},
+    {EXIT_FATAL, "a fatal failure"},
+    {EXIT_IN_USE, "another setup, the product or one of its files is in use"},
+    {EXIT_MEDIUM_DAMAGED, "the medium is damaged"},
+    {EXIT_SYSTEM_REFUSED, "the system or the user's rights are refused"},
+    {EXIT_BAD_COMMAND_LINE, "the command line is wrong"},
+    {EXIT_FOLDER_REFUSED, "the folder is refused"},
+    {EXIT_DISK_FULL, "the disk is full or a write failed"},
+    {EXIT_NOT_STARTED, "installed, but the main program not started"},
+};
+}  // namespace
+
+const char *DescribeExitCode(int code)
+{
+    for (const auto &meaning : CodeMeanings)
+        if (meaning.code == code)
+            return meaning.meaning;
+    return "an end of no known kind";
+}
+
 int ExitCodeForEnd(UINT lastBoxId)
 {
     for (const auto &end : EndCodes)

@@ -21,4 +21,7 @@
 // The exit code of a run that ended after the message lastBoxId (LastBoxId), other than by success.
 int ExitCodeForEnd(UINT lastBoxId);
 
+// What an exit code means, in a few words for the log's result line ("the medium is damaged").
+const char *DescribeExitCode(int code);
+
 #endif

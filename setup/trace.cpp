@@ -80,6 +80,11 @@ static void WriteLogLine(const char *line)
     WriteFile(traceLog, text, length, &written, NULL);
 }
 
+void TraceFileWritten(const char *path, HANDLE file)
+{
+    Trace("File written: %s (%lu bytes)", path, GetFileSize(file, NULL));
+}
+
 void Trace(const char *format, ...)
 {
     if (!traceHook && traceLog == INVALID_HANDLE_VALUE)

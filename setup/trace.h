@@ -2,6 +2,8 @@
 #ifndef TK_TRACE_H
 #define TK_TRACE_H
 
+#include <windows.h>
+
 // Formats like wsprintfA (at most 1,023 characters) and hands the line to each sink that is set:
 // the hook of a test, and the log file of /LOG=FILE. With neither set it does nothing.
 void Trace(const char *format, ...);
@@ -21,5 +23,9 @@ void CloseTraceLog();
 // Makes what the log holds so far durable: called after the log's head, each message box and the
 // result line, the points a reader of a killed run's log needs.
 void FlushTraceLog();
+
+// The log's line for a file the run has written: "File written: PATH (N bytes)", the size read
+// from the open handle.
+void TraceFileWritten(const char *path, HANDLE file);
 
 #endif

@@ -144,6 +144,7 @@ int WriteStubFile()
     // In Win32 the HFILE of _lcreat is the file's handle.
     HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
     SetFileTime(handle, &setupState.setupFileTime, &setupState.setupFileTime, &setupState.setupFileTime);
+    TraceFileWritten(path, handle);
     _lclose(file);
     return 1;
 }

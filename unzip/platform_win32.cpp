@@ -10,6 +10,7 @@
 #include "common/window_messages.h"
 #include "progress/progress_dlg.h"
 #include "setup/setup_state.h"
+#include "setup/trace.h"
 #include "unzip/unzip_state.h"
 
 static_assert(UNZIP_PROGRESS_STEP == METER_UNIT_BYTES, "the engine reports in the meter's unit");
@@ -64,7 +65,10 @@ void PlatformSetFileTime(PlatformFile file, uint16_t dosDate, uint16_t dosTime)
     DosDateTimeToFileTime(dosDate, dosTime, &local);
     LocalFileTimeToFileTime(&local, &utc);
     // An HFILE of the _l* family is the file's handle.
-    SetFileTime(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)), NULL, NULL, &utc);
+    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
+    SetFileTime(handle, NULL, NULL, &utc);
+    // The entry's data is all written when its time is set.
+    TraceFileWritten(unzipState.outputName, handle);
 }
 
 void PlatformAnsiToOem(char *text)

@@ -129,6 +129,15 @@ TEST(SilentRun, InstallsIntoTheFolderOfD_WithoutAWindowAndExitsWith0)
     });
     EXPECT_TRUE(HasLine(lines, "Setup ended at 2"));
     EXPECT_FALSE(HasLine(lines, "Message box")) << "a run that succeeds meets no box";
+    // A line per file written, with its size.
+    for (const char *name : {"tarvik32.ex_", "manual.txt", "README.TXT", "ORDER.TXT", "TKSHLSTB.DLL"}) {
+        std::string path = target + "\\" + name;
+        std::string final = std::string(name) == "tarvik32.ex_" ? target + "\\TARVIK32.EXE" : path;
+        EXPECT_TRUE(HasLine(lines, "File written: " + path + " (" + std::to_string(ReadFileBytes(final).size()) + " bytes)"))
+            << name;
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Result: 0, installed and the main program started");
 }
 
 // Each refusal ends the run with its code, its message and the answer taken in the log, the
