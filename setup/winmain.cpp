@@ -160,10 +160,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     if (silentRun) {
         Trace("Silent run");
         if (switches.logFile[0] && !logOpen) {
-            char cause[TK_PATH_CHARS + 32];
-            wsprintfA(cause, "the log cannot be opened: %s", switches.logFile);
-            Trace("%s", cause);
-            return EndRun(EXIT_BAD_COMMAND_LINE, cause);
+            return EndRun(EXIT_LOG_NOT_OPENED, switches.logFile);
         }
         if (switches.error[0] && !switches.showUsage) {
             Trace("%s", switches.error);

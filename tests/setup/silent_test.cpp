@@ -285,11 +285,13 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
 
 // The ends that the refusals above do not meet, each with its row of the exit-code table: a main
 // program that does not start (the product's is a line of text), a folder that cannot be created
-// (below a file), a refused Windows (Wine reporting NT 3.51 to SETUP.EXE) and a user without write
-// rights under the class registry (its CLSID key read-only).
+// (below a file), a refused Windows (Wine reporting NT 3.51 to SETUP.EXE), a user without write
+// rights under the class registry (its CLSID key read-only), and an entry that cannot be created,
+// classed by its system error: a folder of the entry's name refuses the create with access denied,
+// the folder's fault.
 TEST(SilentRun, EachKindOfEndHasItsCode)
 {
-    enum Condition { Installed, FolderBelowAFile, OldWindows, LimitedRights };
+    enum Condition { Installed, FolderBelowAFile, OldWindows, LimitedRights, EntryNameIsAFolder };
     static const struct {
         const char *name;
         Condition condition;
@@ -300,6 +302,7 @@ TEST(SilentRun, EachKindOfEndHasItsCode)
         {"a folder that cannot be created", FolderBelowAFile, 267, "Message box id: 1004, buttons: OK"},
         {"a refused Windows", OldWindows, 1625, "Message box id: 1052, buttons: OK"},
         {"limited rights", LimitedRights, 1625, "Message box id: 1057, buttons: OK"},
+        {"a folder where an entry goes", EntryNameIsAFolder, 267, "Message box id: 1030, buttons: OK"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,6 +312,10 @@ TEST(SilentRun, EachKindOfEndHasItsCode)
         SavedRegistryValue version(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\SETUP.EXE", "Version");
         if (c.condition == OldWindows) {
             ASSERT_TRUE(version.Set("nt351"));
+        }
+        if (c.condition == EntryNameIsAFolder) {
+            ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+            ASSERT_TRUE(CreateDirectoryA((target + "\\manual.txt").c_str(), nullptr));
         }
         std::unique_ptr<NarrowedKeyDacl> readOnly;
         if (c.condition == LimitedRights) {
@@ -330,7 +337,7 @@ TEST(SilentRun, EachKindOfEndHasItsCode)
 
 // With /S, a wrong line ends the run at once with 1639 and the reason in the log, in words that say
 // what to do; the log is found wherever /LOG= stands, so a line that goes wrong before it still
-// leaves one; nothing is made, not even the log when it cannot be.
+// leaves one; nothing is made, not even the log when it cannot be (1622).
 TEST(SilentRun, AWrongCommandLineEndsWith1639AndChangesNothing)
 {
     static const struct {
@@ -366,7 +373,8 @@ TEST(SilentRun, AWrongCommandLineEndsWith1639AndChangesNothing)
             else
                 line = "/LOG=\"" + log + "\" " + line;
         }
-        std::vector<std::string> lines = RunWithoutWindows(medium, line, 1639, c.reason[0] ? log : "");
+        // A log that cannot be opened has a code of its own.
+        std::vector<std::string> lines = RunWithoutWindows(medium, line, c.reason[0] ? 1639 : 1622, c.reason[0] ? log : "");
         EXPECT_FALSE(Exists(medium.folder / "x")) << "a folder was created";
         EXPECT_FALSE(Exists(medium.folder / "target")) << "a folder was created";
         EXPECT_FALSE(Exists(medium.folder / "no folder")) << "the log's folder was created";
@@ -426,7 +434,7 @@ TEST(SilentRun, EverySwitchFormInstallsSilently)
 
 // A log that names a device: NUL (in any case, with an extension, in a folder) is no log and the run
 // installs; any other device name is a log that cannot be opened, which ends a silent run with
-// 1639 before anything is made, and nothing reaches the port (the test prefix's COM1, and AUX with
+// 1622 before anything is made, and nothing reaches the port (the test prefix's COM1, and AUX with
 // it, is the plain file C:\com1.dev).
 TEST(SilentRun, ALogNamedByADeviceIsNoLogOrOneThatCannotBeOpened)
 {
@@ -434,7 +442,7 @@ TEST(SilentRun, ALogNamedByADeviceIsNoLogOrOneThatCannotBeOpened)
         const char *log;  // FOLDER\ stands for the medium's test folder
         long exitCode;
     } cases[] = {
-        {"NUL", 0}, {"FOLDER\\Nul.txt", 0}, {"COM1", 1639}, {"aux.log", 1639}, {"FOLDER\\com1.txt", 1639},
+        {"NUL", 0}, {"FOLDER\\Nul.txt", 0}, {"COM1", 1622}, {"aux.log", 1622}, {"FOLDER\\com1.txt", 1622},
     };
     const std::string port = "C:\\com1.dev";
     ASSERT_TRUE(Exists(port)) << "the test prefix leads COM1 to " << port;
