@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "common/names.h"
+#include "common/system_library.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
 
@@ -32,16 +33,23 @@ void ReadOwnVersion(HINSTANCE instance, char *text, int chars)
 // TokenElevation (20) of TOKEN_INFORMATION_CLASS; systems before Vista refuse the class.
 #define TOKEN_ELEVATION_CLASS 20
 
+typedef BOOL(WINAPI *OpenProcessTokenFn)(HANDLE, DWORD, HANDLE *);
+typedef BOOL(WINAPI *GetTokenInformationFn)(HANDLE, TOKEN_INFORMATION_CLASS, void *, DWORD, DWORD *);
+
 // "yes" or "no" from the process token, "not known" where the system cannot say (Windows 95 to
-// ME have no tokens; NT 4 to XP have no elevation).
+// ME have no tokens; NT 4 to XP have no elevation). The token calls are looked up at run time:
+// the advapi32 of Windows 95 need not export them.
 static const char *Elevation()
 {
+    HMODULE advapi = GetModuleHandleA("ADVAPI32.DLL");  // imported statically, so loaded
+    OpenProcessTokenFn openToken = LibraryEntry<OpenProcessTokenFn>(advapi, "OpenProcessToken");
+    GetTokenInformationFn tokenInformation = LibraryEntry<GetTokenInformationFn>(advapi, "GetTokenInformation");
     HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    if (!openToken || !tokenInformation || !openToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return "not known";
     DWORD elevated = 0, size = 0;
-    BOOL known = GetTokenInformation(token, (TOKEN_INFORMATION_CLASS)TOKEN_ELEVATION_CLASS, &elevated,
-                                     sizeof elevated, &size);
+    BOOL known = tokenInformation(token, (TOKEN_INFORMATION_CLASS)TOKEN_ELEVATION_CLASS, &elevated, sizeof elevated,
+                                  &size);
     CloseHandle(token);
     if (!known || size != sizeof elevated)
         return "not known";

@@ -82,7 +82,7 @@ static const char *ReadSwitchValue(const char *word, const char *p, char *value,
 static int SwitchFollows(const char *p)
 {
     for (; *p; ++p)
-        if ((*p == ' ' || *p == '\t') && (p[1] == '/' || _memicmp(p + 1, "-argv0", 6) == 0))
+        if ((*p == ' ' || *p == '\t') && (p[1] == '/' || _strnicmp(p + 1, "-argv0", 6) == 0))
             return 1;
     return 0;
 }
@@ -116,7 +116,7 @@ static const char *FindLogSwitch(const char *p)
     int quoted = 0, wordStart = 1;
     for (; *p; ++p) {
         if (wordStart && !quoted) {
-            if (_memicmp(p, "-argv0", 6) == 0)
+            if (_strnicmp(p, "-argv0", 6) == 0)
                 return NULL;
             if (_strnicmp(p, "/LOG=", 5) == 0)
                 return p;
