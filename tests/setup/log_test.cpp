@@ -16,14 +16,6 @@ namespace {
 const char closing1006[] = "Message box: The software has not been successfully installed.\\n"
                            "You must run Setup again before using the software.";
 
-bool HasLineStarting(const std::vector<std::string> &lines, const std::string &start)
-{
-    for (const std::string &l : lines)
-        if (l.rfind(start, 0) == 0)
-            return true;
-    return false;
-}
-
 int Count(const std::vector<std::string> &lines, const std::string &line)
 {
     int n = 0;
@@ -91,8 +83,8 @@ TEST(SetupLog, HoldsTheWholeRunWithEachBoxAndItsAnswer)
             "Command line: /LOG=run.log -argv0 D:\\kit\\setup.ins",
             "Setup has been started",
         });
-        EXPECT_TRUE(HasLineStarting(lines, "Windows version: "));
-        EXPECT_TRUE(HasLineStarting(lines, "User: "));
+        EXPECT_TRUE(HasLine(lines, "Windows version: "));
+        EXPECT_TRUE(HasLine(lines, "User: "));
         int elevation = Count(lines, "Elevated: yes") + Count(lines, "Elevated: no") + Count(lines, "Elevated: not known");
         EXPECT_EQ(elevation, 1) << "no line Elevated: yes, no or not known";
         // The file written before the damage was found (and removed after it), the error box marked, and last the result

@@ -78,6 +78,15 @@ struct MainProgramRecord {
     std::string Wait() const { return WaitForStandinRecord(path); }
 };
 
+// Whether one of the lines begins with start.
+inline bool HasLine(const std::vector<std::string> &lines, const std::string &start)
+{
+    for (const std::string &line : lines)
+        if (line.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
 // Whether a log line begins with the local time "hh:mm:ss.mmm " (a time of day that can be).
 inline bool HasLogTime(const std::string &line)
 {

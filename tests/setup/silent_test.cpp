@@ -75,13 +75,6 @@ std::vector<std::string> RunWithoutWindows(const Medium &medium, const std::stri
     return log.empty() ? std::vector<std::string>() : LogLines(log);
 }
 
-bool HasLine(const std::vector<std::string> &lines, const std::string &start)
-{
-    for (const std::string &line : lines)
-        if (line.rfind(start, 0) == 0)
-            return true;
-    return false;
-}
 }  // namespace
 
 // The same files as an interactive run, into a folder with spaces given quoted; no window of the
