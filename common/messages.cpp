@@ -21,6 +21,7 @@ void StartMessages(HINSTANCE module, const char *caption)
 
 static int silentBoxes;
 static UINT lastBoxId;
+static char lastBoxText[MESSAGE_BUFFER_CHARS];
 
 void SetSilentBoxes(int silent)
 {
@@ -30,6 +31,11 @@ void SetSilentBoxes(int silent)
 UINT LastBoxId()
 {
     return lastBoxId;
+}
+
+const char *LastBoxText()
+{
+    return lastBoxText;
 }
 
 // The buttons of each box type, and the answer a silent run takes: the one that changes nothing.
@@ -50,8 +56,10 @@ static const struct {
 
 int ShowMessageBox(HWND owner, UINT id, const char *text, const char *caption, UINT style)
 {
-    if (id != MSG_NOT_INSTALLED)
+    if (id != MSG_NOT_INSTALLED) {
         lastBoxId = id;
+        lstrcpynA(lastBoxText, text, MESSAGE_BUFFER_CHARS);
+    }
     // A box over the progress dialog finds the name of the file it is about on the name line.
     if (owner && owner == setupState.progressDialog)
         ShowPendingName(owner);
@@ -61,13 +69,22 @@ int ShowMessageBox(HWND owner, UINT id, const char *text, const char *caption, U
             type = i;
     Trace("Message box: %s", text);
     Trace("Message box id: %u, buttons: %s", id, BoxTypes[type].buttons);
+    // A reader of the log looks for these first.
+    if ((style & MB_ICONMASK) == MB_ICONERROR)
+        Trace("Message box icon: error");
+    else if ((style & MB_ICONMASK) == MB_ICONWARNING)
+        Trace("Message box icon: warning");
     if (silentBoxes) {
         Trace("Message box not shown (silent), answer taken: %s", BoxTypes[type].answerName);
         Trace("Message box answer: %d", BoxTypes[type].silentAnswer);
+        FlushTraceLog();
         return BoxTypes[type].silentAnswer;
     }
+    // Durable while the box waits: a run killed at a box leaves the box in its log.
+    FlushTraceLog();
     int answer = MessageBoxA(owner, text, caption, style);
     Trace("Message box answer: %d", answer);
+    FlushTraceLog();
     return answer;
 }
 

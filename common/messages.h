@@ -31,7 +31,9 @@ int ShowMessage(HWND owner, UINT id, UINT style, ...);
 int ShowLongMessage(HWND owner, UINT id, UINT style);
 
 // Every message box of the program is shown here, so that one place sees each box and its answer;
-// both go to the trace ("Message box: TEXT", its id and buttons, then "Message box answer: N").
+// both go to the trace ("Message box: TEXT", its id and buttons, "Message box icon: error" or
+// "warning" for those icons, then "Message box answer: N"); the log is flushed before the box shows
+// and after its answer.
 // id is the string id of the text (0 for a text of no id); it is kept for LastBoxId.
 int ShowMessageBox(HWND owner, UINT id, const char *text, const char *caption, UINT style);
 // ShowMessageBox for a text of no id.
@@ -43,5 +45,7 @@ void SetSilentBoxes(int silent);
 // The id of the last box given to ShowMessageBox other than the closing MSG_NOT_INSTALLED: the
 // message that ended the run. 0 before any box.
 UINT LastBoxId();
+// The text of that box; "" before any box.
+const char *LastBoxText();
 
 #endif

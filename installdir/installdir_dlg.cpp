@@ -121,6 +121,7 @@ INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
             break;
         case IDCANCEL:  // the Cancel button, Esc and the close box
             Trace("in IDCANCEL dialog");
+            setupState.folderDialogCancelled = 1;
             EndDialog(dialog, MSG_NOT_INSTALLED);
             break;
         case ID_DESTPATH:  // every notification of the edit field

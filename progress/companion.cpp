@@ -9,6 +9,8 @@
 #include "common/window_messages.h"
 #include "progress/progress_dlg.h"
 #include "res/dialog.h"
+#include "setup/exit_codes.h"
+#include "setup/trace.h"
 #include "setup/setup_state.h"
 
 const CompanionFile CompanionFiles[] = {
@@ -81,6 +83,7 @@ int CopyFileWithProgress(const char *source, const char *destination)
     char *buffer = block ? static_cast<char *>(GlobalLock(block)) : NULL;
     if (buffer) {
         output = _lcreat(destination, 0);
+        NoteFailedCall(output == HFILE_ERROR ? GetLastError() : 0);
         if (output == HFILE_ERROR)
             result = MSG_CANNOT_OPEN_FOR_WRITING;
         for (; output != HFILE_ERROR;) {
@@ -93,12 +96,14 @@ int CopyFileWithProgress(const char *source, const char *destination)
                 break;
             }
             if (_lwrite(output, buffer, count) != count) {
+                NoteFailedCall(GetLastError());
                 result = MSG_ERROR_WRITING;
                 break;
             }
             ReportCopied(count);
             if (count < COPY_CHUNK_BYTES || setupState.cancelRequested) {
                 StampFile(output);
+                TraceFileWritten(destination, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(output)));
                 result = 0;
                 break;
             }

@@ -12,13 +12,22 @@
 #define EXIT_IN_USE 1618             // the product, its shell extension or a product file in use: retry later
 #define EXIT_MEDIUM_DAMAGED 1620     // the medium is incomplete or damaged
 #define EXIT_SYSTEM_REFUSED 1625     // the system or the user's rights are refused
-#define EXIT_BAD_COMMAND_LINE 1639   // the command line is wrong, or its log cannot be created
+#define EXIT_LOG_NOT_OPENED 1622     // the log of /LOG= cannot be opened
+#define EXIT_BAD_COMMAND_LINE 1639   // the command line is wrong
 // Win32 codes where no installer code fits.
 #define EXIT_FOLDER_REFUSED 267      // ERROR_DIRECTORY: the folder is invalid or cannot be written
 #define EXIT_DISK_FULL 112           // ERROR_DISK_FULL: the disk is full or a write failed
 #define EXIT_NOT_STARTED 1627        // ERROR_FUNCTION_FAILED: installed, but the main program did not start
 
 // The exit code of a run that ended after the message lastBoxId (LastBoxId), other than by success.
+// A failed create or write is classed by the system error noted for it (NoteFailedCall).
 int ExitCodeForEnd(UINT lastBoxId);
+
+// Notes the system error of a create, write or move that failed (GetLastError right after it),
+// for the box that reports it; 0 clears it.
+void NoteFailedCall(DWORD error);
+
+// What an exit code means, in a few words for the log's result line ("the medium is damaged").
+const char *DescribeExitCode(int code);
 
 #endif

@@ -3,6 +3,7 @@
 #include <direct.h>
 
 #include "common/messages.h"
+#include "setup/exit_codes.h"
 #include "setup/handoff.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
@@ -36,9 +37,11 @@ int RenameFromUnderscore(const char *folderSlash, const char *finalName)
     int length = lstrlenA(extractedPath);
     if (length > 0)
         extractedPath[length - 1] = '_';
-    DeleteFileA(finalPath);  // there may be none, or it may be in use: the move tells
+    // There may be none, or it may be in use: the move tells, and the delete's error says why.
+    DWORD deleteError = DeleteFileA(finalPath) ? 0 : GetLastError();
     if (MoveFileA(extractedPath, finalPath))
         return 1;
+    NoteFailedCall(deleteError && deleteError != ERROR_FILE_NOT_FOUND ? deleteError : GetLastError());
     ShowMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, finalPath);
     DeleteFileA(extractedPath);
     return 0;

@@ -10,8 +10,10 @@
 #include "common/names.h"
 #include "unzip/unzip.h"
 
-// A log line: every character of a formatted trace line may double ("\n"), then CR LF.
-#define LOG_LINE_CHARS (2 * FORMATTED_BUFFER_CHARS + 2)
+// The local time that starts each log line: "hh:mm:ss.mmm ".
+#define LOG_TIME_CHARS 13
+// A log line: the time, every character of a formatted trace line may double ("\n"), then CR LF.
+#define LOG_LINE_CHARS (LOG_TIME_CHARS + 2 * FORMATTED_BUFFER_CHARS + 2)
 
 static TraceHook traceHook;
 static HANDLE traceLog = INVALID_HANDLE_VALUE;
@@ -50,10 +52,20 @@ int OpenTraceLog(const char *path)
     return 1;
 }
 
+void FlushTraceLog()
+{
+    if (traceLog != INVALID_HANDLE_VALUE)
+        FlushFileBuffers(traceLog);
+}
+
+// One WriteFile per line, so that a line is never interleaved with another writer's; no flush
+// here: a disk sync per line would cost more than the run's own writes (FlushTraceLog).
 static void WriteLogLine(const char *line)
 {
     char text[LOG_LINE_CHARS];
-    DWORD length = 0;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    DWORD length = wsprintfA(text, "%02u:%02u:%02u.%03u ", now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
     for (const char *p = line; *p; ++p) {
         if (*p == '\n') {
             text[length++] = '\\';
@@ -66,7 +78,11 @@ static void WriteLogLine(const char *line)
     text[length++] = '\n';
     DWORD written;
     WriteFile(traceLog, text, length, &written, NULL);
-    FlushFileBuffers(traceLog);
+}
+
+void TraceFileWritten(const char *path, HANDLE file)
+{
+    Trace("File written: %s (%lu bytes)", path, GetFileSize(file, NULL));
 }
 
 void Trace(const char *format, ...)

@@ -2,6 +2,8 @@
 #ifndef TK_TRACE_H
 #define TK_TRACE_H
 
+#include <windows.h>
+
 // Formats like wsprintfA (at most 1,023 characters) and hands the line to each sink that is set:
 // the hook of a test, and the log file of /LOG=FILE. With neither set it does nothing.
 void Trace(const char *format, ...);
@@ -10,12 +12,20 @@ void Trace(const char *format, ...);
 typedef void (*TraceHook)(const char *line);
 void SetTraceHook(TraceHook hook);
 
-// Opens the file at path (absolute) for appending as the log sink: each trace line is written
-// and flushed at once, a line break inside it written as the two characters "\n", so that one
-// trace line is one log line ending in CR LF. Replaces a log opened before; the log is closed at
+// Opens the file at path (absolute) for appending as the log sink: each trace line is written at
+// once, with one WriteFile, after the local time "hh:mm:ss.mmm ", a line break inside it written
+// as the two characters "\n", so that one trace line is one log line ending in CR LF. Replaces a log opened before; the log is closed at
 // process exit. Returns 0, leaving no log set, when the file cannot be opened or its last
 // component names a device (the engine's IsDeviceName).
 int OpenTraceLog(const char *path);
 void CloseTraceLog();
+
+// Makes what the log holds so far durable: called after the log's head, each message box and the
+// result line, the points a reader of a killed run's log needs.
+void FlushTraceLog();
+
+// The log's line for a file the run has written: "File written: PATH (N bytes)", the size read
+// from the open handle.
+void TraceFileWritten(const char *path, HANDLE file);
 
 #endif

@@ -16,6 +16,7 @@
 #include "progress/progress_dlg.h"
 #include "setup/exit_codes.h"
 #include "setup/handoff.h"
+#include "setup/log_head.h"
 #include "setup/run.h"
 #include "setup/setup_state.h"
 #include "setup/single_run.h"
@@ -95,21 +96,29 @@ static void TraceTime(const char *what)
           now.wSecond);
 }
 
-// The log ends with the exit code and the time; the run lets the next setup start.
-static int EndRun(int code)
+// The log ends with the exit code, the time and, last, the result: the code of the end's cause
+// (in an interactive run too, which still exits with 0), what it means and the text that caused
+// it. The run lets the next setup start.
+static int EndRun(int code, const char *cause, const char *meaning = NULL)
 {
     LetGoOfSetupMutex();
-    if (!silentRun)
-        code = 0;
-    Trace("Exit code: %d", code);
+    int exitCode = silentRun ? code : 0;
+    Trace("Exit code: %d", exitCode);
     TraceTime("Setup ended at");
-    return code;
+    if (!meaning)
+        meaning = DescribeExitCode(code);
+    if (cause && cause[0])
+        Trace("Result: %d, %s: %s", code, meaning, cause);
+    else
+        Trace("Result: %d, %s", code, meaning);
+    FlushTraceLog();
+    return exitCode;
 }
 
 // The run ended after a message: its code is the one of the message that ended it.
 static int EndAfterMessage()
 {
-    return EndRun(ExitCodeForEnd(LastBoxId()));
+    return EndRun(ExitCodeForEnd(LastBoxId()), LastBoxText());
 }
 
 // /?: the switches in a box, which a silent run writes to the log instead (a silent run shows
@@ -117,7 +126,7 @@ static int EndAfterMessage()
 static int ShowUsage()
 {
     ShowMessageBox(NULL, MSG_USAGE, LoadMessage(MSG_USAGE), setupState.caption, MB_OK | MB_ICONINFORMATION);
-    return EndRun(EXIT_INSTALLED);
+    return EndRun(EXIT_INSTALLED, NULL, "the switches shown, nothing installed");
 }
 
 // Step 11 of a silent run: the folder's acceptance and the shell-extension step without the
@@ -146,15 +155,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     silentRun = switches.silent;
     int logOpen = switches.logFile[0] && OpenTraceLog(switches.logFile);
     TraceTime("Setup started at");
-    Trace("Command line: %s", commandLine ? commandLine : "");
+    TraceLogHead(instance, commandLine);
     SetSilentBoxes(silentRun);
     if (silentRun) {
         Trace("Silent run");
-        if (switches.logFile[0] && !logOpen)
-            return EndRun(EXIT_BAD_COMMAND_LINE);
+        if (switches.logFile[0] && !logOpen) {
+            return EndRun(EXIT_LOG_NOT_OPENED, switches.logFile);
+        }
         if (switches.error[0] && !switches.showUsage) {
             Trace("%s", switches.error);
-            return EndRun(EXIT_BAD_COMMAND_LINE);
+            return EndRun(EXIT_BAD_COMMAND_LINE, switches.error);
         }
     } else if (switches.error[0]) {
         Trace("%s (passed over)", switches.error);
@@ -220,6 +230,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     // A dialog that cannot be created at all (-1) has accepted no folder: end as after a cancel.
     if (choice == MSG_NOT_INSTALLED || choice == -1) {
         ShowMessage(NULL, MSG_NOT_INSTALLED, MB_TASKMODAL | MB_ICONINFORMATION);
+        // The user's Cancel, whatever box the dialog showed before it; a silent run's refusal is
+        // the box that ended it.
+        if (setupState.folderDialogCancelled)
+            return EndRun(EXIT_ANSWER_STOPPED, "Cancel in the install-folder dialog");
         return EndAfterMessage();
     }
     if (choice == 0)
@@ -276,5 +290,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     }
     if (!LaunchMainProgram())
         return EndAfterMessage();
-    return EndRun(EXIT_INSTALLED);
+    return EndRun(EXIT_INSTALLED, NULL);
 }

@@ -7,6 +7,7 @@
 #include "common/system_library.h"
 #include "shellext/shellext_paths.h"
 #include "setup/setup_state.h"
+#include "setup/exit_codes.h"
 #include "setup/trace.h"
 
 const BYTE *stubData;
@@ -132,11 +133,13 @@ int WriteStubFile()
     wsprintfA(path, "%s%s", setupState.installDirSlash, STUB_FILE_NAME);
     Trace("Extracting stub DLL to %s", path);
     HFILE file = _lcreat(path, 0);
+    NoteFailedCall(file == HFILE_ERROR ? GetLastError() : 0);
     if (file == HFILE_ERROR) {
         Trace("Failed to create file for stub DLL.");
         return 0;
     }
     if (_lwrite(file, reinterpret_cast<LPCCH>(stubData), stubSize) != stubSize) {
+        NoteFailedCall(GetLastError());
         _lclose(file);
         Trace("Failed to write to file for stub DLL.");
         return 0;  // the partly written file stays; the next run replaces it
@@ -144,6 +147,7 @@ int WriteStubFile()
     // In Win32 the HFILE of _lcreat is the file's handle.
     HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
     SetFileTime(handle, &setupState.setupFileTime, &setupState.setupFileTime, &setupState.setupFileTime);
+    TraceFileWritten(path, handle);
     _lclose(file);
     return 1;
 }

@@ -9,7 +9,9 @@
 #include "common/messages.h"
 #include "common/window_messages.h"
 #include "progress/progress_dlg.h"
+#include "setup/exit_codes.h"
 #include "setup/setup_state.h"
+#include "setup/trace.h"
 #include "unzip/unzip_state.h"
 
 static_assert(UNZIP_PROGRESS_STEP == METER_UNIT_BYTES, "the engine reports in the meter's unit");
@@ -23,6 +25,7 @@ PlatformFile PlatformOpenRead(const char *path)
 PlatformFile PlatformCreate(const char *path)
 {
     HFILE file = _lcreat(path, 0);
+    NoteFailedCall(file == HFILE_ERROR ? GetLastError() : 0);
     return file == HFILE_ERROR ? PLATFORM_NO_FILE : file;
 }
 
@@ -33,7 +36,10 @@ int32_t PlatformRead(PlatformFile file, void *buffer, uint32_t count)
 
 int32_t PlatformWrite(PlatformFile file, const void *buffer, uint32_t count)
 {
-    return (int32_t)_lwrite(file, static_cast<LPCCH>(buffer), count);
+    UINT written = _lwrite(file, static_cast<LPCCH>(buffer), count);
+    if (written != count)
+        NoteFailedCall(GetLastError());
+    return (int32_t)written;
 }
 
 int32_t PlatformSeekCurrent(PlatformFile file, int32_t offset)
@@ -64,7 +70,10 @@ void PlatformSetFileTime(PlatformFile file, uint16_t dosDate, uint16_t dosTime)
     DosDateTimeToFileTime(dosDate, dosTime, &local);
     LocalFileTimeToFileTime(&local, &utc);
     // An HFILE of the _l* family is the file's handle.
-    SetFileTime(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)), NULL, NULL, &utc);
+    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
+    SetFileTime(handle, NULL, NULL, &utc);
+    // The entry's data is all written when its time is set.
+    TraceFileWritten(unzipState.outputName, handle);
 }
 
 void PlatformAnsiToOem(char *text)

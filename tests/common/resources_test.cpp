@@ -1,4 +1,4 @@
-// The built SETUP.EXE carries every string, the icon images and the manifest, read back from its resources.
+// The built SETUP.EXE carries every string, the icon images, the manifest and its version, read back from its resources.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +23,17 @@ std::string SetupExePath()
     GetModuleFileNameA(nullptr, exe, sizeof exe);
     std::string path = exe;
     return path.substr(0, path.find_last_of('\\') + 1) + "SETUP.EXE";
+}
+
+// A value of the version resource's English (US, code page 1252) string table, or "" without it.
+std::string VersionString(const std::string &block, const char *name)
+{
+    UINT length = 0;
+    char *value = nullptr;
+    std::string path = "\\StringFileInfo\\040904E4\\" + std::string(name);
+    if (!VerQueryValueA(block.data(), path.c_str(), reinterpret_cast<void **>(&value), &length) || !value)
+        return "";
+    return std::string(value, length && value[length - 1] == '\0' ? length - 1 : length);
 }
 
 class SetupResources : public testing::Test {
@@ -129,6 +140,81 @@ TEST_F(SetupResources, ManifestAsksForCommonControlsSix)
     EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
     EXPECT_NE(manifest.find("publicKeyToken=\"6595b64144ccf1df\""), std::string::npos);
     EXPECT_NE(manifest.find("processorArchitecture=\"x86\""), std::string::npos);
+}
+
+// Administrator rights asked for in the form every system reads (Wine reads the entry and ignores
+// it, so only the file can tell), the systems from Vista to the current one, no DPI awareness.
+TEST_F(SetupResources, TheManifestAsksForAdministratorsAndNamesEverySystemFromVista)
+{
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    ASSERT_NE(found, nullptr);
+    std::string manifest(static_cast<const char *>(LockResource(LoadResource(module, found))),
+                         SizeofResource(module, found));
+    auto element = [&](const std::string &start) {
+        size_t at = manifest.find(start);
+        return at == std::string::npos ? std::string() : manifest.substr(at, manifest.find('>', at) + 1 - at);
+    };
+    EXPECT_EQ(element("<trustInfo"), "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v2\">");
+    EXPECT_EQ(element("<requestedExecutionLevel"), "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>");
+    // The request must sit inside trustInfo/security/requestedPrivileges to be read at all.
+    size_t trust = manifest.find("<trustInfo"), security = manifest.find("<security>"),
+           privileges = manifest.find("<requestedPrivileges>"), level = manifest.find("<requestedExecutionLevel"),
+           trustEnd = manifest.find("</trustInfo>");
+    EXPECT_TRUE(trust < security && security < privileges && privileges < level && level < trustEnd);
+    EXPECT_EQ(element("<compatibility"), "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\">");
+    static const struct {
+        const char *system;
+        const char *id;
+    } systems[] = {
+        {"Vista", "{e2011457-1546-43c5-a5fe-008deee3d3f0}"},
+        {"7", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
+        {"8", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"},
+        {"8.1", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"},
+        {"10 and 11", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"},
+    };
+    size_t compatibility = manifest.find("<compatibility"), compatibilityEnd = manifest.find("</compatibility>");
+    for (const auto &s : systems) {
+        size_t at = manifest.find(std::string("<supportedOS Id=\"") + s.id + "\"/>");
+        EXPECT_TRUE(at != std::string::npos && at > compatibility && at < compatibilityEnd) << "Windows " << s.system;
+    }
+    EXPECT_EQ(manifest.find("dpiAware"), std::string::npos);
+    EXPECT_EQ(manifest.find("dpiAwareness"), std::string::npos);
+}
+
+// The version and company of the build settings, the fixed names, and the fixed record's numbers.
+TEST_F(SetupResources, TheVersionResourceNamesTheBuildsVersionAndCompany)
+{
+    std::string exe = SetupExePath();
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(exe.c_str(), &handle);
+    ASSERT_GT(size, 0u) << exe << " has no version resource";
+    std::string block(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoA(exe.c_str(), 0, size, &block[0]));
+    static const struct {
+        const char *name;
+        const char *value;
+    } values[] = {
+        {"CompanyName", TK_COMPANY},
+        {"FileDescription", "Tarvik Setup"},
+        {"FileVersion", TK_PRODUCT_VERSION},
+        {"ProductName", "Tarvik"},
+        {"ProductVersion", TK_PRODUCT_VERSION},
+        {"OriginalFilename", "SETUP.EXE"},
+    };
+    for (const auto &v : values)
+        EXPECT_EQ(VersionString(block, v.name), v.value) << v.name;
+
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void **>(&fixed), &length));
+    ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+    char text[64];
+    wsprintfA(text, "%u.%u.%u.%u", HIWORD(fixed->dwProductVersionMS), LOWORD(fixed->dwProductVersionMS),
+              HIWORD(fixed->dwProductVersionLS), LOWORD(fixed->dwProductVersionLS));
+    EXPECT_EQ(std::string(text), TK_PRODUCT_VERSION);
+    EXPECT_EQ(fixed->dwFileVersionMS, fixed->dwProductVersionMS);
+    EXPECT_EQ(fixed->dwFileVersionLS, fixed->dwProductVersionLS);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 }
 
 TEST(SetupExecutable, IsA32BitGuiProgramThatNeedsOnlySystemLibraries)

@@ -75,7 +75,31 @@ TEST(SetupLog, HoldsTheWholeRunWithEachBoxAndItsAnswer)
         setup.Press(box.window, IDOK);
         PressClosing1006(setup);
         EXPECT_EQ(setup.WaitExit(), 0);
-        ExpectInOrder(LogLines(log), {
+        std::vector<std::string> lines = LogLines(log);
+        // The head, before the first step.
+        ExpectInOrder(lines, {
+            "Setup version: " TK_PRODUCT_VERSION,
+            "Medium folder: " + medium.Path(),
+            "Command line: /LOG=run.log -argv0 D:\\kit\\setup.ins",
+            "Setup has been started",
+        });
+        EXPECT_TRUE(HasLine(lines, "Windows version: "));
+        EXPECT_TRUE(HasLine(lines, "User: "));
+        int elevation = Count(lines, "Elevated: yes") + Count(lines, "Elevated: no") + Count(lines, "Elevated: not known");
+        EXPECT_EQ(elevation, 1) << "no line Elevated: yes, no or not known";
+        // The file written before the damage was found (and removed after it), the error box marked, and last the result
+        // with the code and the text that caused it, although the run exits with 0.
+        ExpectInOrder(lines, {
+            "File written: " + target + "\\tarvik32.ex_ (" + std::to_string(ReadFileBytes(TestData("product-text\\tarvik32.ex_")).size()) + " bytes)",
+            damaged,
+            "Message box id: 1033, buttons: OK",
+            "Message box icon: error",
+            "Message box answer: 1",
+            "Exit code: 0",
+        });
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Result: 1620, the medium is damaged: " + damaged.substr(strlen("Message box: ")));
+        ExpectInOrder(lines, {
             "Setup has been started",
             "Setup install file is D:\\kit\\setup.ins",
             "Source Directory is: " + medium.Path(),
@@ -99,6 +123,7 @@ TEST(SetupLog, HoldsTheWholeRunWithEachBoxAndItsAnswer)
     EXPECT_EQ(Count(lines, "Did not find setup install file in arg list."), 1);
     EXPECT_EQ(Count(lines, "in IDCANCEL dialog"), 1);
     EXPECT_EQ(Count(lines, closing1006), 2);
+    EXPECT_EQ(lines.back(), "Result: 1602, an answer stopped the run: Cancel in the install-folder dialog");
 }
 
 // An interactive run goes on as without the switch when its log cannot be opened.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -76,7 +78,28 @@ struct MainProgramRecord {
     std::string Wait() const { return WaitForStandinRecord(path); }
 };
 
-// The log's lines; each must end in CR LF. Read beside the run, which keeps the log open for writing.
+// Whether one of the lines begins with start.
+inline bool HasLine(const std::vector<std::string> &lines, const std::string &start)
+{
+    for (const std::string &line : lines)
+        if (line.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+// Whether a log line begins with the local time "hh:mm:ss.mmm " (a time of day that can be).
+inline bool HasLogTime(const std::string &line)
+{
+    static const char pattern[] = "00:00:00.000 ";
+    if (line.size() < 13)
+        return false;
+    for (int i = 0; i < 13; ++i)
+        if (pattern[i] == '0' ? !isdigit(static_cast<unsigned char>(line[i])) : line[i] != pattern[i])
+            return false;
+    return atoi(line.c_str()) < 24 && atoi(line.c_str() + 3) < 60 && atoi(line.c_str() + 6) < 60;
+}
+
+// The log's lines after their time; each must begin with the time and end in CR LF. Read beside the run, which keeps the log open for writing.
 inline std::vector<std::string> LogLines(const std::string &path)
 {
     std::string bytes;
@@ -92,8 +115,11 @@ inline std::vector<std::string> LogLines(const std::string &path)
     }
     std::vector<std::string> lines;
     size_t start = 0;
-    for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(bytes.substr(start, end - start));
+    for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        std::string line = bytes.substr(start, end - start);
+        EXPECT_TRUE(HasLogTime(line)) << "no local time hh:mm:ss.mmm before: " << line;
+        lines.push_back(HasLogTime(line) ? line.substr(13) : line);
+    }
     EXPECT_EQ(start, bytes.size()) << "the log ends in a partial line";
     return lines;
 }

@@ -75,13 +75,6 @@ std::vector<std::string> RunWithoutWindows(const Medium &medium, const std::stri
     return log.empty() ? std::vector<std::string>() : LogLines(log);
 }
 
-bool HasLine(const std::vector<std::string> &lines, const std::string &start)
-{
-    for (const std::string &line : lines)
-        if (line.rfind(start, 0) == 0)
-            return true;
-    return false;
-}
 }  // namespace
 
 // The same files as an interactive run, into a folder with spaces given quoted; no window of the
@@ -109,6 +102,8 @@ TEST(SilentRun, InstallsIntoTheFolderOfD_WithoutAWindowAndExitsWith0)
     SCOPED_TRACE(Joined(lines));
     EXPECT_TRUE(HasLine(lines, "Setup started at 2"));
     ExpectInOrder(lines, {
+        // The head: which setup, on which system, by whom, from where, with which line.
+        "Setup version: " TK_PRODUCT_VERSION,
         "Command line: " + line,
         "Silent run",
         "Setup has been started",
@@ -127,6 +122,15 @@ TEST(SilentRun, InstallsIntoTheFolderOfD_WithoutAWindowAndExitsWith0)
     });
     EXPECT_TRUE(HasLine(lines, "Setup ended at 2"));
     EXPECT_FALSE(HasLine(lines, "Message box")) << "a run that succeeds meets no box";
+    // A line per file written, with its size.
+    for (const char *name : {"tarvik32.ex_", "manual.txt", "README.TXT", "ORDER.TXT", "TKSHLSTB.DLL"}) {
+        std::string path = target + "\\" + name;
+        std::string final = std::string(name) == "tarvik32.ex_" ? target + "\\TARVIK32.EXE" : path;
+        EXPECT_TRUE(HasLine(lines, "File written: " + path + " (" + std::to_string(ReadFileBytes(final).size()) + " bytes)"))
+            << name;
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Result: 0, installed and the main program started");
 }
 
 // Each refusal ends the run with its code, its message and the answer taken in the log, the
@@ -274,11 +278,13 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
 
 // The ends that the refusals above do not meet, each with its row of the exit-code table: a main
 // program that does not start (the product's is a line of text), a folder that cannot be created
-// (below a file), a refused Windows (Wine reporting NT 3.51 to SETUP.EXE) and a user without write
-// rights under the class registry (its CLSID key read-only).
+// (below a file), a refused Windows (Wine reporting NT 3.51 to SETUP.EXE), a user without write
+// rights under the class registry (its CLSID key read-only), and an entry that cannot be created,
+// classed by its system error: a folder of the entry's name refuses the create with access denied,
+// the folder's fault.
 TEST(SilentRun, EachKindOfEndHasItsCode)
 {
-    enum Condition { Installed, FolderBelowAFile, OldWindows, LimitedRights };
+    enum Condition { Installed, FolderBelowAFile, OldWindows, LimitedRights, EntryNameIsAFolder };
     static const struct {
         const char *name;
         Condition condition;
@@ -289,6 +295,7 @@ TEST(SilentRun, EachKindOfEndHasItsCode)
         {"a folder that cannot be created", FolderBelowAFile, 267, "Message box id: 1004, buttons: OK"},
         {"a refused Windows", OldWindows, 1625, "Message box id: 1052, buttons: OK"},
         {"limited rights", LimitedRights, 1625, "Message box id: 1057, buttons: OK"},
+        {"a folder where an entry goes", EntryNameIsAFolder, 267, "Message box id: 1030, buttons: OK"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,6 +305,10 @@ TEST(SilentRun, EachKindOfEndHasItsCode)
         SavedRegistryValue version(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\SETUP.EXE", "Version");
         if (c.condition == OldWindows) {
             ASSERT_TRUE(version.Set("nt351"));
+        }
+        if (c.condition == EntryNameIsAFolder) {
+            ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+            ASSERT_TRUE(CreateDirectoryA((target + "\\manual.txt").c_str(), nullptr));
         }
         std::unique_ptr<NarrowedKeyDacl> readOnly;
         if (c.condition == LimitedRights) {
@@ -317,18 +328,23 @@ TEST(SilentRun, EachKindOfEndHasItsCode)
     }
 }
 
-// With /S, a wrong line ends the run at once with 1639 and the reason in the log; nothing is made,
-// not even the log when it cannot be.
+// With /S, a wrong line ends the run at once with 1639 and the reason in the log, in words that say
+// what to do; the log is found wherever /LOG= stands, so a line that goes wrong before it still
+// leaves one; nothing is made, not even the log when it cannot be (1622).
 TEST(SilentRun, AWrongCommandLineEndsWith1639AndChangesNothing)
 {
     static const struct {
         const char *name;
-        const char *switches;  // before /LOG, which names the log; "NOLOG" for a log that cannot be made
+        const char *switches;  // LOG stands for /LOG= (put first without it); "NOLOG" for a log that cannot be made
         const char *reason;
     } cases[] = {
-        {"an unknown switch", "/S /Quiet", "Command line error: unknown switch: /Quiet"},
-        {"an unquoted folder with a space", "/S /D=FOLDER\\Program Files\\Tarvik",
-         "Command line error: text after the switches does not begin with -argv0: Files\\Tarvik"},
+        {"an unknown switch", "/S /Quiet", "Command line error: unknown switch: /Quiet (SETUP.EXE /? lists the switches)"},
+        {"an unquoted folder with a space before /LOG=", "/S /D=FOLDER\\My Apps LOG",
+         "Command line error: the folder after /D= holds a space before: Apps: put it in double quotes, or give /D= last"},
+        {"/D without its equals sign", "/S /D FOLDER LOG",
+         "Command line error: the switch takes its value after an equals sign: /D (as in /D=FOLDER or /LOG=FILE)"},
+        {"a word that is no switch", "/VERYSILENT stray",
+         "Command line error: this is neither a switch nor -argv0 FILE: stray (a value with a space needs double quotes)"},
         {"a missing value", "/S /D=", "Command line error: the switch needs a value: /D="},
         {"a log that cannot be created", "NOLOG", ""},
     };
@@ -344,9 +360,14 @@ TEST(SilentRun, AWrongCommandLineEndsWith1639AndChangesNothing)
             size_t folder = line.find("FOLDER");
             if (folder != std::string::npos)
                 line.replace(folder, 6, medium.folder / "x");
-            line = "/LOG=\"" + log + "\" " + line;
+            size_t at = line.find(" LOG");
+            if (at != std::string::npos)
+                line.replace(at + 1, 3, "/LOG=\"" + log + "\"");
+            else
+                line = "/LOG=\"" + log + "\" " + line;
         }
-        std::vector<std::string> lines = RunWithoutWindows(medium, line, 1639, c.reason[0] ? log : "");
+        // A log that cannot be opened has a code of its own.
+        std::vector<std::string> lines = RunWithoutWindows(medium, line, c.reason[0] ? 1639 : 1622, c.reason[0] ? log : "");
         EXPECT_FALSE(Exists(medium.folder / "x")) << "a folder was created";
         EXPECT_FALSE(Exists(medium.folder / "target")) << "a folder was created";
         EXPECT_FALSE(Exists(medium.folder / "no folder")) << "the log's folder was created";
@@ -359,9 +380,54 @@ TEST(SilentRun, AWrongCommandLineEndsWith1639AndChangesNothing)
     }
 }
 
+// Every form of the switches an administrator may type installs silently, as its own process: the
+// program's own, the names other installers use, an unquoted folder with spaces given last, and
+// /LOG= before or after the rest; /HELP with a silent switch writes the switches to the log.
+TEST(SilentRun, EverySwitchFormInstallsSilently)
+{
+    static const struct {
+        const char *line;  // TARGET: the folder, unquoted; LOGFILE: the log's path, quoted
+        bool installs;
+    } cases[] = {
+        {"/S /D=\"TARGET\" /LOG=LOGFILE", true},
+        {"/s /log=LOGFILE /d=\"TARGET\" -argv0 D:\\kit\\setup.ins", true},
+        {"/SILENT /D=\"TARGET\" /LOG=LOGFILE", true},
+        {"/VERYSILENT /SUPPRESSMSGBOXES /DIR=\"TARGET\" /NORESTART /LOG=LOGFILE", true},
+        {"/VerySilent /NoRestart /LOG=LOGFILE /Dir=TARGET", true},
+        {"/S /LOG=LOGFILE /D=TARGET   ", true},
+        {"/NORESTART /S /SUPPRESSMSGBOXES /LOG=LOGFILE /D=TARGET", true},
+        {"/VERYSILENT /HELP /LOG=LOGFILE", false},
+        {"/SILENT /? /LOG=LOGFILE", false},
+    };
+    for (const auto &c : cases) {
+        Medium medium("product-ok");
+        MainProgramRecord record;
+        std::string target = medium.folder / "Program Files\\Tarvik Apps";
+        std::string log = medium.folder / "setup.log";
+        std::string line = c.line;
+        size_t at = line.find("TARGET");
+        if (at != std::string::npos)
+            line.replace(at, 6, target);
+        line.replace(line.find("LOGFILE"), 7, "\"" + log + "\"");
+        SCOPED_TRACE(line);
+        std::vector<std::string> lines = RunWithoutWindows(medium, line, 0, log);
+        SCOPED_TRACE(Joined(lines));
+        EXPECT_TRUE(HasLine(lines, "Silent run"));
+        EXPECT_FALSE(HasLine(lines, "Command line error"));
+        EXPECT_TRUE(HasLine(lines, "Exit code: 0"));
+        EXPECT_EQ(Exists(target + "\\TARVIK32.EXE"), c.installs);
+        if (c.installs) {
+            ExpectInOrder(lines, {"Install folder from the command line: " + target, "Install folder: " + target});
+            EXPECT_NE(record.Wait(), "") << "the main program was not started";
+        } else {
+            EXPECT_TRUE(HasLine(lines, "Message box id: 1095, buttons: OK"));
+        }
+    }
+}
+
 // A log that names a device: NUL (in any case, with an extension, in a folder) is no log and the run
 // installs; any other device name is a log that cannot be opened, which ends a silent run with
-// 1639 before anything is made, and nothing reaches the port (the test prefix's COM1, and AUX with
+// 1622 before anything is made, and nothing reaches the port (the test prefix's COM1, and AUX with
 // it, is the plain file C:\com1.dev).
 TEST(SilentRun, ALogNamedByADeviceIsNoLogOrOneThatCannotBeOpened)
 {
@@ -369,7 +435,7 @@ TEST(SilentRun, ALogNamedByADeviceIsNoLogOrOneThatCannotBeOpened)
         const char *log;  // FOLDER\ stands for the medium's test folder
         long exitCode;
     } cases[] = {
-        {"NUL", 0}, {"FOLDER\\Nul.txt", 0}, {"COM1", 1639}, {"aux.log", 1639}, {"FOLDER\\com1.txt", 1639},
+        {"NUL", 0}, {"FOLDER\\Nul.txt", 0}, {"COM1", 1622}, {"aux.log", 1622}, {"FOLDER\\com1.txt", 1622},
     };
     const std::string port = "C:\\com1.dev";
     ASSERT_TRUE(Exists(port)) << "the test prefix leads COM1 to " << port;
@@ -467,6 +533,14 @@ TEST(SetupUsage, ShowsTheSwitchesInABoxOrWithSInTheLog)
         ASSERT_TRUE(box.isMessageBox);
         EXPECT_EQ(box.text.rfind("SETUP.EXE [/S] [/D=FOLDER] [/LOG=FILE] [/?] [-argv0 FILE]\n\n/S\t", 0), 0u) << box.text;
         EXPECT_NE(box.text.find("SETUP.EXE /S /D=\"C:\\Apps\\Tarvik\" /LOG=C:\\setup.log"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("\n/D=FOLDER\tinstall into FOLDER instead of the suggested folder; quote it when it "
+                                "holds a space, or give /D= last\n"),
+                  std::string::npos)
+            << box.text;
+        EXPECT_NE(box.text.find("Also accepted: /SILENT and /VERYSILENT as /S, /DIR= as /D=, /HELP as /?; "
+                                "/SUPPRESSMSGBOXES, /NORESTART"),
+                  std::string::npos)
+            << box.text;
         EXPECT_EQ(box.caption, "Tarvik Setup");
         EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
         setup.Press(box.window, IDOK);
@@ -504,7 +578,7 @@ TEST(SetupUsage, AnInteractiveRunTakesDIntoTheFieldAndExitsWith0)
     EXPECT_NE(record.Wait(), "") << "the main program was not started";
     std::vector<std::string> lines = LogLines(log);
     SCOPED_TRACE(Joined(lines));
-    EXPECT_TRUE(HasLine(lines, "Command line error: unknown switch: /Unknown (passed over)"));
+    EXPECT_TRUE(HasLine(lines, "Command line error: unknown switch: /Unknown (SETUP.EXE /? lists the switches) (passed over)"));
     ExpectInOrder(lines, {"Displaying Welcome Dialog", "Install folder: " + target, "Exit code: 0"});
 }
 
