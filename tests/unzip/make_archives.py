@@ -23,6 +23,7 @@ import random
 import shutil
 import subprocess
 import sys
+import struct
 import zipfile
 
 PASSWORD = "secret"
@@ -81,6 +82,53 @@ def python_archive(path, src, names, compression, level=None, stream=False, comm
                 z.comment = comment
 
 
+def passes_check_byte(path, password):
+    """True when the password passes the one-byte check of any encrypted entry of the archive.
+
+    About one wrong password in 256 passes the check of a given entry; zip draws each entry's
+    encryption header at random, so an archive is made again until a test's wrong password fails
+    at every entry, as the test expects."""
+    crc_table = [0] * 256
+    for n in range(256):
+        c = n
+        for _ in range(8):
+            c = (c >> 1) ^ 0xEDB88320 if c & 1 else c >> 1
+        crc_table[n] = c
+
+    def crc_byte(crc, b):
+        return crc_table[(crc ^ b) & 0xFF] ^ (crc >> 8)
+
+    with zipfile.ZipFile(path) as z, open(path, "rb") as raw:
+        for info in z.infolist():
+            if not info.flag_bits & 1:
+                continue
+            raw.seek(info.header_offset + 26)
+            name_length, extra_length = struct.unpack("<HH", raw.read(4))
+            raw.seek(info.header_offset + 30 + name_length + extra_length)
+            header = raw.read(12)
+            k0, k1, k2 = 0x12345678, 0x23456789, 0x34567890
+            def update(b):
+                nonlocal k0, k1, k2
+                k0 = crc_byte(k0, b)
+                k1 = ((k1 + (k0 & 0xFF)) * 134775813 + 1) & 0xFFFFFFFF
+                k2 = crc_byte(k2, k1 >> 24)
+            for b in password.encode():
+                update(b)
+            last = 0
+            for c in header:
+                t = (k2 | 2) & 0xFFFF
+                last = c ^ (((t * (t ^ 1)) >> 8) & 0xFF)
+                update(last)
+            expected = (info._raw_time >> 8) if info.flag_bits & 8 else (info.CRC >> 24)
+            if last == expected & 0xFF:
+                return True
+    return False
+
+
+# The wrong password that check_tkunzip.py gives the encrypted archive.
+WRONG_PASSWORD = "wrong"
+
+
 def main():
     out = os.path.abspath(sys.argv[1])
     default_password = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
@@ -106,6 +154,9 @@ def main():
         zip_to("zip_l%d" % level, ["-%d" % level])
     zip_streamed("zip_stream", [])
     zip_to("zip_enc", ["-P", PASSWORD])
+    while passes_check_byte(os.path.join(archives, "zip_enc.zip"), WRONG_PASSWORD):
+        os.remove(os.path.join(archives, "zip_enc.zip"))
+        zip_to("zip_enc", ["-P", PASSWORD])
     zip_streamed("zip_enc_stream", ["-P", PASSWORD])
     zip_to("zip_comment", ["-z"], stdin=b"An archive comment\nof two lines\n")
     if default_password:
