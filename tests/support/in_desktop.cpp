@@ -19,26 +19,19 @@
 
 #include <string>
 
+#include "tests/support/host_program.h"
+
 namespace {
 const char desktopsKey[] = "Software\\Wine\\Explorer\\Desktops";
 const char desktopSize[] = "1024x768";
-
-typedef WCHAR *(CDECL *DosFileNameProc)(const char *unixName);
 
 // A Unix path (as ctest gives the program) becomes the Windows path of the drive that holds it.
 std::string WindowsProgram(const char *program)
 {
     if (program[0] != '/')
         return program;
-    auto convert = reinterpret_cast<DosFileNameProc>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
-    WCHAR *wide = convert ? convert(program) : nullptr;
-    if (!wide)
-        return program;
-    char path[MAX_PATH * 2];
-    int length = WideCharToMultiByte(CP_ACP, 0, wide, -1, path, sizeof path, nullptr, nullptr);
-    HeapFree(GetProcessHeap(), 0, wide);
-    return length ? path : program;
+    std::string path = WindowsPathOf(program);
+    return path.empty() ? program : path;
 }
 
 // Starts the desktop's process, explorer.exe /desktop=NAME,SIZE, with NUL for its standard handles,
