@@ -199,14 +199,14 @@ int main(int argc, char **argv)
     std::string tkunzip = argv[3], destRoot = argv[4], mainProgram = argv[5], oneEntry = argv[6];
     std::vector<Medium> media;
     for (int i = 7; i < argc; i++) {
-        std::string spec = argv[i];
-        size_t bar = spec.find('|'), second = spec.find('|', bar + 1);
+        std::string argument = argv[i];
+        size_t bar = argument.find('|'), second = argument.find('|', bar + 1);
         if (bar == std::string::npos) {
             fprintf(stderr, "setup_bench: %s is not LABEL|MEDIUM[|SWITCHES]\n", argv[i]);
             return 2;
         }
-        Medium m = {spec.substr(0, bar), spec.substr(bar + 1, second == std::string::npos ? std::string::npos : second - bar - 1),
-                    second == std::string::npos ? "" : spec.substr(second + 1)};
+        Medium m = {argument.substr(0, bar), argument.substr(bar + 1, second == std::string::npos ? std::string::npos : second - bar - 1),
+                    second == std::string::npos ? "" : argument.substr(second + 1)};
         media.push_back(m);
     }
     std::string setupDest = destRoot + "\\setup", tkDest = destRoot + "\\tk";

@@ -1,4 +1,4 @@
-// MakePeFixture: the image laid out field by field, as the PE and COFF specification orders them.
+// MakePeFixture: the image laid out field by field, in the order of the PE and COFF image format.
 #include "tests/tkmedium/pe_fixture.h"
 
 #include <string.h>

@@ -1,5 +1,5 @@
-// The setup program's image read as the Windows loader and FindResourceExA read it (the Microsoft
-// PE and COFF specification): the DOS header's pointer to the PE signature, the COFF file header,
+// The setup program's image read as the Windows loader and FindResourceExA read it (the
+// PE and COFF image format): the DOS header's pointer to the PE signature, the COFF file header,
 // the 32-bit optional header with its data directories, the section table that maps relative
 // virtual addresses (RVAs) to file offsets, and the three levels of the resource directory (type,
 // name, language). Nothing is read that the size of the image does not hold.
