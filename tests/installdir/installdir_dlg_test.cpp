@@ -257,7 +257,6 @@ struct BrowseStep {
     bool centred = false;
     bool titled = false;
     DWORD started = 0;
-    DWORD lastSelect = 0;    // when the selection was last asked for
 };
 BrowseStep *browseStep;
 
@@ -307,9 +306,7 @@ void CALLBACK BrowserTimer(HWND, UINT, UINT_PTR timer, DWORD)
     BrowseStep *step = browseStep;
     HWND browser = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), FindBrowser, reinterpret_cast<LPARAM>(&browser));
-    // Only a browser that never gets there is late: under load the shell takes seconds to fill its
-    // tree, and ctest ends the process at 60 s.
-    bool late = GetTickCount() - step->started > 45000;
+    bool late = GetTickCount() - step->started > 10000;
     if (!browser) {
         if (late)
             KillTimer(nullptr, timer);  // the test fails below: no browser was seen
@@ -331,16 +328,9 @@ void CALLBACK BrowserTimer(HWND, UINT, UINT_PTR timer, DWORD)
     HWND tree = FindTree(browser);
     if (!tree || !SendMessageA(tree, TVM_GETCOUNT, 0, 0))
         return;  // the tree is still being filled
-    if (SelectedItemText(tree).find(step->itemText) == std::string::npos) {
-        // Each selection makes the browser enumerate the path anew: asked at every tick on a slow
-        // machine, it would never finish one. Asked again only after half a second.
-        if (!step->lastSelect || GetTickCount() - step->lastSelect >= 500) {
-            step->lastSelect = GetTickCount();
-            SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(step->select.c_str()));
-        }
-        if (SelectedItemText(tree).find(step->itemText) == std::string::npos)
-            return;  // not there yet; look again at the next tick
-    }
+    SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(step->select.c_str()));
+    if (SelectedItemText(tree).find(step->itemText) == std::string::npos)
+        return;  // not there yet; try again at the next tick
     KillTimer(nullptr, timer);
     ClickButton(browser, IDOK);
 }
