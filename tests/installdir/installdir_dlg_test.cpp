@@ -284,11 +284,8 @@ HWND FindTree(HWND browser)
     return FindWindowExA(browser, nullptr, WC_TREEVIEWA, nullptr);
 }
 
-std::string SelectedItemText(HWND tree)
+std::string TreeItemText(HWND tree, HTREEITEM item)
 {
-    HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-    if (!item)
-        return "";
     char text[MAX_PATH] = "";
     TVITEMA info = {};
     info.mask = TVIF_TEXT;
@@ -299,8 +296,67 @@ std::string SelectedItemText(HWND tree)
     return text;
 }
 
-// Runs inside the browser's own loop: waits for its window and tree, selects the folder as a
-// program may (BFFM_SETSELECTION) until the tree shows it selected, and presses OK.
+std::string SelectedItemText(HWND tree)
+{
+    HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    return item ? TreeItemText(tree, item) : "";
+}
+
+// Expands parent and returns its child named name (case ignored), or for a drive ("C:") the child
+// whose text ends in "(C:)"; null when there is none.
+HTREEITEM ChildItem(HWND tree, HTREEITEM parent, const std::string &name)
+{
+    SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
+    const std::string driveText = "(" + name + ")";
+    bool drive = name.size() == 2 && name[1] == ':';
+    for (auto child = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD,
+                                                               reinterpret_cast<LPARAM>(parent)));
+         child; child = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT,
+                                                                   reinterpret_cast<LPARAM>(child)))) {
+        std::string text = TreeItemText(tree, child);
+        if (drive ? text.size() >= driveText.size()
+                        && lstrcmpiA(text.c_str() + text.size() - driveText.size(), driveText.c_str()) == 0
+                  : lstrcmpiA(text.c_str(), name.c_str()) == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+// Selects the folder as a user does, clicking through the tree from its drive, which lies one level
+// below the tree's root item. The shell's own BFFM_SETSELECTION is not used: it finds each folder
+// by comparing item lists that carry the folder's times, so a folder whose times changed since the
+// tree listed it (the temporary folder, which other tests change all the time) is never found.
+bool SelectInTree(HWND tree, const std::string &path)
+{
+    std::vector<std::string> parts;
+    for (size_t start = 0; start < path.size();) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > start)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    auto root = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    if (!root || parts.empty())
+        return false;
+    HTREEITEM item = nullptr;
+    SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+    for (auto top = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD,
+                                                             reinterpret_cast<LPARAM>(root)));
+         top && !item; top = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT,
+                                                                      reinterpret_cast<LPARAM>(top))))
+        item = ChildItem(tree, top, parts[0]);
+    for (size_t i = 1; item && i < parts.size(); ++i)
+        item = ChildItem(tree, item, parts[i]);
+    if (!item)
+        return false;
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    return true;
+}
+
+// Runs inside the browser's own loop: waits for its window and tree, selects the folder in the
+// tree and presses OK.
 void CALLBACK BrowserTimer(HWND, UINT, UINT_PTR timer, DWORD)
 {
     BrowseStep *step = browseStep;
@@ -328,8 +384,7 @@ void CALLBACK BrowserTimer(HWND, UINT, UINT_PTR timer, DWORD)
     HWND tree = FindTree(browser);
     if (!tree || !SendMessageA(tree, TVM_GETCOUNT, 0, 0))
         return;  // the tree is still being filled
-    SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(step->select.c_str()));
-    if (SelectedItemText(tree).find(step->itemText) == std::string::npos)
+    if (!SelectInTree(tree, step->select) || SelectedItemText(tree).find(step->itemText) == std::string::npos)
         return;  // not there yet; try again at the next tick
     KillTimer(nullptr, timer);
     ClickButton(browser, IDOK);
