@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "common/names.h"
+#include "common/product.h"
 #include "unzip/unzip.h"
 
 static const char *SkipSpaces(const char *p)
@@ -185,7 +186,9 @@ const char *ReadLeadingSwitches(const char *commandLine, LeadingSwitches *switch
             SetError(switches, "Command line error: the switch takes its value after an equals sign", word,
                      " (as in /D=FOLDER or /LOG=FILE)");
         } else {
-            SetError(switches, "Command line error: unknown switch", word, " (SETUP.EXE /? lists the switches)");
+            char hint[64];
+            wsprintfA(hint, " (%s /? lists the switches)", SETUP_PROGRAM_NAME);
+            SetError(switches, "Command line error: unknown switch", word, hint);
         }
         if (p == word)  // a switch without a value: on to its end
             while (!IsWordEnd(*p))

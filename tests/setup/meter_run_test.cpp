@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/window_messages.h"
-#include "dialog.h"
+#include "res/dialog.h"
 #include "setup/setup_state.h"
 #include "tests/support/medium_maker.h"
 #include "tests/support/temp_dir.h"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "dialog.h"
+#include "res/dialog.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/medium_maker.h"

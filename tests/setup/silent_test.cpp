@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dialog.h"
 #include "installdir/forecast.h"
+#include "res/dialog.h"
 #include "tests/setup/run_medium.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/helper_process.h"

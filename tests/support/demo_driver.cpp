@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/window_messages.h"
-#include "dialog.h"
+#include "res/dialog.h"
 
 namespace {
 const DWORD FIRST_SCREEN_MS = 120000;  // the first run on a new prefix may spend a while starting

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "dialog.h"
+#include "res/dialog.h"
 #include "tests/support/msgbox_recorder.h"
 
 std::string BuiltSetupExe()
