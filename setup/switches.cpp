@@ -14,7 +14,7 @@ static const char *SkipSpaces(const char *p)
     return p;
 }
 
-static int IsWordEnd(char c)
+static bool IsWordEnd(char c)
 {
     return c == '\0' || c == ' ' || c == '\t';
 }
@@ -59,7 +59,7 @@ static void SetError(LeadingSwitches *switches, const char *reason, const char *
 
 // NUL by the engine's device rule (any case, any extension, in any folder): the only device named
 // "NUL...", since the rule has no other device of those three letters.
-static int IsNulDevice(const char *path)
+static bool IsNulDevice(const char *path)
 {
     const char *separator = FindLastSeparator(path);
     const char *last = separator ? separator + 1 : path;
@@ -146,7 +146,7 @@ static void ReadLogSwitch(const char *word, LeadingSwitches *switches)
 }
 
 // Whether the word at p is exactly name (any case).
-static int IsWord(const char *p, const char *name)
+static bool IsWord(const char *p, const char *name)
 {
     size_t length = strlen(name);
     return _strnicmp(p, name, length) == 0 && IsWordEnd(p[length]);

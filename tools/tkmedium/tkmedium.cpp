@@ -227,8 +227,8 @@ int main(int argc, char **argv)
     if (encrypt) {
         settings.password = DefaultPassword();
         if (!settings.password)
-            return Fail("--encrypt needs the default password that SETUP.EXE decrypts with, and this build "
-                        "has none (configure it with -DTK_DEFAULT_PASSWORD=...)");
+            return Fail(std::string("--encrypt needs the default password that ") + SETUP_PROGRAM_NAME +
+                        " decrypts with, and this build has none (configure it with -DTK_DEFAULT_PASSWORD=...)");
     }
     std::string error;
     WriteStamp stamp;
