@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/product.h"
 #include "res/dialog.h"
 
 namespace {
@@ -117,7 +118,7 @@ Run RunSetup(const std::string &medium, const std::string &switches, const std::
 {
     Run run = {-1, 0};
     PROCESS_INFORMATION process;
-    if (!Start(medium + "\\SETUP.EXE", switches, medium, &process))
+    if (!Start(medium + "\\" + SETUP_PROGRAM_NAME, switches, medium, &process))
         return run;
     run.processId = process.dwProcessId;
     Search search = {process.dwProcessId, nullptr};
@@ -173,7 +174,7 @@ Run RunMainProgram(const std::string &exe)
     double t0 = Now();
     UINT started = WinExec(command.c_str(), SW_SHOW);
     double t = Now() - t0;
-    for (double waited = Now(); FindWindowA("Tarvik2WClass", nullptr) && Now() - waited < 10;)
+    for (double waited = Now(); FindWindowA(MAIN_WINDOW_CLASS, nullptr) && Now() - waited < 10;)
         Sleep(5);
     Run run = {started >= 32 ? t : -1, 0};
     return run;
@@ -228,7 +229,7 @@ int main(int argc, char **argv)
                     ok = record(round, m.label, "setup", RunSetup(m.folder, m.switches, setupDest));
                     RemoveTree(setupDest);
                 } else {
-                    ok = record(round, m.label, "tkunzip", RunTkunzip(tkunzip, m.folder + "\\setup.tk", tkDest));
+                    ok = record(round, m.label, "tkunzip", RunTkunzip(tkunzip, m.folder + "\\" + ARCHIVE_FILE_NAME, tkDest));
                 }
             }
         }

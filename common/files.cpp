@@ -2,7 +2,7 @@
 #include "common/files.h"
 
 // A wait probes again at least this often; input wakes it sooner.
-#define PROBE_PAUSE_MS 30
+const DWORD PROBE_PAUSE_MS = 30;
 
 static TickSource tickSource = GetTickCount;
 

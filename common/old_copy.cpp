@@ -5,33 +5,31 @@
 
 #include "common/files.h"
 #include "common/names.h"
+#include "common/product.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
 
-// The folder probed (at most 259 characters), a backslash and "tarvik.exe".
-#define PROBE_CHARS (TK_PATH_CHARS + 11)
-
-int HasNo16BitCopy(const char *folder)
+bool HasNo16BitCopy(const char *folder)
 {
     Trace("Checking for a 16 bit Tarvik file in %s", folder);
-    char path[PROBE_CHARS];
+    char path[FOLDER_FILE_CHARS];
     // Callers pass folders of at most 259 characters; a longer text cannot name a folder.
     if (lstrlenA(folder) >= TK_PATH_CHARS) {
         Trace("No 16 bit Tarvik file found");
-        return 1;
+        return true;
     }
     lstrcpyA(path, folder);
     if (path[0] == '\0') {
         Trace("No 16 bit Tarvik file found");
-        return 1;
+        return true;
     }
     EnsureTrailingSlash(path);
-    lstrcatA(path, "tarvik.exe");
+    lstrcatA(path, OLD_PROGRAM_FILE);
     WIN32_FIND_DATAA data;
     if (!FileExists(path, &data)) {
         Trace("No 16 bit Tarvik file found");
-        return 1;
+        return true;
     }
     Trace("16 bit Tarvik file found");
-    return 0;
+    return false;
 }

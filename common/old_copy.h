@@ -2,8 +2,8 @@
 #ifndef TK_OLD_COPY_H
 #define TK_OLD_COPY_H
 
-// 1 when the folder text is empty or the folder holds no "tarvik.exe", 0 when it holds one. The
-// folder may end in a separator or not.
-int HasNo16BitCopy(const char *folder);
+// True when the folder text is empty or the folder holds no OLD_PROGRAM_FILE (common/product.h),
+// false when it holds one. The folder may end in a separator or not.
+bool HasNo16BitCopy(const char *folder);
 
 #endif

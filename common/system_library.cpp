@@ -4,7 +4,7 @@
 #include "setup/setup_state.h"
 
 // LOAD_LIBRARY_SEARCH_SYSTEM32, as the headers of newer systems define it.
-#define SEARCH_SYSTEM_FOLDER_ONLY 0x00000800
+const DWORD SEARCH_SYSTEM_FOLDER_ONLY = 0x00000800;
 
 HMODULE LoadSystemLibrary(const char *name)
 {

@@ -9,6 +9,7 @@
 #include "common/messages.h"
 #include "common/names.h"
 #include "common/old_copy.h"
+#include "common/product.h"
 #include "installdir/forecast.h"
 #include "progress/companion.h"
 #include "res/dialog.h"
@@ -16,34 +17,32 @@
 #include "setup/trace.h"
 #include "shellext/shellext.h"
 
-// A folder of at most 259 characters and a file name of the product.
-#define FOLDER_FILE_CHARS (TK_PATH_CHARS + 16)
 // How long the help file may stay locked before the folder counts as write-protected.
-#define READ_ONLY_PROBE_MS 250
+const DWORD READ_ONLY_PROBE_MS = 250;
 
-int IsFolderReadOnly(const char *folderSlash)
+bool IsFolderReadOnly(const char *folderSlash)
 {
     Trace("In folder read only");
     char path[FOLDER_FILE_CHARS];
-    wsprintfA(path, "%starvik.hlp", folderSlash);
-    Trace("Check if the dest folder contains tarvik.hlp");
+    wsprintfA(path, "%s%s", folderSlash, HELP_FILE_NAME);
+    Trace("Check if the dest folder contains %s", HELP_FILE_NAME);
     WIN32_FIND_DATAA data;
     if (!FileExists(path, &data)) {
         Trace("Failed to find the file");
-        return 0;
+        return false;
     }
     Trace("File exists");
-    Trace("Check if tarvik.hlp is read only");
-    return WaitExclusive(path, READ_ONLY_PROBE_MS) ? 0 : 1;
+    Trace("Check if %s is read only", HELP_FILE_NAME);
+    return !WaitExclusive(path, READ_ONLY_PROBE_MS);
 }
 
 // Network (two equal separators, a server and a share) or drive (an ASCII letter and a colon; a
 // drive-relative name passes). "\\" and "//" name no share: taken for one, they would be cut to the
 // root of the current drive.
-static int HasFolderForm(const char *text)
+static bool HasFolderForm(const char *text)
 {
     if (IsNetworkFolder(text))
-        return 1;
+        return true;
     return IsAsciiLetter((unsigned char)text[0]) && text[1] == ':';
 }
 
@@ -97,7 +96,7 @@ int AcceptFolderText(const char *typed, HWND owner)
         if (ShowMessage(owner, MSG_CONFIRM_DELETE_16BIT, MB_YESNO | MB_ICONQUESTION, setupState.installDir) != IDYES)
             return 0;
         char oldProgram[FOLDER_FILE_CHARS];
-        wsprintfA(oldProgram, "%starvik.exe", setupState.installDirSlash);
+        wsprintfA(oldProgram, "%s%s", setupState.installDirSlash, OLD_PROGRAM_FILE);
         DeleteFileA(oldProgram);  // a failure is not reported; the run goes on
     }
 
@@ -105,7 +104,7 @@ int AcceptFolderText(const char *typed, HWND owner)
     if (!ProcessCompanionFiles(owner, 0))
         return 0;
     char archive[FOLDER_FILE_CHARS];
-    wsprintfA(archive, "%ssetup.tk", setupState.sourceDir);
+    wsprintfA(archive, "%s%s", setupState.sourceDir, ARCHIVE_FILE_NAME);
     if (!FileExists(archive, &setupState.findData)) {
         // A fixed text in a plain box: no owner, the system's caption, no icon.
         ShowMessageBox(NULL, MSG_ARCHIVE_MISSING, LoadMessage(MSG_ARCHIVE_MISSING), NULL, MB_OK);

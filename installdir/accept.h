@@ -14,8 +14,8 @@ int AcceptFolderText(const char *text, HWND owner);
 // Cancel and ends the dialog through PrepareShellExtension. Returns 0; a refusal leaves the dialog
 // open. A press while an acceptance is still running is ignored.
 int AcceptInstallDir(HWND dialog);
-// 1 when the folder (with a trailing separator) holds a "tarvik.hlp" that cannot be opened
-// exclusively for reading and writing within 250 ms, 0 otherwise.
-int IsFolderReadOnly(const char *folderSlash);
+// True when the folder (with a trailing separator) holds a HELP_FILE_NAME (common/product.h) that
+// cannot be opened exclusively for reading and writing within 250 ms.
+bool IsFolderReadOnly(const char *folderSlash);
 
 #endif

@@ -6,36 +6,32 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/names.h"
+#include "common/product.h"
+#include "common/system_library.h"
 #include "progress/companion.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
-#include "shellext/shellext_paths.h"
 #include "shellext/stub_payload.h"
 #include "unzip/central_dir.h"
 
 // The longest path the ANSI file calls take, without its terminator.
-#define LONGEST_PATH_CHARS (TK_PATH_CHARS - 1)
-// A file that exists already may be moved aside into the hidden folder: "~TKSETUP.TMP\".
-#define HIDDEN_PREFIX_CHARS (sizeof HIDDEN_FOLDER_NAME)
-// The main program as the archive holds it (any case) and under its final name.
-#define MAIN_PROGRAM_STORED "tarvik32.ex_"
-#define MAIN_PROGRAM_FINAL "TARVIK32.EXE"
+const int LONGEST_PATH_CHARS = TK_PATH_CHARS - 1;
+// A file that exists already may be moved aside into the hidden folder: its name and a separator.
+const int HIDDEN_PREFIX_CHARS = sizeof HIDDEN_FOLDER_NAME;
 // wsprintfA writes at most 1024 characters; the engine's texts with a path fit.
-#define REFUSAL_TEXT_CHARS 1024
+const int REFUSAL_TEXT_CHARS = 1024;
 // What the boxes show of a size in KiB: a 32-bit signed value.
-#define LARGEST_SHOWN_KB 2147483647ull
+const ULONGLONG LARGEST_SHOWN_KB = 2147483647ull;
 
 DiskFreeSpaceExProc LookUpDiskFreeSpaceEx()
 {
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
     if (!kernel)
         return NULL;
-    // GetProcAddress returns a generic function pointer; void (*)() keeps the cast free of warnings.
-    return reinterpret_cast<DiskFreeSpaceExProc>(
-        reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetDiskFreeSpaceExA")));
+    return LibraryEntry<DiskFreeSpaceExProc>(kernel, "GetDiskFreeSpaceExA");
 }
 
-static int IsFolder(const char *path)
+static bool IsFolder(const char *path)
 {
     DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -122,14 +118,14 @@ ULONGLONG WholeClusters(ULONGLONG bytes, DWORD clusterBytes)
 
 // Whether a name (ANSI) that the run writes fits with the folder, and, when a file of that name
 // exists already (the run moves it aside), also under the hidden folder.
-int NameFits(const Tally &tally, const char *name)
+bool NameFits(const Tally &tally, const char *name)
 {
     int length = lstrlenA(name);
     if (tally.folderChars + length > LONGEST_PATH_CHARS)
-        return 0;
-    if (tally.folderChars + (int)HIDDEN_PREFIX_CHARS + length <= LONGEST_PATH_CHARS)
-        return 1;
-    char path[TK_PATH_CHARS];
+        return false;
+    if (tally.folderChars + HIDDEN_PREFIX_CHARS + length <= LONGEST_PATH_CHARS)
+        return true;
+    char path[FOLDER_FILE_CHARS];
     wsprintfA(path, "%s%s", tally.folderSlash, name);
     return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
 }
@@ -190,7 +186,7 @@ int ReadDirectory(HWND owner, const char *archivePath, Tally *tally)
     char text[REFUSAL_TEXT_CHARS];
     HANDLE file = CreateFileA(archivePath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) {
-        char oemName[TK_PATH_CHARS + 16];
+        char oemName[FOLDER_FILE_CHARS];
         lstrcpynA(oemName, archivePath, sizeof oemName);
         CharToOemA(oemName, oemName);  // as the engine names an archive it cannot open
         wsprintfA(text, LoadMessage(MSG_CANT_OPEN_INPUT), oemName);
@@ -213,15 +209,15 @@ int ReadDirectory(HWND owner, const char *archivePath, Tally *tally)
 }
 
 // The names the run writes besides the archive's entries.
-int ProductNamesFit(const Tally &tally)
+bool ProductNamesFit(const Tally &tally)
 {
     for (int row = 0; CompanionFiles[row].name; ++row) {
         char name[TK_PATH_CHARS];
         CompanionDestinationName(CompanionFiles[row], name);
         if (!NameFits(tally, name))
-            return 0;
+            return false;
     }
-    return NameFits(tally, STUB_FILE_NAME) && NameFits(tally, MAIN_PROGRAM_FINAL) && NameFits(tally, MAIN_PROGRAM_STORED);
+    return NameFits(tally, STUB_FILE_NAME) && NameFits(tally, MAIN_PROGRAM_FILE) && NameFits(tally, MAIN_PROGRAM_STORED);
 }
 
 // The companion files' expanded sizes and the stub, each in whole clusters.
@@ -229,7 +225,7 @@ ULONGLONG ProductFilesSpace(DWORD clusterBytes)
 {
     ULONGLONG bytes = 0;
     for (int row = 0; CompanionFiles[row].name; ++row) {
-        char source[TK_PATH_CHARS + 16];
+        char source[FOLDER_FILE_CHARS];
         wsprintfA(source, "%s%s", setupState.sourceDir, CompanionFiles[row].name);
         WIN32_FIND_DATAA data;
         if (FileExists(source, &data))
@@ -264,7 +260,7 @@ int ForecastInstallation(HWND owner, const char *archivePath)
         return 0;
     if (tally.hiddenEntry[0]) {
         // The run's own hidden folder cannot be an entry: the medium is damaged.
-        char path[TK_PATH_CHARS + TK_PATH_CHARS];
+        char path[FOLDER_FILE_CHARS];
         wsprintfA(path, "%s%s", tally.folderSlash, tally.hiddenEntry);
         char text[REFUSAL_TEXT_CHARS];
         wsprintfA(text, LoadMessage(MSG_UNSAFE_NAME), path);

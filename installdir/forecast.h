@@ -5,9 +5,6 @@
 
 #include <windows.h>
 
-// The run's hidden folder in the install folder, where a file the run replaces is moved aside.
-#define HIDDEN_FOLDER_NAME "~TKSETUP.TMP"
-
 // GetDiskFreeSpaceExA, which Windows 95 before OSR2 lacks: looked up at run time.
 typedef BOOL(WINAPI *DiskFreeSpaceExProc)(LPCSTR folder, PULARGE_INTEGER callerFree, PULARGE_INTEGER total,
                                           PULARGE_INTEGER totalFree);

@@ -13,9 +13,9 @@
 #include "setup/trace.h"
 
 // The edit field holds at most this many characters, so that the folder fits a path buffer.
-#define DESTPATH_MAX_CHARS (TK_PATH_CHARS - 1)
-// BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS
-#define BROWSE_FLAGS 9
+const int DESTPATH_MAX_CHARS = TK_PATH_CHARS - 1;
+// The browser returns file-system folders only.
+const UINT BROWSE_FLAGS = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
 
 typedef LPITEMIDLIST(WINAPI *BrowseForFolderProc)(LPBROWSEINFOA info);
 typedef HRESULT(WINAPI *GetMallocProc)(LPMALLOC *allocator);
@@ -35,12 +35,12 @@ void UseShellLibrary(const char *path)
 }
 
 // True when the shell offers all three entry points of the folder browser.
-static int LoadShellBrowser()
+static bool LoadShellBrowser()
 {
     if (!shellLibrary)
         shellLibrary = shellLibraryPath ? LoadLibraryA(shellLibraryPath) : LoadSystemLibrary("Shell32.dll");
     if (!shellLibrary)
-        return 0;
+        return false;
     browseForFolder = LibraryEntry<BrowseForFolderProc>(shellLibrary, "SHBrowseForFolder");
     getMalloc = LibraryEntry<GetMallocProc>(shellLibrary, "SHGetMalloc");
     getPathFromIDList = LibraryEntry<GetPathFromIDListProc>(shellLibrary, "SHGetPathFromIDList");

@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/names.h"
+#include "common/product.h"
 #include "common/window_messages.h"
 #include "progress/progress_dlg.h"
 #include "res/dialog.h"
@@ -14,16 +15,14 @@
 #include "setup/setup_state.h"
 
 const CompanionFile CompanionFiles[] = {
-    {"README.TXT", 0},  {"TARVIK.TXT", 0},  {"LICENSE.TXT", 0}, {"VENDOR.TXT", 0},
-    {"WHATSNEW.TXT", 0}, {"FILE_ID.DIZ", 0}, {"ORDER.TXT", 0},  {NULL, 0},
+    {COMPANION_NAMES[0], 0}, {COMPANION_NAMES[1], 0}, {COMPANION_NAMES[2], 0}, {COMPANION_NAMES[3], 0},
+    {COMPANION_NAMES[4], 0}, {COMPANION_NAMES[5], 0}, {COMPANION_NAMES[6], 0}, {NULL, 0},
 };
+static_assert(sizeof CompanionFiles / sizeof CompanionFiles[0] == COMPANION_COUNT + 1, "a row for each companion file");
 
-// A folder and a name, each of at most 259 characters. A path longer than the system takes is not
-// cut: its probe finds nothing (the row is reported missing) or its creation fails.
-#define COMPANION_PATH_CHARS (2 * TK_PATH_CHARS)
 // The SZDD header as read: two signature words, mode, last character, expanded size.
-#define SZDD_HEADER_BYTES 14
-#define SZDD_SIZE_OFFSET 10
+const int SZDD_HEADER_BYTES = 14;
+const int SZDD_SIZE_OFFSET = 10;
 
 static CopyReader copyReader = _lread;
 
@@ -150,7 +149,7 @@ int CopyCompanionFile(const char *sourcePath, int row)
     char name[TK_PATH_CHARS];
     CompanionDestinationName(CompanionFiles[row], name);
     ShowFileName(setupState.progressDialog, name);
-    char destination[COMPANION_PATH_CHARS];
+    char destination[FOLDER_FILE_CHARS];
     wsprintfA(destination, "%s%s", setupState.installDirSlash, name);
     return ReportCopyError(CopyFileWithProgress(sourcePath, destination), sourcePath, destination);
 }
@@ -159,7 +158,9 @@ static int CompanionPass(HWND owner, int mode)
 {
     for (int row = 0; CompanionFiles[row].name; ++row) {
         const char *name = CompanionFiles[row].name;
-        char source[COMPANION_PATH_CHARS];
+        // Never cut: a path longer than the system takes finds nothing (the row is reported
+        // missing), and a destination of that length fails to be created.
+        char source[FOLDER_FILE_CHARS];
         wsprintfA(source, "%s%s", setupState.sourceDir, name);
         if (!FileExists(source, &setupState.findData)) {
             ShowMessage(owner, MSG_COMPANION_MISSING, MB_ICONERROR, name);

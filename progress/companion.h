@@ -14,7 +14,7 @@ struct CompanionFile {
 extern const CompanionFile CompanionFiles[];
 
 // Bytes read and written at a time by the copy.
-#define COPY_CHUNK_BYTES 15360
+const int COPY_CHUNK_BYTES = 15360;
 
 // 1 when every file passed (and, in copy mode, was copied); 0 after a failure or a cancel.
 int ProcessCompanionFiles(HWND owner, int mode);

@@ -9,12 +9,14 @@
 // painted them (and its final position). Under Wine each write of a slot is a round trip to the
 // server, so the values themselves live in a record of the window's own (GWLP_USERDATA, allocated
 // at WM_CREATE, freed at WM_NCDESTROY), and the slots follow it only when the picture moves.
-#define METER_RANGE_OFFSET 0
-#define METER_POS_OFFSET 4
-#define METER_EXTRA_BYTES 8
+const int METER_RANGE_OFFSET = 0;
+const int METER_POS_OFFSET = 4;
+const int METER_EXTRA_BYTES = 8;
 // The percentage of a 32-bit position over a range of at least 1: at most 429,496,729,500, a
 // percent sign and the terminator.
-#define METER_TEXT_CHARS 16
+const int METER_TEXT_CHARS = 16;
+
+static_assert(MM_SETRANGE == WM_USER, "the meter's messages begin at WM_USER");
 
 // Range and position, read back whole, so that an archive of more than 65,535 units (671 MB)
 // still shows a meter that only grows; the percentage the meter was last repainted for, and the

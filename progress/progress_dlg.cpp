@@ -15,10 +15,10 @@
 // while fifty names a second are more than anyone reads. A name that comes sooner waits as the
 // pending one (the latest wins) for the next report or drain after the pace, and is shown at once
 // before a box owned by the dialog and at the end of the extraction and of the companion copy.
-#define NAME_PACE_MS 20
+const DWORD NAME_PACE_MS = 20;
 // The longest name kept or compared: the engine's names are shorter, and a longer text read back
 // only means that it is set again.
-#define NAME_LINE_CHARS 360
+const int NAME_LINE_CHARS = 360;
 
 // The dialog's own state, allocated at WM_INITDIALOG, its pointer in DWLP_USER, freed at
 // WM_NCDESTROY. The two controls that the workers' messages change are found once: under Wine

@@ -3,18 +3,14 @@
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/product.h"
 #include "setup/setup_state.h"
 #include "setup/startup_checks.h"
 #include "setup/trace.h"
 
+static_assert(FILE_MANAGER_RELOAD_EXTENSIONS == WM_USER + 0x207, "the File Manager's FM_RELOAD_EXTENSIONS");
+
 namespace {
-const char kProfile[] = "winfile.ini";
-const char kSection[] = "AddOns";
-const char kEntry[] = "Tarvik";
-const char kFrameClass[] = "WFS_Frame";
-// FM_RELOAD_EXTENSIONS: the File Manager loads its extensions again from winfile.ini.
-const UINT kReloadExtensions = WM_USER + 0x207;
-static_assert(kReloadExtensions == 1543, "the File Manager's reload message");
 const DWORD kReleaseWaitMs = 2000;
 }  // namespace
 
@@ -22,20 +18,20 @@ int UnloadFileManagerExtension()
 {
     Trace("Inside unload FMX");
     char dll[TK_PATH_CHARS];
-    GetPrivateProfileStringA(kSection, kEntry, "", dll, sizeof dll, kProfile);
+    GetPrivateProfileStringA(FILE_MANAGER_SECTION, FILE_MANAGER_ENTRY, "", dll, sizeof dll, FILE_MANAGER_PROFILE);
     if (dll[0] == '\0') {
         Trace("FMX not being used");
         return 1;
     }
     Trace("FMX being used, see if it is running");
-    HWND frame = FindWindowA(kFrameClass, NULL);
+    HWND frame = FindWindowA(FILE_MANAGER_FRAME_CLASS, NULL);
     if (!frame) {
         Trace("FMX is not running");
         return 1;
     }
-    WritePrivateProfileStringA(kSection, kEntry, NULL, kProfile);
+    WritePrivateProfileStringA(FILE_MANAGER_SECTION, FILE_MANAGER_ENTRY, NULL, FILE_MANAGER_PROFILE);
     Trace("FMX needs to be unloaded");
-    PostMessageA(frame, kReloadExtensions, 0, 0);
+    PostMessageA(frame, FILE_MANAGER_RELOAD_EXTENSIONS, 0, 0);
     if (WaitExclusive(dll, kReleaseWaitMs)) {
         Trace("FMX has been unloaded");
         return 1;

@@ -3,6 +3,7 @@
 #include <direct.h>
 
 #include "common/messages.h"
+#include "common/product.h"
 #include "setup/exit_codes.h"
 #include "setup/handoff.h"
 #include "setup/setup_state.h"
@@ -10,12 +11,9 @@
 #include "shellext/shellext.h"
 
 namespace {
-const char kMainProgram[] = "TARVIK32.EXE";
 // A command holds the folder, the name, the switches and the install file whole: two path texts
 // and 64 characters for the name, quotes and switches.
 const int kCommandChars = 2 * TK_PATH_CHARS + 64;
-// A folder in slash form followed by a file name.
-const int kFinalPathChars = TK_PATH_CHARS + 16;
 
 // WinExec reports a start with a value of 32 or more.
 bool Started(UINT result)
@@ -28,11 +26,11 @@ int RenameFromUnderscore(const char *folderSlash, const char *finalName)
 {
     // The folder followed by the name, cut at the buffer's end: a cut path cannot be moved to and
     // is reported as any other failed move.
-    char finalPath[kFinalPathChars];
-    lstrcpynA(finalPath, folderSlash, kFinalPathChars);
+    char finalPath[FOLDER_FILE_CHARS];
+    lstrcpynA(finalPath, folderSlash, FOLDER_FILE_CHARS);
     int folderLength = lstrlenA(finalPath);
-    lstrcpynA(finalPath + folderLength, finalName, kFinalPathChars - folderLength);
-    char extractedPath[kFinalPathChars];
+    lstrcpynA(finalPath + folderLength, finalName, FOLDER_FILE_CHARS - folderLength);
+    char extractedPath[FOLDER_FILE_CHARS];
     lstrcpyA(extractedPath, finalPath);
     int length = lstrlenA(extractedPath);
     if (length > 0)
@@ -53,7 +51,7 @@ int LaunchMainProgram()
     char command[kCommandChars];
     // The program's path is quoted: unquoted, a folder with a space such as "C:\Program Files"
     // makes the system try "C:\Program.exe" first, which whoever can write C:\ would provide.
-    wsprintfA(command, "\"%s%s\" /install%s /f:\"%s\"", setupState.installDirSlash, kMainProgram, letter,
+    wsprintfA(command, "\"%s%s\" /install%s /f:\"%s\"", setupState.installDirSlash, MAIN_PROGRAM_FILE, letter,
               setupState.setupInstallFile);
     _chdir(setupState.installDir);
     RemoveShellRegistration();
@@ -62,12 +60,12 @@ int LaunchMainProgram()
         return 1;
     // The second try names the program in the current folder, the install folder: a bare name
     // would also be looked for in the setup's own folder, the system folders and PATH.
-    wsprintfA(command, ".\\%s /install%s /f:\"%s\"", kMainProgram, letter, setupState.setupInstallFile);
+    wsprintfA(command, ".\\%s /install%s /f:\"%s\"", MAIN_PROGRAM_FILE, letter, setupState.setupInstallFile);
     Trace("Starting %s", command);
     if (Started(WinExec(command, SW_SHOW)))
         return 1;
-    char text[kFinalPathChars + 16];
-    wsprintfA(text, LoadMessage(MSG_ERROR_RUNNING), setupState.installDirSlash, kMainProgram);
+    char text[FOLDER_FILE_CHARS + 16];
+    wsprintfA(text, LoadMessage(MSG_ERROR_RUNNING), setupState.installDirSlash, MAIN_PROGRAM_FILE);
     ShowMessageBox(NULL, MSG_ERROR_RUNNING, text, NULL, MB_OK);
     return 0;
 }

@@ -10,7 +10,7 @@
 
 // The resource starts with its header (three WORDs), the key L"VS_VERSION_INFO" and its NUL (32
 // bytes), padding to a DWORD boundary: the fixed record follows at byte 40.
-#define FIXED_INFO_OFFSET 40
+const DWORD FIXED_INFO_OFFSET = 40;
 
 void ReadOwnVersion(HINSTANCE instance, char *text, int chars)
 {
@@ -31,7 +31,7 @@ void ReadOwnVersion(HINSTANCE instance, char *text, int chars)
 }
 
 // TokenElevation (20) of TOKEN_INFORMATION_CLASS; systems before Vista refuse the class.
-#define TOKEN_ELEVATION_CLASS 20
+const int TOKEN_ELEVATION_CLASS = 20;
 
 typedef BOOL(WINAPI *OpenProcessTokenFn)(HANDLE, DWORD, HANDLE *);
 typedef BOOL(WINAPI *GetTokenInformationFn)(HANDLE, TOKEN_INFORMATION_CLASS, void *, DWORD, DWORD *);

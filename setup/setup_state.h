@@ -8,9 +8,11 @@
 // terminator included: MAX_PATH (260), what the Win32 calls that fill them need (module name,
 // shell browser, GetFullPathNameA). The engine's path buffers are as large (unzip/unzip_state.h),
 // so that any folder accepted here fits there.
-#define TK_PATH_CHARS MAX_PATH
+const int TK_PATH_CHARS = MAX_PATH;
+// A folder in slash form followed by a file name, each of at most TK_PATH_CHARS - 1 characters.
+const int FOLDER_FILE_CHARS = 2 * TK_PATH_CHARS;
 // The caption is loaded with this limit, the terminator included.
-#define TK_CAPTION_CHARS 29
+const int TK_CAPTION_CHARS = 29;
 
 struct SetupState {
     HINSTANCE instance;                     // the setup program's own module

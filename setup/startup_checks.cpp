@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/messages.h"
+#include "common/product.h"
 #include "setup/setup_state.h"
 #include "setup/startup_checks.h"
 #include "setup/trace.h"
@@ -18,13 +19,13 @@ const char kProbeValue[] = "X13D5SY3FG7TK";
 const REGSAM kProbeRights = KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
 }  // namespace
 
-int IsWindowsVersionAccepted(BOOL queried, DWORD platformId, DWORD majorVersion)
+bool IsWindowsVersionAccepted(BOOL queried, DWORD platformId, DWORD majorVersion)
 {
     if (!queried || platformId == VER_PLATFORM_WIN32s)
-        return 0;
+        return false;
     if (platformId == VER_PLATFORM_WIN32_NT && majorVersion < 4)
-        return 0;
-    return 1;
+        return false;
+    return true;
 }
 
 int CheckWindowsVersion(HWND owner)
@@ -39,21 +40,21 @@ int CheckWindowsVersion(HWND owner)
     return 0;
 }
 
-int CanOpenKey(HKEY root, const char *subKey, REGSAM rights)
+bool CanOpenKey(HKEY root, const char *subKey, REGSAM rights)
 {
     HKEY key = NULL;
     if (RegOpenKeyExA(root, subKey, 0, rights, &key) != ERROR_SUCCESS || !key)
-        return 0;
+        return false;
     RegCloseKey(key);
-    return 1;
+    return true;
 }
 
-int CanWriteUnderKey(HKEY root, const char *subKey, const char *child)
+bool CanWriteUnderKey(HKEY root, const char *subKey, const char *child)
 {
     HKEY parent = NULL;
     if (RegOpenKeyExA(root, subKey, 0, kProbeRights, &parent) != ERROR_SUCCESS || !parent)
-        return 0;
-    int succeeded = 0;
+        return false;
+    bool succeeded = false;
     HKEY probe = NULL;
     if (RegOpenKeyExA(parent, child, 0, kProbeRights, &probe) == ERROR_SUCCESS && probe) {
         static const char data[] = "0";
@@ -73,26 +74,26 @@ int CanWriteUnderKey(HKEY root, const char *subKey, const char *child)
             if (disposition == REG_CREATED_NEW_KEY)
                 succeeded = RegDeleteKeyA(parent, child) == ERROR_SUCCESS;
             else
-                succeeded = 1;
+                succeeded = true;
         }
     }
     RegCloseKey(parent);
     return succeeded;
 }
 
-int HasLimitedAccess()
+bool HasLimitedAccess()
 {
     if (!CanOpenKey(HKEY_CLASSES_ROOT, kClassesKey, KEY_READ))
-        return 0;  // a class registry that cannot even be read is not judged
+        return false;  // a class registry that cannot even be read is not judged
     if (CanWriteUnderKey(HKEY_CLASSES_ROOT, kClassesKey, kProbeKey))
-        return 0;
-    return 1;
+        return false;
+    return true;
 }
 
 int WaitForNoRunningCopy()
 {
     for (;;) {
-        if (!FindWindowA("Tarvik2WClass", NULL) && !FindWindowA("TarvikWClass", NULL))
+        if (!FindWindowA(MAIN_WINDOW_CLASS, NULL) && !FindWindowA(OLD_MAIN_WINDOW_CLASS, NULL))
             return 1;
         Trace("Setup detected that Tarvik is runnning");
         if (ShowMessage(NULL, MSG_PRODUCT_RUNNING, MB_RETRYCANCEL | MB_ICONERROR) == IDCANCEL)

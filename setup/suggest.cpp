@@ -9,11 +9,11 @@
 #include "setup/trace.h"
 
 // The association's command is taken apart in a buffer of this size.
-#define ASSOCIATION_CHARS 300
+const int ASSOCIATION_CHARS = 300;
 // The Program Files value is read with this limit in bytes, the terminator included.
-#define PROGRAM_FILES_BYTES 200
+const DWORD PROGRAM_FILES_BYTES = 200;
 // The source path up to the separator being expanded.
-#define PREFIX_CHARS TK_PATH_CHARS
+const int PREFIX_CHARS = TK_PATH_CHARS;
 
 int GetProgramFilesDir(char *buffer)
 {

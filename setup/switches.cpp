@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "common/names.h"
+#include "common/product.h"
 #include "unzip/unzip.h"
 
 static const char *SkipSpaces(const char *p)
@@ -13,7 +14,7 @@ static const char *SkipSpaces(const char *p)
     return p;
 }
 
-static int IsWordEnd(char c)
+static bool IsWordEnd(char c)
 {
     return c == '\0' || c == ' ' || c == '\t';
 }
@@ -58,7 +59,7 @@ static void SetError(LeadingSwitches *switches, const char *reason, const char *
 
 // NUL by the engine's device rule (any case, any extension, in any folder): the only device named
 // "NUL...", since the rule has no other device of those three letters.
-static int IsNulDevice(const char *path)
+static bool IsNulDevice(const char *path)
 {
     const char *separator = FindLastSeparator(path);
     const char *last = separator ? separator + 1 : path;
@@ -145,7 +146,7 @@ static void ReadLogSwitch(const char *word, LeadingSwitches *switches)
 }
 
 // Whether the word at p is exactly name (any case).
-static int IsWord(const char *p, const char *name)
+static bool IsWord(const char *p, const char *name)
 {
     size_t length = strlen(name);
     return _strnicmp(p, name, length) == 0 && IsWordEnd(p[length]);
@@ -185,7 +186,9 @@ const char *ReadLeadingSwitches(const char *commandLine, LeadingSwitches *switch
             SetError(switches, "Command line error: the switch takes its value after an equals sign", word,
                      " (as in /D=FOLDER or /LOG=FILE)");
         } else {
-            SetError(switches, "Command line error: unknown switch", word, " (SETUP.EXE /? lists the switches)");
+            char hint[64];
+            wsprintfA(hint, " (%s /? lists the switches)", SETUP_PROGRAM_NAME);
+            SetError(switches, "Command line error: unknown switch", word, hint);
         }
         if (p == word)  // a switch without a value: on to its end
             while (!IsWordEnd(*p))

@@ -5,18 +5,14 @@
 #include <stdlib.h>
 
 #include "common/names.h"
+#include "common/product.h"
 #include "common/system_library.h"
 #include "setup/startup_checks.h"
 #include "setup/trace.h"
 
 namespace {
-const char kLauncherAtom[] = "Tarvik Traylet Active";
-const char kLauncherKey[] = "Software\\Halvorn\\Tarvik\\Tarvik";
-const char kLauncherValue[] = "Traylet Window Handle";
-const char kLauncherProgram[] = "tktraylt.exe";
 // The handle is read as text of at most this many bytes, the terminator included.
 const DWORD kHandleTextBytes = 32;
-const WPARAM kCloseCommand = 3;
 
 // What a lookup of a process's program file found.
 enum ProgramLookup { kNoLookup, kNotFound, kFound };
@@ -77,10 +73,10 @@ ProgramLookup ProgramByPsapi(DWORD processId, char *name, size_t nameChars)
 }
 }  // namespace
 
-int IsTrayLauncherWindow(HWND window)
+bool IsTrayLauncherWindow(HWND window)
 {
     if (!window || !IsWindow(window))
-        return 0;
+        return false;
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
     char program[MAX_PATH];
@@ -89,13 +85,13 @@ int IsTrayLauncherWindow(HWND window)
     if (lookup == kNoLookup)
         lookup = ProgramByPsapi(processId, program, sizeof program);
     if (lookup == kNoLookup)
-        return 1;  // nothing can tell: the window is trusted, as before these lookups existed
+        return true;  // nothing can tell: the window is trusted, as before these lookups existed
     if (lookup == kNotFound)
-        return 0;
+        return false;
     const char *file = program;
     if (char *separator = FindLastSeparator(program))
         file = separator + 1;
-    return lstrcmpiA(file, kLauncherProgram) == 0;
+    return lstrcmpiA(file, TRAY_LAUNCHER_PROGRAM) == 0;
 }
 
 HWND GetTrayLauncherWindow()
@@ -103,9 +99,9 @@ HWND GetTrayLauncherWindow()
     char text[kHandleTextBytes];
     ZeroMemory(text, sizeof text);
     HKEY key = NULL;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kLauncherKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, TRAY_LAUNCHER_KEY, 0, KEY_READ, &key) == ERROR_SUCCESS) {
         DWORD size = sizeof text;
-        if (RegQueryValueExA(key, kLauncherValue, NULL, NULL, reinterpret_cast<BYTE *>(text), &size)
+        if (RegQueryValueExA(key, TRAY_LAUNCHER_VALUE, NULL, NULL, reinterpret_cast<BYTE *>(text), &size)
             != ERROR_SUCCESS)
             text[0] = '\0';
         RegCloseKey(key);
@@ -116,7 +112,7 @@ HWND GetTrayLauncherWindow()
 
 void CloseTrayLauncher()
 {
-    if (!GlobalFindAtomA(kLauncherAtom))
+    if (!GlobalFindAtomA(TRAY_LAUNCHER_ATOM))
         return;
     HWND launcher = GetTrayLauncherWindow();
     if (!launcher)
@@ -127,5 +123,5 @@ void CloseTrayLauncher()
         Trace("Tray launcher window %lu is not the launcher's", reinterpret_cast<ULONG_PTR>(launcher));
         return;
     }
-    SendMessageA(launcher, WM_COMMAND, kCloseCommand, 0);
+    SendMessageA(launcher, WM_COMMAND, TRAY_LAUNCHER_CLOSE_COMMAND, 0);
 }

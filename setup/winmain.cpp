@@ -6,14 +6,15 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/names.h"
+#include "common/product.h"
 #include "common/system_library.h"
 #include "common/window_messages.h"
-#include "dialog.h"
 #include "installdir/accept.h"
 #include "installdir/installdir_dlg.h"
 #include "progress/companion.h"
 #include "progress/meter.h"
 #include "progress/progress_dlg.h"
+#include "res/dialog.h"
 #include "setup/exit_codes.h"
 #include "setup/handoff.h"
 #include "setup/log_head.h"
@@ -69,10 +70,9 @@ int ExtractSetupArchive(HWND owner)
 {
     UnzipOptions options;
     memset(&options, 0, sizeof options);
-    // sourceDir holds at most 259 characters, so the path needs 8 more than a name buffer;
-    // the engine refuses a path that does not fit its own buffers.
-    char archivePath[TK_PATH_CHARS + 8];
-    wsprintfA(archivePath, "%ssetup.tk", setupState.sourceDir);
+    // The engine refuses a path that does not fit its own buffers.
+    char archivePath[FOLDER_FILE_CHARS];
+    wsprintfA(archivePath, "%s%s", setupState.sourceDir, ARCHIVE_FILE_NAME);
     options.archivePath = archivePath;
     options.destDir = setupState.installDir;
     options.ownerWindow = owner;
@@ -251,15 +251,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         UpdateWindow(setupState.progressDialog);
     SendDlgItemMessageA(setupState.progressDialog, ID_METER, MM_SETPOS, 0, 0);
     SendDlgItemMessageA(setupState.progressDialog, ID_METER, MM_SETRANGE, setupState.totalKB / 10, 0);
-    Trace("Extracting setup.tk");
+    Trace("Extracting %s", ARCHIVE_FILE_NAME);
 
     // 13-14: extraction, then the stamp time of the extracted main program whatever happened.
     int ok = ExtractSetupArchive(setupState.progressDialog);
     {
-        char stampPath[TK_PATH_CHARS + 16];
+        char stampPath[FOLDER_FILE_CHARS];
         WIN32_FIND_DATAA stampData;
         memset(&stampData, 0, sizeof stampData);
-        wsprintfA(stampPath, "%starvik32.ex_", setupState.installDirSlash);
+        wsprintfA(stampPath, "%s%s", setupState.installDirSlash, MAIN_PROGRAM_STORED);
         FileExists(stampPath, &stampData);
         setupState.stampTime = stampData.ftLastWriteTime;
     }
@@ -275,7 +275,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 
     // 17: the main program under its final name; on failure the progress dialog stays on screen
     // beside the closing message, and goes with it: WinMain leaves no window of its own behind.
-    if (ok && !RenameFromUnderscore(setupState.installDirSlash, "TARVIK32.EXE")) {
+    if (ok && !RenameFromUnderscore(setupState.installDirSlash, MAIN_PROGRAM_FILE)) {
         ShowMessage(NULL, MSG_NOT_INSTALLED, MB_ICONINFORMATION);
         DestroyWindow(setupState.progressDialog);
         return EndAfterMessage();

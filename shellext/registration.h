@@ -5,7 +5,7 @@
 #include <windows.h>
 
 // Key paths and subkey names are handled in buffers of this many bytes, the NUL included.
-#define REG_PATH_CHARS 512
+const int REG_PATH_CHARS = 512;
 
 // Deletes the key with everything below it, deepest first; stops at the first failure and
 // returns its status (ERROR_SUCCESS when the key is gone). A child whose path would not fit

@@ -8,7 +8,7 @@
 // The first of the eight class identifiers; the others differ in the last digit of its first
 // group, which sits right before the first dash.
 static const char classIdFamily[] = TK_SHELLEXT_CLSID;
-#define CLASS_ID_DIGIT_INDEX 8
+const int CLASS_ID_DIGIT_INDEX = 8;
 static_assert(sizeof classIdFamily == 39, "a class identifier in braces has 38 characters");
 
 // The class keys are deleted in this order of that digit.

@@ -15,10 +15,6 @@ int PrepareShellExtensionFiles(HWND dialog);
 // The dialog layer: ends the install-folder dialog with the outcome of PrepareShellExtensionFiles.
 void PrepareShellExtension(HWND dialog);
 
-// Waits, draining the message queue, until both files can be opened exclusively (1) or the time
-// has passed (0). An empty or null path counts as free.
-int WaitBothExclusive(DWORD milliseconds, const char *pathA, const char *pathB);
-
 // The product files that must not be in use in the install folder, ending with an empty name.
 extern const char *const InUseFiles[];
 // Index into InUseFiles of the first file in the install folder that exists and is in use, or -1.

@@ -4,40 +4,35 @@
 
 #include "common/files.h"
 #include "common/messages.h"
-#include "dialog.h"
+#include "common/product.h"
+#include "res/dialog.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
 #include "shellext/registration.h"
-#include "shellext/shellext_paths.h"
 #include "shellext/stub_payload.h"
 
 // The wait text (MSG_UNLOADING_SHELLEXT) is loaded into a buffer of this size, the NUL included.
-#define WAIT_TEXT_CHARS 255
+const int WAIT_TEXT_CHARS = 255;
 // The asterisks of ID_PROMPTTEXT are read back into a buffer of this size, the NUL included.
-#define PROMPT_TEXT_CHARS 256
-#define FIRST_WAIT_MS 500
-#define ASTERISK_WAIT_MS 1000
-#define MAX_ASTERISKS 15
-#define FINAL_WAIT_MS 1000
+const int PROMPT_TEXT_CHARS = 256;
+const DWORD FIRST_WAIT_MS = 500;
+const DWORD ASTERISK_WAIT_MS = 1000;
+const int MAX_ASTERISKS = 15;
+const DWORD FINAL_WAIT_MS = 1000;
 
 const char *const InUseFiles[] = {
-    "tarvik32.exe", "tktraylt.exe", "tksfxe32.exe", "tkcab3.dll", WORKER_FILE_NAME, "",
+    MAIN_PROGRAM_IN_USE, TRAY_LAUNCHER_PROGRAM, "tksfxe32.exe", "tkcab3.dll", WORKER_FILE_NAME, "",
 };
 
 // The empty-path rule is CanOpenExclusive's; stubPath and workerPath are emptied for files that
 // need no waiting for.
-static char stubPath[SHELLEXT_PATH_CHARS];
-static char workerPath[SHELLEXT_PATH_CHARS];
-
-int WaitBothExclusive(DWORD milliseconds, const char *pathA, const char *pathB)
-{
-    return WaitExclusivePair(pathA, pathB, milliseconds) ? 1 : 0;
-}
+static char stubPath[FOLDER_FILE_CHARS];
+static char workerPath[FOLDER_FILE_CHARS];
 
 int FindFileInUse()
 {
     for (int i = 0; InUseFiles[i][0]; ++i) {
-        char path[SHELLEXT_PATH_CHARS];
+        char path[FOLDER_FILE_CHARS];
         wsprintfA(path, "%s%s", setupState.installDirSlash, InUseFiles[i]);
         if (FileExists(path, &setupState.findData) && !CanOpenExclusive(path))
             return i;
@@ -50,7 +45,7 @@ int FindFileInUse()
 // are owned by the dialog (none without one).
 static int WaitForShellExtensionDlls(HWND dialog)
 {
-    if (WaitBothExclusive(FIRST_WAIT_MS, stubPath, workerPath))
+    if (WaitExclusivePair(stubPath, workerPath, FIRST_WAIT_MS))
         return 1;
     if (dialog) {
         char waitText[WAIT_TEXT_CHARS];
@@ -60,7 +55,7 @@ static int WaitForShellExtensionDlls(HWND dialog)
         SetDlgItemTextA(dialog, ID_PROMPTTEXT, "");
     }
     for (int pass = 0; pass < MAX_ASTERISKS; ++pass) {
-        if (WaitBothExclusive(ASTERISK_WAIT_MS, stubPath, workerPath))
+        if (WaitExclusivePair(stubPath, workerPath, ASTERISK_WAIT_MS))
             break;
         if (dialog) {
             // Read with one character less than the buffer holds, so the asterisk always fits.
@@ -70,7 +65,7 @@ static int WaitForShellExtensionDlls(HWND dialog)
             SetDlgItemTextA(dialog, ID_PROMPTTEXT, prompt);
         }
     }
-    return WaitBothExclusive(FINAL_WAIT_MS, stubPath, workerPath);
+    return WaitExclusivePair(stubPath, workerPath, FINAL_WAIT_MS) ? 1 : 0;
 }
 
 // The DLLs stay busy. Yes turns the extension off (0), No ends the setup (MSG_NOT_INSTALLED).
@@ -80,8 +75,8 @@ static int OfferTurnOff(HWND dialog)
         return MSG_NOT_INSTALLED;
     RemoveShellRegistration();
     HKEY key;
-    if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Halvorn\\Tarvik\\fm", &key) == ERROR_SUCCESS) {
-        RegSetValueExA(key, "shlExt", 0, REG_SZ, reinterpret_cast<const BYTE *>("0"), 2);
+    if (RegCreateKeyA(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, &key) == ERROR_SUCCESS) {
+        RegSetValueExA(key, SHELL_EXTENSION_SWITCH, 0, REG_SZ, reinterpret_cast<const BYTE *>("0"), 2);
         RegCloseKey(key);
     }
     ShowLongMessage(dialog, MSG_SHELLEXT_OFF, MB_ICONINFORMATION);

@@ -4,8 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/product.h"
 #include "common/system_library.h"
-#include "shellext/shellext_paths.h"
 #include "setup/setup_state.h"
 #include "setup/exit_codes.h"
 #include "setup/trace.h"
@@ -13,7 +13,7 @@
 const BYTE *stubData;
 DWORD stubSize;
 
-#define FIXED_FILE_INFO_SIGNATURE 0xFEEF04BDu
+const DWORD FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BDu;
 
 int LoadStubResource()
 {
@@ -129,7 +129,7 @@ void CompareStubVersion(char *stubPath)
 
 int WriteStubFile()
 {
-    char path[SHELLEXT_PATH_CHARS];
+    char path[FOLDER_FILE_CHARS];
     wsprintfA(path, "%s%s", setupState.installDirSlash, STUB_FILE_NAME);
     Trace("Extracting stub DLL to %s", path);
     HFILE file = _lcreat(path, 0);

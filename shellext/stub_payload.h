@@ -5,9 +5,9 @@
 #include <windows.h>
 
 // A version part above this is taken for a chance byte pattern when the payload is searched.
-#define STUB_LARGEST_VERSION_PART 20
+const DWORD STUB_LARGEST_VERSION_PART = 20;
 // Size of the fixed file-information record that the payload is searched for.
-#define FIXED_FILE_INFO_BYTES 52
+const DWORD FIXED_FILE_INFO_BYTES = 52;
 
 // Where the payload lies in the program image and its size; set by LoadStubResource.
 extern const BYTE *stubData;
@@ -23,7 +23,7 @@ int QueryFileVersion(const char *path, DWORD *ms, DWORD *ls);
 // The first fixed file-information record in the bytes whose eight version parts are all at
 // most largestPart; 1 when found (copied to record), else 0.
 int FindFixedFileInfo(const BYTE *bytes, DWORD count, DWORD largestPart, VS_FIXEDFILEINFO *record);
-// Writes the payload to installDirSlash + "TKSHLSTB.DLL" with the setup program's time stamp.
+// Writes the payload to installDirSlash + STUB_FILE_NAME with the setup program's time stamp.
 int WriteStubFile();
 
 #endif

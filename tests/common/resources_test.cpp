@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "common/product.h"
+
 namespace {
 struct Text {
     UINT id;
@@ -22,7 +24,7 @@ std::string SetupExePath()
     char exe[MAX_PATH];
     GetModuleFileNameA(nullptr, exe, sizeof exe);
     std::string path = exe;
-    return path.substr(0, path.find_last_of('\\') + 1) + "SETUP.EXE";
+    return path.substr(0, path.find_last_of('\\') + 1) + SETUP_PROGRAM_NAME;
 }
 
 // A value of the version resource's English (US, code page 1252) string table, or "" without it.
@@ -199,7 +201,7 @@ TEST_F(SetupResources, TheVersionResourceNamesTheBuildsVersionAndCompany)
         {"FileVersion", TK_PRODUCT_VERSION},
         {"ProductName", "Tarvik"},
         {"ProductVersion", TK_PRODUCT_VERSION},
-        {"OriginalFilename", "SETUP.EXE"},
+        {"OriginalFilename", SETUP_PROGRAM_NAME},  // the resource script spells it for windres
     };
     for (const auto &v : values)
         EXPECT_EQ(VersionString(block, v.name), v.value) << v.name;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/product.h"
 #include "installdir/accept.h"
 #include "installdir/installdir_dlg.h"
 #include "res/dialog.h"
@@ -20,8 +21,6 @@
 #include "tests/unzip/stored_zip.h"
 
 namespace {
-const char *const companionNames[] = {"README.TXT", "TARVIK.TXT", "LICENSE.TXT", "VENDOR.TXT",
-                                      "WHATSNEW.TXT", "FILE_ID.DIZ", "ORDER.TXT"};
 const FILETIME setupTime = {0x76543210, 0x01C4A000};
 const char text1024[] = "Invalid destination folder";
 const char text1016[] = "\"Install To\" folder must be different than \"Install From\" folder.  Please specify a different folder.";
@@ -76,7 +75,7 @@ public:
         GetCurrentDirectoryA(sizeof currentDir, currentDir);
         lstrcpyA(setupState.sourceDir, medium.Path().c_str());
         setupState.setupFileTime = setupTime;
-        for (const char *name : companionNames)
+        for (const char *name : COMPANION_NAMES)
             PutCompanion(name, std::string(1000, name[0]));
         PutCompanion("LICENSE.TXT", SzddHeader(50000) + "compressed");  // counts 50,000
         // An archive of 30,000 bytes whose directory lists the main program, as the forecast wants.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/product.h"
 #include "common/window_messages.h"
 #include "progress/companion.h"
 #include "progress/meter.h"
@@ -20,8 +21,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-const char *const names[] = {"README.TXT", "TARVIK.TXT", "LICENSE.TXT", "VENDOR.TXT",
-                             "WHATSNEW.TXT", "FILE_ID.DIZ", "ORDER.TXT"};
 const FILETIME setupTime = {0x89ABCDEF, 0x01C2F0A0};  // a time in 2003
 const FILETIME stamp = {0x12345670, 0x01D00000};      // a time in 2014
 
@@ -103,7 +102,7 @@ protected:
     }
     void PutAll(size_t size = 100)
     {
-        for (const char *name : names)
+        for (const char *name : COMPANION_NAMES)
             Put(name, Text(size, name[0]));
     }
     FILETIME Times(const std::string &path, int which)
@@ -180,11 +179,11 @@ TEST(CompanionFiles, TheSevenFilesInOrderEachUnderItsOwnName)
 {
     int row = 0;
     for (; CompanionFiles[row].name; ++row) {
-        ASSERT_LT(row, 7);
-        EXPECT_STREQ(CompanionFiles[row].name, names[row]);
+        ASSERT_LT(row, COMPANION_COUNT);
+        EXPECT_STREQ(CompanionFiles[row].name, COMPANION_NAMES[row]);
         EXPECT_EQ(CompanionFiles[row].lastChar, 0);
     }
-    EXPECT_EQ(row, 7);
+    EXPECT_EQ(row, COMPANION_COUNT);
 }
 
 TEST_F(CompanionTest, GetExpandedSizeReadsOnlyACompleteSzddHeader)
@@ -224,7 +223,7 @@ TEST_F(CompanionTest, AMissingFileStopsEitherModeWith1013)
         EXPECT_EQ(ProcessCompanionFiles(owner, mode), 0);
         ExpectOneBox(owner, "Cannot find required file VENDOR.TXT.  Please verify that the file exists on the installation disk.");
         for (int row = 0; row < 7; ++row)
-            EXPECT_EQ(Exists(install / names[row]), mode == 1 && row < 3) << names[row];
+            EXPECT_EQ(Exists(install / COMPANION_NAMES[row]), mode == 1 && row < 3) << COMPANION_NAMES[row];
     }
 }
 
@@ -262,7 +261,7 @@ TEST_F(CompanionTest, CopyModeCopiesEveryFileStampedAndShowsItsName)
     Put("LICENSE.TXT", compressed);
     EXPECT_EQ(ProcessCompanionFiles(dialog, 1), 1);
     EXPECT_TRUE(Boxes().Take().empty());
-    for (const char *name : names) {
+    for (const char *name : COMPANION_NAMES) {
         SCOPED_TRACE(name);
         std::string expected = lstrcmpA(name, "ORDER.TXT") == 0     ? ""
                                : lstrcmpA(name, "LICENSE.TXT") == 0 ? compressed
@@ -276,7 +275,7 @@ TEST_F(CompanionTest, CopyModeCopiesEveryFileStampedAndShowsItsName)
     EXPECT_STREQ(shown, "ORDER.TXT");
 }
 
-// The copy names its files through the dialog's paced name line: an engine name still waiting
+// The copy COMPANION_NAMES its files through the dialog's paced name line: an engine name still waiting
 // there is older than the file being copied and never comes back over its name.
 TEST_F(CompanionTest, ACopiedFileIsNamedOverAnEngineNameStillWaiting)
 {

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "dialog.h"
+#include "res/dialog.h"
 #include "tests/setup/run_medium.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/registry_fixture.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/product.h"
 #include "setup/startup_checks.h"
 #include "setup/trace.h"
 #include "tests/support/helper_process.h"
@@ -20,7 +21,7 @@ std::string WinfileIni()
 {
     char windows[MAX_PATH];
     GetWindowsDirectoryA(windows, sizeof windows);
-    return std::string(windows) + "\\winfile.ini";
+    return std::string(windows) + "\\" + FILE_MANAGER_PROFILE;
 }
 
 // winfile.ini as it was before the test (or its absence), put back at the end.
@@ -30,7 +31,7 @@ struct SavedWinfileIni {
     std::string bytes = ReadFileBytes(path);
     ~SavedWinfileIni()
     {
-        WritePrivateProfileStringA(nullptr, nullptr, nullptr, "winfile.ini");  // flush the profile cache
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, FILE_MANAGER_PROFILE);  // flush the profile cache
         if (existed)
             WriteFileBytes(path, bytes);
         else
@@ -47,7 +48,7 @@ void Record(const char *line)
 std::string Entry()
 {
     char text[MAX_PATH];
-    GetPrivateProfileStringA("AddOns", "Tarvik", "", text, sizeof text, "winfile.ini");
+    GetPrivateProfileStringA(FILE_MANAGER_SECTION, FILE_MANAGER_ENTRY, "", text, sizeof text, FILE_MANAGER_PROFILE);
     return text;
 }
 
@@ -79,11 +80,11 @@ TEST(FileManagerExtension, EachStateOfTheFileManagerGivesItsOutcome)
     ASSERT_TRUE(WriteFileBytes(dll, "MZ extension stand-in"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        WritePrivateProfileStringA("AddOns", "Tarvik", c.listed ? dll.c_str() : nullptr, "winfile.ini");
+        WritePrivateProfileStringA(FILE_MANAGER_SECTION, FILE_MANAGER_ENTRY, c.listed ? dll.c_str() : nullptr, FILE_MANAGER_PROFILE);
         HelperProcess fileManager;
         if (c.fileManager != kNone) {
             ASSERT_TRUE(fileManager.Start(BesideTests("standin_winfile.exe"),
-                                          "\"" + dll + "\"" + (c.fileManager == kKeeps ? " /keep" : ""), "WFS_Frame"));
+                                          "\"" + dll + "\"" + (c.fileManager == kKeeps ? " /keep" : ""), FILE_MANAGER_FRAME_CLASS));
             ASSERT_FALSE(CanOpenExclusive(dll.c_str())) << "the stand-in holds the DLL";
         }
         if (c.box)
@@ -134,14 +135,14 @@ TEST(StartupChecks, RunInOrderAndStopAtTheFirstRefusal)
     TempDir folder;
     std::string dll = folder / "tkfmx32.dll";
     ASSERT_TRUE(WriteFileBytes(dll, "MZ extension stand-in"));
-    WritePrivateProfileStringA("AddOns", "Tarvik", dll.c_str(), "winfile.ini");
+    WritePrivateProfileStringA(FILE_MANAGER_SECTION, FILE_MANAGER_ENTRY, dll.c_str(), FILE_MANAGER_PROFILE);
     HelperProcess fileManager;
-    ASSERT_TRUE(fileManager.Start(BesideTests("standin_winfile.exe"), "\"" + dll + "\" /keep", "WFS_Frame"));
+    ASSERT_TRUE(fileManager.Start(BesideTests("standin_winfile.exe"), "\"" + dll + "\" /keep", FILE_MANAGER_FRAME_CLASS));
 
     {
         SCOPED_TRACE("a running copy: Cancel ends the checks before the File Manager is touched");
         HelperProcess running;
-        ASSERT_TRUE(running.Start(BesideTests("classwindow.exe"), "TarvikWClass", "TarvikWClass"));
+        ASSERT_TRUE(running.Start(BesideTests("classwindow.exe"), OLD_MAIN_WINDOW_CLASS, OLD_MAIN_WINDOW_CLASS));
         Boxes().Answer(IDCANCEL);
         EXPECT_EQ(RunStartupChecks(), 0);
         auto boxes = Boxes().Take();
@@ -152,12 +153,12 @@ TEST(StartupChecks, RunInOrderAndStopAtTheFirstRefusal)
     }
     {
         SCOPED_TRACE("the tray launcher closes before the File Manager refuses");
-        ASSERT_EQ(GlobalFindAtomA("Tarvik Traylet Active"), 0);
-        SavedRegistryValue value(HKEY_CURRENT_USER, "Software\\Halvorn\\Tarvik\\Tarvik", "Traylet Window Handle");
+        ASSERT_EQ(GlobalFindAtomA(TRAY_LAUNCHER_ATOM), 0);
+        SavedRegistryValue value(HKEY_CURRENT_USER, TRAY_LAUNCHER_KEY, TRAY_LAUNCHER_VALUE);
         HelperProcess launcher;
-        ASSERT_TRUE(launcher.Start(BesideTests("tktraylt.exe"), "", "TarvikTrayletStandin"));
+        ASSERT_TRUE(launcher.Start(BesideTests(TRAY_LAUNCHER_PROGRAM), "", "TarvikTrayletStandin"));
         DWORD start = GetTickCount();
-        while (!GlobalFindAtomA("Tarvik Traylet Active") && GetTickCount() - start < 10000)
+        while (!GlobalFindAtomA(TRAY_LAUNCHER_ATOM) && GetTickCount() - start < 10000)
             Sleep(20);
         Boxes().Answer(IDOK);
         EXPECT_EQ(RunStartupChecks(), 0);

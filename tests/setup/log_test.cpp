@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dialog.h"
+#include "res/dialog.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/setup/run_medium.h"

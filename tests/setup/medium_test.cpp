@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "common/product.h"
 #include "tests/setup/run_medium.h"
 #include "tests/support/medium_maker.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-const char *const companionNames[] = {"README.TXT",   "TARVIK.TXT",  "LICENSE.TXT", "VENDOR.TXT",
-                                      "WHATSNEW.TXT", "FILE_ID.DIZ", "ORDER.TXT"};
 
 FILETIME WriteTime(const std::string &path)
 {
@@ -69,7 +68,7 @@ struct Inputs {
         CreateDirectoryA(companions.c_str(), nullptr);
         WriteFileBytes(product + "\\tarvik32.ex_", "MZ main program stand-in\n");
         WriteFileBytes(product + "\\manual.txt", std::string(5000, 'r'));
-        for (const char *name : companionNames)
+        for (const char *name : COMPANION_NAMES)
             WriteFileBytes(companions + "\\" + name, std::string(name) + " of the test medium.\r\n");
     }
 };
@@ -93,7 +92,7 @@ TEST(Tkmedium, LaysOutTheMediumWithCompanionsAtSetupsExactTime)
     EXPECT_EQ(ReadFileBytes(inputs.out + "\\SETUP.EXE"), ReadFileBytes(BuiltSetupExe()));
     FILETIME setupTime = WriteTime(inputs.out + "\\SETUP.EXE");
     EXPECT_EQ(CompareFileTime(&setupTime, &odd), 0);
-    for (const char *name : companionNames) {
+    for (const char *name : COMPANION_NAMES) {
         SCOPED_TRACE(name);
         FILETIME time = WriteTime(inputs.out + "\\" + name);
         EXPECT_EQ(time.dwLowDateTime, setupTime.dwLowDateTime);
@@ -224,7 +223,7 @@ TEST(Tkmedium, SignsSetupAndTheSignedMediumInstallsSilently)
     EXPECT_NE(after.find("a PKCS#7 signature of the test signer", built.size() - 8), std::string::npos);
     FILETIME builtTime = WriteTime(BuiltSetupExe()), setupTime = WriteTime(signedSetup);
     EXPECT_NE(CompareFileTime(&builtTime, &setupTime), 0) << "signing wrote the file";
-    for (const char *name : companionNames) {
+    for (const char *name : COMPANION_NAMES) {
         SCOPED_TRACE(name);
         FILETIME time = WriteTime(inputs.out + "\\" + name);
         EXPECT_EQ(CompareFileTime(&time, &setupTime), 0);
@@ -277,7 +276,7 @@ TEST(Tkmedium, ChecksAMediumAsTheSetupWill)
          [](const std::string &medium) {
              FILETIME now;
              GetSystemTimeAsFileTime(&now);
-             for (const char *name : companionNames) {
+             for (const char *name : COMPANION_NAMES) {
                  WriteFileBytes(medium + "\\" + name, ReadFileBytes(medium + "\\" + name));
                  SetWriteTime(medium + "\\" + name, now);
              }

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/product.h"
 #include "common/window_messages.h"
-#include "dialog.h"
+#include "res/dialog.h"
 #include "setup/setup_state.h"
 #include "tests/support/medium_maker.h"
 #include "tests/support/temp_dir.h"
@@ -97,13 +98,9 @@ TEST(MeterOverARun, OnlyGrowsAndEndsFull)
     WIN32_FILE_ATTRIBUTE_DATA own = {};
     GetFileAttributesExA(exe.c_str(), GetFileExInfoStandard, &own);
     // 45,000 bytes of companion files: four meter units, copied after some 33 units of archive.
-    static const struct {
-        const char *name;
-        size_t size;
-    } companions[] = {{"README.TXT", 30000}, {"TARVIK.TXT", 2000}, {"LICENSE.TXT", 9000}, {"VENDOR.TXT", 1000},
-                      {"WHATSNEW.TXT", 2000}, {"FILE_ID.DIZ", 200}, {"ORDER.TXT", 800}};
-    for (const auto &c : companions)
-        WriteStamped(medium / c.name, c.size, own.ftLastWriteTime);
+    static const size_t companionSizes[COMPANION_COUNT] = {30000, 2000, 9000, 1000, 2000, 200, 800};
+    for (int row = 0; row < COMPANION_COUNT; ++row)
+        WriteStamped(medium / COMPANION_NAMES[row], companionSizes[row], own.ftLastWriteTime);
 
     std::string command = "\"" + exe + "\" --gtest_filter=MeterOverARunChild.*";
     SetEnvironmentVariableA(targetVariable, (medium / "target").c_str());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/product.h"
 #include "res/dialog.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/medium_maker.h"
@@ -41,7 +42,7 @@ struct Medium {
             << output;
     }
     const std::string &Path() const { return path; }
-    std::string Archive() const { return path + "setup.tk"; }
+    std::string Archive() const { return path + ARCHIVE_FILE_NAME; }
 };
 
 // Waits for the install-folder dialog of the run, types the folder into its field and presses OK;
@@ -69,9 +70,9 @@ struct MainProgramRecord {
     ~MainProgramRecord()
     {
         DWORD start = GetTickCount();
-        while (FindWindowA("Tarvik2WClass", nullptr) && GetTickCount() - start < 10000)
+        while (FindWindowA(MAIN_WINDOW_CLASS, nullptr) && GetTickCount() - start < 10000)
             Sleep(20);
-        EXPECT_EQ(FindWindowA("Tarvik2WClass", nullptr), nullptr) << "a main program stand-in was left running";
+        EXPECT_EQ(FindWindowA(MAIN_WINDOW_CLASS, nullptr), nullptr) << "a main program stand-in was left running";
         SetEnvironmentVariableA("TK_STANDIN_RECORD", nullptr);
         SetEnvironmentVariableA("TK_STANDIN_SECONDS", nullptr);
     }

@@ -7,7 +7,9 @@
 
 #include <functional>
 
-#include "dialog.h"
+#include "common/product.h"
+#include "common/window_messages.h"
+#include "res/dialog.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/medium_maker.h"
@@ -19,8 +21,6 @@
 namespace {
 const char message1006[] =
     "The software has not been successfully installed.\nYou must run Setup again before using the software.";
-const UINT kMeterGetRange = WM_USER + 1;
-const UINT kMeterGetPos = WM_USER + 3;
 
 // The drop handler's registration as an earlier installation leaves it; the keys the fixture made
 // above it go at the end, whatever the run did.
@@ -188,8 +188,6 @@ TEST(SetupRun, InstallsTkmediumsMediaOfEveryLevelByteForByte)
 
 TEST(SetupRun, ExtractsAndCopiesTheCompanionFilesWithTheMainProgramsTime)
 {
-    static const char *const companionNames[] = {"README.TXT",   "TARVIK.TXT",  "LICENSE.TXT", "VENDOR.TXT",
-                                                 "WHATSNEW.TXT", "FILE_ID.DIZ", "ORDER.TXT"};
     Medium medium("product-ok");
     MainProgramRecord record;
     std::string target = medium.folder / "target";
@@ -198,7 +196,7 @@ TEST(SetupRun, ExtractsAndCopiesTheCompanionFilesWithTheMainProgramsTime)
     AcceptFolder(setup, target);
     EXPECT_EQ(setup.WaitExit(), 0);
     FILETIME mainProgram = WriteTime(target + "\\TARVIK32.EXE");
-    for (const char *name : companionNames) {
+    for (const char *name : COMPANION_NAMES) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ReadFileBytes(target + "\\" + name), ReadFileBytes(TestData("companions\\") + name));
         FILETIME copied = WriteTime(target + "\\" + name);
@@ -261,8 +259,8 @@ TEST(SetupRun, AFailedRenameShows1018ThenA1006BesideTheFullProgressDialog)
     EXPECT_EQ(closing.owner, nullptr);
     EXPECT_TRUE(IsWindow(progress) && IsWindowVisible(progress)) << "the progress dialog stays on screen";
     EXPECT_TRUE(IsWindowEnabled(progress)) << "a task-modal box would have disabled the progress dialog";
-    LRESULT range = SendDlgItemMessageA(progress, ID_METER, kMeterGetRange, 0, 0);
-    EXPECT_EQ(SendDlgItemMessageA(progress, ID_METER, kMeterGetPos, 0, 0), range) << "the meter is full";
+    LRESULT range = SendDlgItemMessageA(progress, ID_METER, MM_GETRANGE, 0, 0);
+    EXPECT_EQ(SendDlgItemMessageA(progress, ID_METER, MM_GETPOS, 0, 0), range) << "the meter is full";
     setup.Press(closing.window, IDOK);
     EXPECT_EQ(setup.WaitExit(), 0);
     EXPECT_FALSE(Exists(record.path));
@@ -331,13 +329,14 @@ TEST(SetupRun, CancelInTheProgressDialogStopsTheRunWith1006)
     // While the question is open the extraction waits; the meter counts the companion files and the
     // archive, summed in bytes and then taken in KiB, in 10 KiB units.
     DWORD bytes = 0;
-    for (const char *name : {"setup.tk", "README.TXT", "TARVIK.TXT", "LICENSE.TXT", "VENDOR.TXT", "WHATSNEW.TXT",
-                             "FILE_ID.DIZ", "ORDER.TXT"}) {
+    std::vector<std::string> files(std::begin(COMPANION_NAMES), std::end(COMPANION_NAMES));
+    files.push_back(ARCHIVE_FILE_NAME);
+    for (const std::string &name : files) {
         WIN32_FILE_ATTRIBUTE_DATA data = {};
         ASSERT_TRUE(GetFileAttributesExA((medium.Path() + name).c_str(), GetFileExInfoStandard, &data)) << name;
         bytes += data.nFileSizeLow;
     }
-    EXPECT_EQ(SendDlgItemMessageA(progress.window, ID_METER, kMeterGetRange, 0, 0), static_cast<LRESULT>((bytes >> 10) / 10));
+    EXPECT_EQ(SendDlgItemMessageA(progress.window, ID_METER, MM_GETRANGE, 0, 0), static_cast<LRESULT>((bytes >> 10) / 10));
     setup.Press(question.window, IDYES);
     ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
@@ -367,7 +366,7 @@ TEST(SetupRun, ARunningMainProgramHoldsTheRunUntilItIsClosedOrTheUserCancels)
         MainProgramRecord record;
         SetEnvironmentVariableA("TK_STANDIN_SECONDS", "60");
         HelperProcess running;
-        ASSERT_TRUE(running.Start(BesideTests("standin_main.exe"), "", "Tarvik2WClass"));
+        ASSERT_TRUE(running.Start(BesideTests("standin_main.exe"), "", MAIN_WINDOW_CLASS));
         SetEnvironmentVariableA("TK_STANDIN_SECONDS", "0");
         SetupProcess setup;
         ASSERT_TRUE(setup.Start(medium.Path()));

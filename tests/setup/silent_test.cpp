@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "dialog.h"
+#include "common/product.h"
 #include "installdir/forecast.h"
+#include "res/dialog.h"
 #include "tests/setup/run_medium.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/helper_process.h"
@@ -186,7 +187,7 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
         case RunningMainProgram:
             SetEnvironmentVariableA("TK_STANDIN_SECONDS", "60");
             running.reset(new HelperProcess);
-            ASSERT_TRUE(running->Start(BesideTests("standin_main.exe"), "", "Tarvik2WClass"));
+            ASSERT_TRUE(running->Start(BesideTests("standin_main.exe"), "", MAIN_WINDOW_CLASS));
             SetEnvironmentVariableA("TK_STANDIN_SECONDS", "0");
             break;
         case ProductFileInUse:

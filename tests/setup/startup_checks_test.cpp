@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/product.h"
 #include "setup/setup_state.h"
 #include "setup/startup_checks.h"
 #include "tests/support/helper_process.h"
@@ -151,7 +152,7 @@ void Expect1025(const RecordedBox &box)
 struct RunningCopy {
     const char *windowClass;
 };
-const RunningCopy kRunningCopies[] = {{"TarvikWClass"}, {"Tarvik2WClass"}};
+const RunningCopy kRunningCopies[] = {{OLD_MAIN_WINDOW_CLASS}, {MAIN_WINDOW_CLASS}};
 
 TEST(RunningCopy, NoWindowGoesOnAtOnce)
 {
@@ -181,7 +182,7 @@ TEST(RunningCopy, RetryShows1025AgainWhileTheWindowIsOpenAndGoesOnOnceItIsClosed
 TEST(RunningCopy, CancelEndsTheChecks)
 {
     HelperProcess other;
-    ASSERT_TRUE(other.Start(BesideTests("classwindow.exe"), "TarvikWClass", "TarvikWClass"));
+    ASSERT_TRUE(other.Start(BesideTests("classwindow.exe"), OLD_MAIN_WINDOW_CLASS, OLD_MAIN_WINDOW_CLASS));
     Boxes().Answer(IDCANCEL);
     EXPECT_EQ(RunStartupChecks(), 0);
     auto boxes = Boxes().Take();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/product.h"
 #include "setup/startup_checks.h"
 #include "setup/trace.h"
 #include "tests/support/helper_process.h"
@@ -15,9 +16,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-const char kAtom[] = "Tarvik Traylet Active";
-const char kKey[] = "Software\\Halvorn\\Tarvik\\Tarvik";
-const char kValue[] = "Traylet Window Handle";
 const char kLauncherClass[] = "TarvikTrayletStandin";
 
 std::string Decimal(HWND window)
@@ -29,8 +27,8 @@ std::string Decimal(HWND window)
 struct AtomCleanup {
     ~AtomCleanup()
     {
-        for (int i = 0; i < 16 && GlobalFindAtomA(kAtom); ++i)
-            GlobalDeleteAtom(GlobalFindAtomA(kAtom));
+        for (int i = 0; i < 16 && GlobalFindAtomA(TRAY_LAUNCHER_ATOM); ++i)
+            GlobalDeleteAtom(GlobalFindAtomA(TRAY_LAUNCHER_ATOM));
     }
 };
 
@@ -47,7 +45,7 @@ bool WaitFor(bool (*condition)(), DWORD timeoutMs = 10000)
 
 TEST(TrayLauncher, TheRecordedHandleIsReadAsAtolReadsIt)
 {
-    SavedRegistryValue saved(HKEY_CURRENT_USER, kKey, kValue);
+    SavedRegistryValue saved(HKEY_CURRENT_USER, TRAY_LAUNCHER_KEY, TRAY_LAUNCHER_VALUE);
     static const struct {
         const char *name;
         const char *text;  // null: no value
@@ -76,15 +74,15 @@ TEST(TrayLauncher, TheRecordedHandleIsReadAsAtolReadsIt)
 // The launcher stand-in, started and announced; its atom and registry value go with the test.
 struct AnnouncedLauncher {
     AtomCleanup atomCleanup;
-    SavedRegistryValue saved{HKEY_CURRENT_USER, kKey, kValue};
+    SavedRegistryValue saved{HKEY_CURRENT_USER, TRAY_LAUNCHER_KEY, TRAY_LAUNCHER_VALUE};
     HelperProcess process;
     bool Start()
     {
-        EXPECT_EQ(GlobalFindAtomA(kAtom), 0) << "a launcher's atom is left in the test prefix";
-        bool announced = process.Start(BesideTests("tktraylt.exe"), "", kLauncherClass)
-                         && WaitFor([] { return GlobalFindAtomA(kAtom) != 0; });
+        EXPECT_EQ(GlobalFindAtomA(TRAY_LAUNCHER_ATOM), 0) << "a launcher's atom is left in the test prefix";
+        bool announced = process.Start(BesideTests(TRAY_LAUNCHER_PROGRAM), "", kLauncherClass)
+                         && WaitFor([] { return GlobalFindAtomA(TRAY_LAUNCHER_ATOM) != 0; });
         EXPECT_TRUE(announced) << "the launcher did not start or announce itself";
-        return announced && GlobalFindAtomA(kAtom) != 0;
+        return announced && GlobalFindAtomA(TRAY_LAUNCHER_ATOM) != 0;
     }
 };
 
@@ -94,15 +92,15 @@ TEST(TrayLauncher, ARunningLauncherClosesAndTakesItsAnnouncementAlong)
     ASSERT_TRUE(announced.Start());
     HelperProcess &launcher = announced.process;
     std::string recorded;
-    ASSERT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, kKey, kValue, &recorded));
+    ASSERT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, TRAY_LAUNCHER_KEY, TRAY_LAUNCHER_VALUE, &recorded));
     EXPECT_EQ(recorded, Decimal(launcher.Window()));
     EXPECT_EQ(IsTrayLauncherWindow(launcher.Window()), 1);
 
     CloseTrayLauncher();
     EXPECT_FALSE(IsWindow(launcher.Window())) << "the command is sent, so the window is gone when it returns";
     EXPECT_TRUE(launcher.WaitExit());
-    EXPECT_EQ(GlobalFindAtomA(kAtom), 0);
-    EXPECT_FALSE(ReadRegistryText(HKEY_CURRENT_USER, kKey, kValue, nullptr));
+    EXPECT_EQ(GlobalFindAtomA(TRAY_LAUNCHER_ATOM), 0);
+    EXPECT_FALSE(ReadRegistryText(HKEY_CURRENT_USER, TRAY_LAUNCHER_KEY, TRAY_LAUNCHER_VALUE, nullptr));
 }
 
 // The atom and the value set by the test for a launcher (or another program) that announces
@@ -123,16 +121,16 @@ TEST(TrayLauncher, TheCommandGoesOnlyToTheLaunchersOwnAnnouncedWindow)
         {"a value that is no number", false, true, kNotANumber, false},
         {"a stale number naming another program's window", true, true, kHandle, false},
     };
-    ASSERT_EQ(GlobalFindAtomA(kAtom), 0) << "a launcher's atom is left in the test prefix";
+    ASSERT_EQ(GlobalFindAtomA(TRAY_LAUNCHER_ATOM), 0) << "a launcher's atom is left in the test prefix";
     AtomCleanup atomCleanup;
     TempDir folder;
     std::string other = folder / "otherprog.exe";
-    ASSERT_TRUE(CopyFileA(BesideTests("tktraylt.exe").c_str(), other.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(BesideTests(TRAY_LAUNCHER_PROGRAM).c_str(), other.c_str(), FALSE));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        SavedRegistryValue saved(HKEY_CURRENT_USER, kKey, kValue);
+        SavedRegistryValue saved(HKEY_CURRENT_USER, TRAY_LAUNCHER_KEY, TRAY_LAUNCHER_VALUE);
         HelperProcess program;
-        ASSERT_TRUE(program.Start(c.otherProgram ? other : BesideTests("tktraylt.exe"), "/noatom /novalue",
+        ASSERT_TRUE(program.Start(c.otherProgram ? other : BesideTests(TRAY_LAUNCHER_PROGRAM), "/noatom /novalue",
                                   kLauncherClass));
         EXPECT_EQ(IsTrayLauncherWindow(program.Window()), c.otherProgram ? 0 : 1);
         switch (c.value) {
@@ -141,7 +139,7 @@ TEST(TrayLauncher, TheCommandGoesOnlyToTheLaunchersOwnAnnouncedWindow)
         case kNoValue: saved.Remove(); break;
         case kNotANumber: ASSERT_TRUE(saved.Set("abc")); break;
         }
-        ATOM atom = c.atom ? GlobalAddAtomA(kAtom) : 0;
+        ATOM atom = c.atom ? GlobalAddAtomA(TRAY_LAUNCHER_ATOM) : 0;
         static std::vector<std::string> traced;
         traced.clear();
         SetTraceHook([](const char *line) { traced.push_back(line); });
@@ -168,7 +166,7 @@ TEST(TrayLauncher, CancelToARunningCopyLeavesTheLauncherRunning)
     ASSERT_TRUE(announced.Start());
     HelperProcess &launcher = announced.process;
     HelperProcess running;
-    ASSERT_TRUE(running.Start(BesideTests("classwindow.exe"), "TarvikWClass", "TarvikWClass"));
+    ASSERT_TRUE(running.Start(BesideTests("classwindow.exe"), OLD_MAIN_WINDOW_CLASS, OLD_MAIN_WINDOW_CLASS));
     Boxes().Answer(IDCANCEL);
     EXPECT_EQ(RunStartupChecks(), 0);
     auto boxes = Boxes().Take();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/window_messages.h"
-#include "dialog.h"
+#include "res/dialog.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
 #include "tests/support/medium_maker.h"

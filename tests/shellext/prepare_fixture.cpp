@@ -5,6 +5,7 @@
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/product.h"
 #include "installdir/installdir_dlg.h"
 #include "progress/companion.h"
 #include "res/dialog.h"
@@ -19,8 +20,6 @@
 #include "tests/unzip/stored_zip.h"
 
 namespace {
-const char switchKey[] = "Software\\Halvorn\\Tarvik\\fm";
-
 struct Sampler {
     HWND dialog = nullptr;
     DWORD okAt = 0;
@@ -178,11 +177,11 @@ FILETIME OldTime()
 std::string ReadSwitch()
 {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, switchKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return "<none>";
     char data[256];
     DWORD size = sizeof data, type = 0;
-    LONG status = RegQueryValueExA(key, "shlExt", nullptr, &type, reinterpret_cast<BYTE *>(data), &size);
+    LONG status = RegQueryValueExA(key, SHELL_EXTENSION_SWITCH, nullptr, &type, reinterpret_cast<BYTE *>(data), &size);
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || type != REG_SZ)
         return "<none>";
@@ -193,10 +192,10 @@ SavedSwitch::SavedSwitch()
 {
     halvornExisted = KeyExists(HKEY_CURRENT_USER, "Software\\Halvorn");
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, switchKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, 0, KEY_READ, &key) == ERROR_SUCCESS) {
         char data[256];
         DWORD size = sizeof data;
-        if (RegQueryValueExA(key, "shlExt", nullptr, &type, reinterpret_cast<BYTE *>(data), &size) == ERROR_SUCCESS) {
+        if (RegQueryValueExA(key, SHELL_EXTENSION_SWITCH, nullptr, &type, reinterpret_cast<BYTE *>(data), &size) == ERROR_SUCCESS) {
             valueExisted = true;
             value.assign(data, size);
         }
@@ -211,12 +210,12 @@ SavedSwitch::~SavedSwitch()
         return;
     }
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, switchKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
         return;
     if (valueExisted)
-        RegSetValueExA(key, "shlExt", 0, type, reinterpret_cast<const BYTE *>(value.data()), static_cast<DWORD>(value.size()));
+        RegSetValueExA(key, SHELL_EXTENSION_SWITCH, 0, type, reinterpret_cast<const BYTE *>(value.data()), static_cast<DWORD>(value.size()));
     else
-        RegDeleteValueA(key, "shlExt");
+        RegDeleteValueA(key, SHELL_EXTENSION_SWITCH);
     RegCloseKey(key);
 }
 

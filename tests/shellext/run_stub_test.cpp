@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog.h"
+#include "res/dialog.h"
 #include "tests/shellext/stub_fixtures.h"
 #include "tests/support/medium_maker.h"
 #include "tests/support/setup_process.h"

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/system_library.h"
 #include "setup/setup_state.h"
 #include "shellext/stub_payload.h"
 #include "tests/shellext/stub_fixtures.h"
@@ -124,8 +125,8 @@ TEST(SetupExeStub, CarriesTheStubWithItsExportsAndVersion)
     EXPECT_TRUE(nt->FileHeader.Characteristics & IMAGE_FILE_DLL);
     typedef HRESULT(__stdcall * CanUnloadNow)(void);
     typedef HRESULT(__stdcall * GetClassObject)(REFCLSID, REFIID, LPVOID *);
-    auto canUnload = reinterpret_cast<CanUnloadNow>(reinterpret_cast<void (*)()>(GetProcAddress(stub, "DllCanUnloadNow")));
-    auto getClass = reinterpret_cast<GetClassObject>(reinterpret_cast<void (*)()>(GetProcAddress(stub, "DllGetClassObject")));
+    auto canUnload = LibraryEntry<CanUnloadNow>(stub, "DllCanUnloadNow");
+    auto getClass = LibraryEntry<GetClassObject>(stub, "DllGetClassObject");
     ASSERT_NE(canUnload, nullptr);
     ASSERT_NE(getClass, nullptr);
     EXPECT_EQ(canUnload(), S_OK);

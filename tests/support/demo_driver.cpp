@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "common/product.h"
 #include "common/window_messages.h"
-#include "dialog.h"
+#include "res/dialog.h"
 
 namespace {
 const DWORD FIRST_SCREEN_MS = 120000;  // the first run on a new prefix may spend a while starting
 const DWORD SCREEN_MS = 60000;
 const DWORD POLL_MS = 20;
 const int EXIT_RUN_FAILED = 2, EXIT_NO_MAIN_PROGRAM = 3, EXIT_USAGE = 64;
-const char mainProgramClass[] = "Tarvik2WClass";
 
 PROCESS_INFORMATION setup;
 std::string shotsFolder;
@@ -246,11 +246,11 @@ int main(int argc, char **argv)
     // The main program counts as started once its window exists, shown or not (the stand-in
     // main program never shows its window).
     HWND mainProgram =
-        WaitFor("the main program", SCREEN_MS, [] { return FindShown(0, mainProgramClass, 0, false); });
+        WaitFor("the main program", SCREEN_MS, [] { return FindShown(0, MAIN_WINDOW_CLASS, 0, false); });
     if (mainProgram) {
         LetPaint(mainProgram);
         Screenshot("main-program");
-        printf("main program started: a window of class %s%s\n", mainProgramClass,
+        printf("main program started: a window of class %s%s\n", MAIN_WINDOW_CLASS,
                IsWindowVisible(mainProgram) ? "" : " (not shown on the screen)");
     }
     if (WaitForSingleObject(setup.hProcess, SCREEN_MS) != WAIT_OBJECT_0)
@@ -262,7 +262,7 @@ int main(int argc, char **argv)
     printf("installed into: %s\n", installDir.c_str());
     if (!mainProgram)
         Fail(EXIT_NO_MAIN_PROGRAM, "the setup ended without starting the main program (no window of class " +
-                                       std::string(mainProgramClass) + " appeared)");
+                                       std::string(MAIN_WINDOW_CLASS) + " appeared)");
 
     // The stand-in records its start right after creating its window.
     char recordPath[MAX_PATH];

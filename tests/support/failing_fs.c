@@ -13,9 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static const char *const names[] = {"README.TXT", "TARVIK.TXT", "LICENSE.TXT", "VENDOR.TXT",
-                                    "WHATSNEW.TXT", "FILE_ID.DIZ", "ORDER.TXT"};
-#define NAME_COUNT (sizeof names / sizeof names[0])
+#include "common/product.h"
+
 #define OTHER_SIZE 100
 #define FILE_TIME 1000000000
 #define LIFETIME_SECONDS 300
@@ -28,9 +27,9 @@ static int FileIndex(const char *path)
 {
     if (path[0] != '/')
         return -1;
-    for (unsigned i = 0; i < NAME_COUNT; ++i)
-        if (strcmp(path + 1, names[i]) == 0)
-            return (int)i;
+    for (int i = 0; i < COMPANION_COUNT; ++i)
+        if (strcmp(path + 1, COMPANION_NAMES[i]) == 0)
+            return i;
     return -1;
 }
 
@@ -63,8 +62,8 @@ static int ReadDir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t o
         return -ENOENT;
     fill(buffer, ".", NULL, 0, 0);
     fill(buffer, "..", NULL, 0, 0);
-    for (unsigned i = 0; i < NAME_COUNT; ++i)
-        fill(buffer, names[i], NULL, 0, 0);
+    for (int i = 0; i < COMPANION_COUNT; ++i)
+        fill(buffer, COMPANION_NAMES[i], NULL, 0, 0);
     return 0;
 }
 

@@ -3,13 +3,15 @@
 
 #include <windows.h>
 
+#include "common/system_library.h"
+
 namespace {
 typedef char *(CDECL *UnixFileNameProc)(LPCWSTR dosName);
 typedef WCHAR *(CDECL *DosFileNameProc)(const char *unixName);
 
 template <typename Proc> Proc WineExport(const char *name)
 {
-    return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+    return LibraryEntry<Proc>(GetModuleHandleA("kernel32.dll"), name);
 }
 }  // namespace
 

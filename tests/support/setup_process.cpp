@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-#include "dialog.h"
+#include "common/product.h"
+#include "res/dialog.h"
 #include "tests/support/msgbox_recorder.h"
 
 std::string BuiltSetupExe()
@@ -13,7 +14,7 @@ std::string BuiltSetupExe()
     char exe[MAX_PATH];
     GetModuleFileNameA(nullptr, exe, sizeof exe);
     std::string path = exe;
-    return path.substr(0, path.find_last_of('\\') + 1) + "SETUP.EXE";
+    return path.substr(0, path.find_last_of('\\') + 1) + SETUP_PROGRAM_NAME;
 }
 
 SetupProcess::~SetupProcess()
@@ -31,13 +32,13 @@ SetupProcess::~SetupProcess()
 
 bool SetupProcess::Start(const std::string &mediumFolder, const std::string &commandLine)
 {
-    std::string exe = mediumFolder + "SETUP.EXE";
+    std::string exe = mediumFolder + SETUP_PROGRAM_NAME;
     return CopyFileA(BuiltSetupExe().c_str(), exe.c_str(), FALSE) && StartAsItIs(mediumFolder, commandLine);
 }
 
 bool SetupProcess::StartAsItIs(const std::string &mediumFolder, const std::string &commandLine)
 {
-    std::string exe = mediumFolder + "SETUP.EXE";
+    std::string exe = mediumFolder + SETUP_PROGRAM_NAME;
     std::string line = "\"" + exe + "\" " + commandLine;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

@@ -18,6 +18,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import product_header  # noqa: E402
+
 WINE = sys.argv[1] == "--wine"
 if WINE:
     RUNNER, PREFIX, TKMEDIUM, BUILT_SETUP_EXE, TEST_SIGNER = sys.argv[2:7]
@@ -26,7 +29,7 @@ if WINE:
     TKMEDIUM_TESTPW, TEST_PASSWORD, MAKE_SETUP_IMAGE = "-", "", None
 else:
     TKMEDIUM, TKMEDIUM_TESTPW, TEST_PASSWORD, MAKE_SETUP_IMAGE, TEST_SIGNER = sys.argv[1:6]
-COMPANIONS = ["README.TXT", "TARVIK.TXT", "LICENSE.TXT", "VENDOR.TXT", "WHATSNEW.TXT", "FILE_ID.DIZ", "ORDER.TXT"]
+COMPANIONS = product_header.companion_names()
 GiB = 1 << 30
 MiB = 1 << 20
 

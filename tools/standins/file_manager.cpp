@@ -1,17 +1,17 @@
 // Stand-in for the Windows File Manager with the product's extension loaded.
 //
 // Usage: standin_winfile.exe <extension DLL> [/keep]
-// Holds the DLL file open and shows a frame window of class "WFS_Frame". The reload-extensions
-// message (1543) makes it let go of the file, as the File Manager does when the extension is no
+// Holds the DLL file open and shows a frame window of class FILE_MANAGER_FRAME_CLASS. The
+// reload-extensions message makes it let go of the file, as the File Manager does when the extension is no
 // longer listed; with /keep it never lets go. WM_CLOSE ends it.
 #include <windows.h>
 
 #include <cstring>
 #include <string>
 
+#include "common/product.h"
+
 namespace {
-const char kFrameClass[] = "WFS_Frame";
-const UINT kReloadExtensions = WM_USER + 0x207;  // 1543
 
 HANDLE extension = INVALID_HANDLE_VALUE;
 bool keep;
@@ -19,7 +19,7 @@ bool keep;
 LRESULT CALLBACK FrameWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
-    case kReloadExtensions:
+    case FILE_MANAGER_RELOAD_EXTENSIONS:
         if (!keep && extension != INVALID_HANDLE_VALUE) {
             CloseHandle(extension);
             extension = INVALID_HANDLE_VALUE;
@@ -56,10 +56,10 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR cmdline, int)
     WNDCLASSA wc = {};
     wc.lpfnWndProc = FrameWndProc;
     wc.hInstance = inst;
-    wc.lpszClassName = kFrameClass;
+    wc.lpszClassName = FILE_MANAGER_FRAME_CLASS;
     if (!RegisterClassA(&wc))
         return 1;
-    HWND wnd = CreateWindowA(kFrameClass, "File Manager", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+    HWND wnd = CreateWindowA(FILE_MANAGER_FRAME_CLASS, "File Manager", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                              320, 200, nullptr, nullptr, inst, nullptr);
     if (!wnd)
         return 1;

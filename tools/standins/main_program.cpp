@@ -1,9 +1,9 @@
-// Stand-in for the product's main program, TARVIK32.EXE: records how it was started and keeps a window open.
+// Stand-in for the product's main program (MAIN_PROGRAM_FILE): records how it was started and keeps a window open.
 //
 // At start it appends two lines to the file named by TK_STANDIN_RECORD (when set):
 //   "cmdline: <command line after the program's own name>"
 //   "cwd: <current folder>"   (each line ends with a line feed)
-// then shows a top-level window of class "Tarvik2WClass" and runs its message loop until WM_CLOSE
+// then shows a top-level window of class MAIN_WINDOW_CLASS and runs its message loop until WM_CLOSE
 // or until TK_STANDIN_SECONDS seconds have passed (default 5; 0 ends at once after recording).
 #include <windows.h>
 
@@ -11,9 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/product.h"
+
 namespace {
 
-const char kClassName[] = "Tarvik2WClass";
 const UINT_PTR kLifeTimer = 1;
 const DWORD kDefaultSeconds = 5;
 const DWORD kEnvSize = MAX_PATH * 2;
@@ -74,9 +75,9 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show) {
   wc.hInstance = inst;
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszClassName = kClassName;
+  wc.lpszClassName = MAIN_WINDOW_CLASS;
   if (!RegisterClassA(&wc)) return 1;
-  HWND wnd = CreateWindowA(kClassName, "Tarvik", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+  HWND wnd = CreateWindowA(MAIN_WINDOW_CLASS, "Tarvik", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                            320, 200, nullptr, nullptr, inst, nullptr);
   if (!wnd) return 1;
   AppendRecord();

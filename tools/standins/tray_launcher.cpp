@@ -1,20 +1,18 @@
-// Stand-in for the product's tray launcher, tktraylt.exe: announces itself and closes on command 3.
+// Stand-in for the product's tray launcher (TRAY_LAUNCHER_PROGRAM): announces itself and closes on command.
 //
-// While it runs it holds the global atom "Tarvik Traylet Active" and keeps its window's handle as
-// decimal text in HKEY_CURRENT_USER "Software\Halvorn\Tarvik\Tarvik" "Traylet Window Handle";
-// WM_COMMAND 3 or WM_CLOSE ends it, and it removes the atom and the value as it ends.
+// While it runs it holds the global atom TRAY_LAUNCHER_ATOM and keeps its window's handle as decimal
+// text in HKEY_CURRENT_USER TRAY_LAUNCHER_KEY, value TRAY_LAUNCHER_VALUE; WM_COMMAND with
+// TRAY_LAUNCHER_CLOSE_COMMAND or WM_CLOSE ends it, and it removes the atom and the value as it ends.
 // For tests: /noatom leaves out the atom, /novalue the registry value.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "common/product.h"
+
 namespace {
 const char kClassName[] = "TarvikTrayletStandin";
-const char kAtomName[] = "Tarvik Traylet Active";
-const char kKeyName[] = "Software\\Halvorn\\Tarvik\\Tarvik";
-const char kValueName[] = "Traylet Window Handle";
-const WPARAM kCloseCommand = 3;
 
 ATOM announced;
 bool valueWritten;
@@ -22,12 +20,12 @@ bool valueWritten;
 void WriteHandle(HWND wnd)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kKeyName, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, TRAY_LAUNCHER_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr)
         != ERROR_SUCCESS)
         return;
     char text[32];
     std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(wnd)));
-    valueWritten = RegSetValueExA(key, kValueName, 0, REG_SZ, reinterpret_cast<const BYTE *>(text),
+    valueWritten = RegSetValueExA(key, TRAY_LAUNCHER_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE *>(text),
                                   static_cast<DWORD>(std::strlen(text) + 1)) == ERROR_SUCCESS;
     RegCloseKey(key);
 }
@@ -39,8 +37,8 @@ void RemoveAnnouncement()
     announced = 0;
     if (valueWritten) {
         HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kKeyName, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-            RegDeleteValueA(key, kValueName);
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, TRAY_LAUNCHER_KEY, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueA(key, TRAY_LAUNCHER_VALUE);
             RegCloseKey(key);
         }
     }
@@ -51,7 +49,7 @@ LRESULT CALLBACK LauncherWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_COMMAND:
-        if (wp == kCloseCommand) {
+        if (wp == TRAY_LAUNCHER_CLOSE_COMMAND) {
             DestroyWindow(wnd);
             return 0;
         }
@@ -81,7 +79,7 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR cmdline, int)
     if (!std::strstr(cmdline, "/novalue"))
         WriteHandle(wnd);
     if (!std::strstr(cmdline, "/noatom"))
-        announced = GlobalAddAtomA(kAtomName);
+        announced = GlobalAddAtomA(TRAY_LAUNCHER_ATOM);
     MSG m;
     while (GetMessageA(&m, nullptr, 0, 0) > 0) {
         TranslateMessage(&m);

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "common/product.h"
 #include "tools/tkmedium/file_positions.h"
 #include "tools/tkmedium/medium_platform.h"
 #include "tools/tkmedium/pe_image.h"
@@ -145,11 +146,11 @@ std::vector<std::string> MediumFaults(const std::string &folder)
                 return &item;
         return nullptr;
     };
-    const FolderItem *setup = find(setupProgramName);
+    const FolderItem *setup = find(SETUP_PROGRAM_NAME);
     WriteStamp setupStamp;
     bool stamped = false;
     if (!setup) {
-        faults.push_back(std::string("no ") + setupProgramName + " in the medium");
+        faults.push_back(std::string("no ") + SETUP_PROGRAM_NAME + " in the medium");
     } else {
         std::string path = JoinPath(folder, setup->name);
         std::string fault = SetupFileFault(path);
@@ -161,7 +162,7 @@ std::vector<std::string> MediumFaults(const std::string &folder)
     }
     // Each companion file carries SETUP.EXE's last-write time to the 100-ns unit (the unit of a
     // Windows file time), or the setup stops with message 1023 before it changes anything.
-    for (const char *name : companionNames) {
+    for (const char *name : COMPANION_NAMES) {
         const FolderItem *companion = find(name);
         WriteStamp stamp;
         if (!companion) {
@@ -170,16 +171,16 @@ std::vector<std::string> MediumFaults(const std::string &folder)
             faults.push_back("the last-write time of " + companion->name + " cannot be read");
         } else if (stamped && FileTimeUnits(stamp) != FileTimeUnits(setupStamp)) {
             int64_t apart = FileTimeUnits(stamp) - FileTimeUnits(setupStamp);
-            faults.push_back(companion->name + " is not stamped with the last-write time of SETUP.EXE (" +
+            faults.push_back(companion->name + " is not stamped with the last-write time of " + SETUP_PROGRAM_NAME + " (" +
                              std::to_string(apart < 0 ? -apart : apart) + " units of 100 ns " +
                              (apart < 0 ? "earlier" : "later") +
                              "; the setup stops with message 1023): sign through tkmedium --sign, or make the "
                              "medium again after signing");
         }
     }
-    const FolderItem *archive = find(archiveFileName);
+    const FolderItem *archive = find(ARCHIVE_FILE_NAME);
     if (!archive) {
-        faults.push_back(std::string("no ") + archiveFileName + " in the medium");
+        faults.push_back(std::string("no ") + ARCHIVE_FILE_NAME + " in the medium");
         return faults;
     }
     std::string archivePath = JoinPath(folder, archive->name);
@@ -197,10 +198,10 @@ std::vector<std::string> MediumFaults(const std::string &folder)
         std::string fault = EntryNameFault(record.leaf);
         if (!fault.empty())
             faults.push_back(archive->name + ": the entry \"" + record.leaf + "\" " + fault);
-        mainProgram = mainProgram || SameFileName(record.leaf, mainProgramName);
+        mainProgram = mainProgram || SameFileName(record.leaf, MAIN_PROGRAM_STORED);
     }
     if (!mainProgram)
-        faults.push_back(archive->name + " holds no " + mainProgramName +
+        faults.push_back(archive->name + " holds no " + MAIN_PROGRAM_STORED +
                          ", which the setup renames into the main program");
     // Then the engine reads the local records as the installation does: every CRC.
     if (!TestWithEngine(archivePath)) {

@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 
+#include "common/system_library.h"
 #include "tools/tkmedium/medium_platform.h"
 
 std::string SystemError()
@@ -54,8 +55,7 @@ typedef DWORD(WINAPI *FinalPathFunction)(HANDLE, LPSTR, DWORD, DWORD);
 // GetFinalPathNameByHandleA, which Windows before Vista lacks; so do its file symbolic links.
 FinalPathFunction FinalPathLookup()
 {
-    return reinterpret_cast<FinalPathFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+    return LibraryEntry<FinalPathFunction>(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA");
 }
 
 // The final path of an open handle: where the file system finally put it, links resolved.

@@ -8,17 +8,6 @@
 
 #include "tools/tkmedium/medium_platform.h"
 
-const char *const companionNames[7] = {"README.TXT",   "TARVIK.TXT",  "LICENSE.TXT", "VENDOR.TXT",
-                                       "WHATSNEW.TXT", "FILE_ID.DIZ", "ORDER.TXT"};
-const char mainProgramName[] = "tarvik32.ex_";
-const char setupProgramName[] = "SETUP.EXE";
-const char archiveFileName[] = "setup.tk";
-
-namespace {
-// The folder in the install folder where the setup keeps what it moved aside during a run.
-const char runFolderName[] = "~TKSETUP.TMP";
-}  // namespace
-
 namespace {
 // The longest output path the engine builds is 259 characters; the shortest install folder with
 // its separator ("C:\") takes 3 of them.
@@ -43,7 +32,7 @@ bool IsDeviceName(const std::string &name)
 std::string CompanionList()
 {
     std::string list;
-    for (const char *name : companionNames)
+    for (const char *name : COMPANION_NAMES)
         list += (list.empty() ? "" : ", ") + std::string(name);
     return list;
 }
@@ -63,19 +52,20 @@ std::string NameRefusal(const std::string &name)
     if (IsDeviceName(name))
         return "names a device of Windows (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9)";
     // The setup copies the companion files into the install folder after the archive, and renames
-    // the main program over TARVIK32.EXE: a product file of one of these names would be replaced.
-    for (const char *companion : companionNames)
+    // the main program over its final name: a product file of one of these names would be replaced.
+    for (const char *companion : COMPANION_NAMES)
         if (SameFileName(name, companion))
             return "is the name of a companion file, whose copy would replace it in the install folder";
-    if (SameFileName(name, "TARVIK32.EXE"))
-        return "is the main program's installed name, which the setup gives to tarvik32.ex_";
+    if (SameFileName(name, MAIN_PROGRAM_FILE))
+        return std::string("is the main program's installed name, which the setup gives to ") + MAIN_PROGRAM_STORED;
     // The setup writes its own stub into the install folder before the archive; a product file of
     // that name would replace it there, whatever the stub's version check decided.
-    if (SameFileName(name, "TKSHLSTB.DLL"))
+    if (SameFileName(name, STUB_FILE_NAME))
         return "is the name of the shell-extension stub, which the setup carries and writes itself";
-    if (SameFileName(name, setupProgramName) || SameFileName(name, archiveFileName))
-        return "is the name of one of the medium's own files (SETUP.EXE, setup.tk), not of a product file";
-    if (SameFileName(name, runFolderName))
+    if (SameFileName(name, SETUP_PROGRAM_NAME) || SameFileName(name, ARCHIVE_FILE_NAME))
+        return std::string("is the name of one of the medium's own files (") + SETUP_PROGRAM_NAME + ", " +
+               ARCHIVE_FILE_NAME + "), not of a product file";
+    if (SameFileName(name, HIDDEN_FOLDER_NAME))
         return "is the name of the folder the setup keeps its record of a run in; the setup refuses an archive "
                "entry of that name as a damaged medium";
     return "";
@@ -85,7 +75,7 @@ std::string EntryNameFault(const std::string &name)
 {
     if (IsDeviceName(name))
         return "names a device of Windows, which the setup cannot create as a file";
-    if (SameFileName(name, runFolderName))
+    if (SameFileName(name, HIDDEN_FOLDER_NAME))
         return "is the name of the setup's record folder of a run, which the setup refuses as a damaged medium";
     return "";
 }
@@ -139,7 +129,7 @@ bool ReadProduct(const std::string &folder, std::vector<ArchiveEntry> &entries, 
                 return false;
             }
         }
-        hasMainProgram = hasMainProgram || SameFileName(item.name, mainProgramName);
+        hasMainProgram = hasMainProgram || SameFileName(item.name, MAIN_PROGRAM_STORED);
         entry.sourcePath = JoinPath(folder, item.name);
         entry.size = item.size;
         GetDosDateTime(entry.sourcePath, entry.dosDate, entry.dosTime);
@@ -151,7 +141,7 @@ bool ReadProduct(const std::string &folder, std::vector<ArchiveEntry> &entries, 
         return false;
     }
     if (!hasMainProgram) {
-        error = std::string("the product folder has no \"") + mainProgramName +
+        error = std::string("the product folder has no \"") + MAIN_PROGRAM_STORED +
                 "\": the setup renames it into the main program after the installation";
         return false;
     }
@@ -169,28 +159,28 @@ bool ReadCompanions(const std::string &folder, std::vector<std::string> &sources
         error = "cannot read the companion folder " + folder + ": " + error;
         return false;
     }
-    sources.assign(7, std::string());
+    sources.assign(COMPANION_COUNT, std::string());
     for (const FolderItem &item : items) {
         size_t row = 0;
-        while (row < 7 && !SameFileName(item.name, companionNames[row]))
+        while (row < COMPANION_COUNT && !SameFileName(item.name, COMPANION_NAMES[row]))
             ++row;
-        if (row < 7 && sources[row].empty() && !item.isFolder) {
+        if (row < COMPANION_COUNT && sources[row].empty() && !item.isFolder) {
             std::string fault = PlainFileFault(folder, item);
             if (!fault.empty()) {
                 error = "the companion file \"" + item.name + "\" " + fault;
                 return false;
             }
         }
-        if (row == 7 || !sources[row].empty() || item.isFolder) {
+        if (row == COMPANION_COUNT || !sources[row].empty() || item.isFolder) {
             error = "extra companion file \"" + item.name + "\": the companion folder must hold exactly " +
                     CompanionList();
             return false;
         }
         sources[row] = JoinPath(folder, item.name);
     }
-    for (size_t row = 0; row < 7; ++row) {
+    for (size_t row = 0; row < COMPANION_COUNT; ++row) {
         if (sources[row].empty()) {
-            error = std::string("missing companion file ") + companionNames[row] + " in " + folder;
+            error = std::string("missing companion file ") + COMPANION_NAMES[row] + " in " + folder;
             return false;
         }
     }

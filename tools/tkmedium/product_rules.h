@@ -6,16 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/product.h"
 #include "tools/tkmedium/zip_writer.h"
-
-// The seven companion files that the setup finds beside itself, in the order it checks them.
-extern const char *const companionNames[7];
-
-// The product's main program as the archive delivers it; the setup renames it after extraction.
-extern const char mainProgramName[];
-// The medium's own files beside the companion files.
-extern const char setupProgramName[];  // "SETUP.EXE"
-extern const char archiveFileName[];   // "setup.tk"
 
 // The reason a product file's name cannot be installed by the setup, or empty when it can.
 std::string NameRefusal(const std::string &name);
@@ -28,7 +20,7 @@ std::string EntryNameFault(const std::string &name);
 bool ReadProduct(const std::string &folder, std::vector<ArchiveEntry> &entries, std::string &error);
 
 // Finds each companion file in the folder (any case); false with the reason when one is missing
-// or the folder holds anything else. sources[i] is the path of companionNames[i].
+// or the folder holds anything else. sources[i] is the path of COMPANION_NAMES[i].
 bool ReadCompanions(const std::string &folder, std::vector<std::string> &sources, std::string &error);
 
 #endif

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/product.h"
 #include "tools/tkmedium/medium_check.h"
 #include "tools/tkmedium/medium_platform.h"
 #include "tools/tkmedium/pe_image.h"
@@ -80,7 +81,7 @@ bool CopyStamped(const std::string &from, const std::string &to, const WriteStam
     }
     WriteStamp written;
     if (!SetWriteStamp(to, stamp) || !GetWriteStamp(to, written) || written.value != stamp.value) {
-        error = "cannot give " + to + " the time of SETUP.EXE exactly";
+        error = "cannot give " + to + " the time of " + SETUP_PROGRAM_NAME + " exactly";
         return false;
     }
     return true;
@@ -125,7 +126,7 @@ bool BuildMedium(const std::string &folder, const std::string &setupExe, const c
         error = "cannot read the time of " + setupExe;
         return false;
     }
-    std::string setupCopy = JoinPath(folder, setupProgramName);
+    std::string setupCopy = JoinPath(folder, SETUP_PROGRAM_NAME);
     if (!CopyStamped(setupExe, setupCopy, setupStamp, error))
         return false;
     // Signing writes the file and so changes its time: the companion files get the signed copy's.
@@ -134,29 +135,29 @@ bool BuildMedium(const std::string &folder, const std::string &setupExe, const c
             return false;
         std::string fault = SetupFileFault(setupCopy);
         if (!fault.empty()) {
-            error = "the signed SETUP.EXE " + fault;
+            error = std::string("the signed ") + SETUP_PROGRAM_NAME + " " + fault;
             return false;
         }
         if (!GetWriteStamp(setupCopy, setupStamp)) {
             error = "cannot read the time of the signed " + setupCopy;
             return false;
         }
-        printf("signed: SETUP.EXE by %s\n", signCommand);
+        printf("signed: %s by %s\n", SETUP_PROGRAM_NAME, signCommand);
         fflush(stdout);
     }
-    std::string archive = JoinPath(folder, archiveFileName);
+    std::string archive = JoinPath(folder, ARCHIVE_FILE_NAME);
     if (!WriteArchive(archive, entries, settings, error))
         return false;
     if (!CheckArchive(archive, entries, error))
         return false;
     // The companion files carry SETUP.EXE's last-write time to the unit; the setup refuses any other.
     for (size_t row = 0; row < companions.size(); ++row)
-        if (!CopyStamped(companions[row], JoinPath(folder, companionNames[row]), setupStamp, error))
+        if (!CopyStamped(companions[row], JoinPath(folder, COMPANION_NAMES[row]), setupStamp, error))
             return false;
     // A signer that is still at work would leave the companion files behind its time.
     WriteStamp now;
     if (!GetWriteStamp(setupCopy, now) || now.value != setupStamp.value) {
-        error = "SETUP.EXE changed after the companion files were stamped with its time";
+        error = std::string(SETUP_PROGRAM_NAME) + " changed after the companion files were stamped with its time";
         return false;
     }
     return true;
@@ -210,7 +211,8 @@ int main(int argc, char **argv)
             if (!(signCommand = value()))
                 return Usage();
             if (!strstr(signCommand, "{}")) {
-                fprintf(stderr, "tkmedium: --sign needs {} in its command, where the path of SETUP.EXE goes\n");
+                fprintf(stderr, "tkmedium: --sign needs {} in its command, where the path of %s goes\n",
+                        SETUP_PROGRAM_NAME);
                 return EXIT_USAGE;
             }
         } else if (arg[0] == '-' || out) {
@@ -225,8 +227,8 @@ int main(int argc, char **argv)
     if (encrypt) {
         settings.password = DefaultPassword();
         if (!settings.password)
-            return Fail("--encrypt needs the default password that SETUP.EXE decrypts with, and this build "
-                        "has none (configure it with -DTK_DEFAULT_PASSWORD=...)");
+            return Fail(std::string("--encrypt needs the default password that ") + SETUP_PROGRAM_NAME +
+                        " decrypts with, and this build has none (configure it with -DTK_DEFAULT_PASSWORD=...)");
     }
     std::string error;
     WriteStamp stamp;
@@ -264,9 +266,10 @@ int main(int argc, char **argv)
         bytesOut += entry.compressedSize;
     }
     const char *method = settings.level == 0 ? "stored" : settings.level == 9 ? "deflated, level 9" : "deflated";
-    printf("%s: %zu files, %s bytes in, %s bytes out (%s%s), tested by the setup's engine\n", archiveFileName,
+    printf("%s: %zu files, %s bytes in, %s bytes out (%s%s), tested by the setup's engine\n", ARCHIVE_FILE_NAME,
            entries.size(), Grouped(bytesIn).c_str(), Grouped(bytesOut).c_str(), method,
            encrypt ? ", encrypted" : "");
-    printf("medium: %s (SETUP.EXE, %s and 7 companion files)\n", out, archiveFileName);
+    printf("medium: %s (%s, %s and %d companion files)\n", out, SETUP_PROGRAM_NAME, ARCHIVE_FILE_NAME,
+           static_cast<int>(COMPANION_COUNT));
     return 0;
 }

@@ -11,7 +11,7 @@
 #include "tools/tkunzip/tkunzip_front.h"
 #include "unzip/unzip.h"
 
-#define EXIT_USAGE 64
+const int EXIT_USAGE = 64;
 
 static int Usage()
 {
