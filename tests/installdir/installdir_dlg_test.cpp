@@ -390,30 +390,12 @@ void CALLBACK BrowserTimer(HWND, UINT, UINT_PTR timer, DWORD)
     ClickButton(browser, IDOK);
 }
 
-// A folder of the browse test's own beside the temporary folder, removed at the end. To select a
-// folder the browser lists every folder on the way down to it, once: a listing of the shared
-// temporary folder, where the other tests make and remove theirs all the time, that meets one
-// removed under it leaves that level without the test's folder, and the selection never arrives.
-// The siblings of the temporary folder stay as they are.
-struct BrowseFolder {
-    std::string path;
-    BrowseFolder()
-    {
-        char temp[MAX_PATH];
-        GetTempPathA(sizeof temp, temp);  // ends in a backslash
-        std::string parent(temp, lstrlenA(temp) - 1);
-        path = parent.substr(0, parent.find_last_of('\\') + 1) + "tkbrowse" + std::to_string(GetCurrentProcessId()) + "\\";
-        RemoveTree(path);  // left by a process of this number that was killed
-        EXPECT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path;
-    }
-    ~BrowseFolder() { RemoveTree(path); }
-};
 }  // namespace
 
 TEST(InstallDirDialog, BrowsingPutsTheChosenFolderInAsATarvikFolder)
 {
-    BrowseFolder folder;
-    std::string base = folder.path;  // ends in a backslash
+    TempDir temp;
+    std::string base = temp.Path();  // ends in a backslash
     for (const char *name : {"Apps", "TARVIK 2", "Tarv"})
         ASSERT_TRUE(CreateDirectoryA((base + name).c_str(), nullptr)) << name;
     const std::string noSlash = base.substr(0, base.size() - 1);
