@@ -389,7 +389,6 @@ void CALLBACK BrowserTimer(HWND, UINT, UINT_PTR timer, DWORD)
     KillTimer(nullptr, timer);
     ClickButton(browser, IDOK);
 }
-
 }  // namespace
 
 TEST(InstallDirDialog, BrowsingPutsTheChosenFolderInAsATarvikFolder)
