@@ -169,7 +169,7 @@ size_t OursOnce(const std::vector<Stream> &streams)
         produced = 0;
         outCount = 0;
         checkCrc = 0xFFFFFFFFu;
-        if (Inflate(&io) != 0 || produced != s.size || (checking && ~checkCrc != s.crc)) {
+        if (Inflate(&io) != INFLATE_DONE || produced != s.size || (checking && ~checkCrc != s.crc)) {
             fprintf(stderr, "our Inflate failed\n");
             exit(1);
         }
