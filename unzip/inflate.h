@@ -24,7 +24,7 @@ struct InflateIo {
 };
 
 /* What Inflate returns. On every result but INFLATE_DONE what is not yet flushed from the window
-   is dropped. The values are fixed: the engine's callers and logs may show them as numbers. */
+   is dropped. */
 enum InflateResult {
     INFLATE_DONE = 0,        /* the final block has been decoded */
     INFLATE_BAD_HEADER = 1,  /* an invalid block header: block type 3, a stored length that does not
@@ -36,8 +36,8 @@ enum InflateResult {
 
 InflateResult Inflate(InflateIo *io);
 
-/* After Inflate returned INFLATE_DONE: the whole bytes it took from the input into its bit buffer and did not
-   use, which lie just before io->inPtr; the stream ended that many bytes before it. */
+/* After Inflate returned INFLATE_DONE: the whole bytes it took from the input into its bit buffer
+   and did not use, which lie just before io->inPtr; the stream ended that many bytes before it. */
 uint32_t InflateUnusedBytes(void);
 
 /* Frees the code tables of a block left unfinished, as when the run is abandoned from inside the
