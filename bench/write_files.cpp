@@ -1,9 +1,13 @@
-/* The Wine floor of an extraction: creates the files of a listing (relative path and size a line,
-   made by bench/make_data.py) under DESTDIR and writes each one's size from a static buffer in
-   the extractor's 28,672-byte pieces, with the file calls the extractor uses. Nothing is read or
-   decoded; the folders are made beforehand, as for the extractor with kept folders. Prints the
-   time of the writing alone to stderr. Win32 only; run under Wine by the benchmark.
-     write_files LISTING DESTDIR */
+/* The Wine floor of an extraction: what no extractor can avoid. It creates the files of a listing
+   (relative path and size a line, made by bench/make_data.py) under DESTDIR and writes each one's
+   size from a static buffer in the extractor's 28,672-byte pieces, with the file calls the
+   extractor uses; given the archive, it also decodes every deflated entry of it with libdeflate
+   (the whole stream into memory, the fastest decoder at hand), one before each file is written,
+   so that the floor holds the decoding of the same streams. The archive is read into memory
+   before the clock starts; the folders are made beforehand, as for the extractor with kept
+   folders. Prints the time of the writing and decoding to stderr. Win32 only; run under Wine by
+   the benchmark.
+     write_files LISTING DESTDIR [ARCHIVE] */
 #include <windows.h>
 
 #include <stdio.h>
@@ -11,6 +15,12 @@
 
 #include <string>
 #include <vector>
+
+#ifdef TK_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
+#include "bench/zip_streams.h"
 
 namespace {
 const unsigned pieceBytes = 28672;
@@ -24,8 +34,8 @@ struct Entry {
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: write_files LISTING DESTDIR\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: write_files LISTING DESTDIR [ARCHIVE]\n");
         return 2;
     }
     FILE *f = fopen(argv[1], "r");
@@ -45,10 +55,51 @@ int main(int argc, char **argv)
     fclose(f);
     memset(piece, 'x', sizeof piece);
 
+    Bytes zip;
+    std::vector<Stream> streams;
+    std::vector<unsigned char> decoded;
+    if (argc == 4) {
+        zip = ReadFile(argv[3]);
+        if (zip.empty()) {
+            fprintf(stderr, "cannot read %s\n", argv[3]);
+            return 1;
+        }
+        streams = DeflatedEntries(zip);  /* none where every entry is stored */
+        size_t largest = 0;
+        for (const Stream &s : streams)
+            largest = s.size > largest ? s.size : largest;
+        decoded.resize(largest + 1);
+    }
+#ifdef TK_HAVE_LIBDEFLATE
+    libdeflate_decompressor *decompressor = libdeflate_alloc_decompressor();
+    if (!decompressor)
+        return 1;
+#else
+    if (argc == 4) {
+        /* A floor without the decoding would pass for one with it. */
+        fprintf(stderr, "write_files is built without libdeflate: no decoding floor\n");
+        return 1;
+    }
+#endif
+    size_t nextStream = 0;
+    double decoding = 0;
+
     LARGE_INTEGER frequency, t0, t1;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&t0);
-    for (const Entry &e : entries) {
+    for (size_t i = 0; i < entries.size() || nextStream < streams.size(); i++) {
+#ifdef TK_HAVE_LIBDEFLATE
+        if (nextStream < streams.size()) {
+            LARGE_INTEGER d0, d1;
+            QueryPerformanceCounter(&d0);
+            LibdeflateStream(decompressor, streams[nextStream++], decoded.data());
+            QueryPerformanceCounter(&d1);
+            decoding += (double)(d1.QuadPart - d0.QuadPart) / frequency.QuadPart;
+        }
+#endif
+        if (i >= entries.size())
+            continue;
+        const Entry &e = entries[i];
         HFILE h = _lcreat(e.path.c_str(), 0);
         if (h == HFILE_ERROR) {
             fprintf(stderr, "cannot create %s\n", e.path.c_str());
@@ -63,7 +114,8 @@ int main(int argc, char **argv)
         _lclose(h);
     }
     QueryPerformanceCounter(&t1);
-    fprintf(stderr, "%u files in %.3f s\n", (unsigned)entries.size(),
-            (double)(t1.QuadPart - t0.QuadPart) / frequency.QuadPart);
+    fprintf(stderr, "%u files in %.3f s; %u streams decoded by libdeflate in %.3f s of it\n",
+            (unsigned)entries.size(), (double)(t1.QuadPart - t0.QuadPart) / frequency.QuadPart,
+            (unsigned)nextStream, decoding);
     return 0;
 }

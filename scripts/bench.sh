@@ -59,10 +59,11 @@ bench_libdeflate_i686() {
 }
 
 # The prefix of the Win32 tree, prepared by the shared routine; its server is kept running for the
-# whole benchmark, so that every program start costs the same.
+# whole benchmark, so that every program start costs the same. The programs name the data by drive
+# Z:, which the tests take out of the same prefix: it is put back.
 bench_prefix() {
   . scripts/wine-prefix.sh
-  tk_prepare_prefix "$prefix"
+  tk_prepare_prefix "$prefix" "z=/"
 }
 
 # Removes what this run put on tmpfs, and stops its Xvfb and its prefix's Wine server.
