@@ -679,9 +679,10 @@ int DecodeFastPlain(const CodeTable &lit, const CodeTable &dst) { return DecodeF
 #ifdef TK_INFLATE_BMI2
 /* The same loop where the processor has BMI2: its shifts by a register count (SHRX) and masks of
    a bit count (BZHI) take one instruction each and leave the flags alone, which shortens the
-   chain from one table entry to the next. Chosen at run time; the plain loop serves every other
-   processor. */
-__attribute__((target("bmi2"))) int DecodeFastBmi2(const CodeTable &lit, const CodeTable &dst)
+   chain from one table entry to the next; every such processor has SSE2 too, whose 8-byte moves
+   copy a match in half the loads and stores. Chosen at run time; the plain loop serves every
+   other processor. */
+__attribute__((target("bmi2,sse2"))) int DecodeFastBmi2(const CodeTable &lit, const CodeTable &dst)
 {
     return DecodeFastBody(lit, dst);
 }
