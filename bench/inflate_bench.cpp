@@ -229,7 +229,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const char *label = argv[arg];
-    Bytes zip = ReadFile(argv[arg + 1]);
+    Bytes zip = ReadWholeFile(argv[arg + 1]);
     std::vector<Stream> streams = DeflatedEntries(zip);
     if (streams.empty()) {
         fprintf(stderr, "%s: no deflated entries\n", argv[arg + 1]);

@@ -48,13 +48,17 @@ def fresh(folders=None):
 
 
 def run(command, expect=0):
-    """Wall seconds of one run."""
+    """Wall seconds of one run, less the time a program reports as "untimed setup SECONDS s" on its
+    standard error (the floor's mapping of the archive and its output block, bench/write_files.cpp)."""
     with open(os.devnull, "wb") as null:
         t0 = time.perf_counter()
-        code = subprocess.call(command, stdout=null, stderr=null)
+        process = subprocess.run(command, stdout=null, stderr=subprocess.PIPE)
         t = time.perf_counter() - t0
-    if code != expect:
-        sys.exit("failed (exit %d): %s" % (code, " ".join(command)))
+    if process.returncode != expect:
+        sys.exit("failed (exit %d): %s" % (process.returncode, " ".join(command)))
+    for line in process.stderr.decode("latin-1").splitlines():
+        if line.startswith("untimed setup ") and line.endswith(" s"):
+            t -= float(line.split()[2])
     return t
 
 

@@ -3,10 +3,13 @@
    size from a static buffer in the extractor's 28,672-byte pieces, with the file calls the
    extractor uses; given the archive, it also decodes every deflated entry of it with libdeflate
    (the whole stream into memory, the fastest decoder at hand), one before each file is written,
-   so that the floor holds the decoding of the same streams. The archive is read into memory
-   before the clock starts; the folders are made beforehand, as for the extractor with kept
-   folders. Prints the time of the writing and decoding to stderr. Win32 only; run under Wine by
-   the benchmark.
+   so that the floor holds the decoding of the same streams. The archive is mapped into memory and
+   read through, and libdeflate's output block (the largest entry's size) written through, before
+   the clock starts: a decoder that streams through a window neither holds the whole archive nor
+   touches a fresh page for each 4 KiB of output. The folders are made beforehand, as for the
+   extractor with kept folders. Prints the time of the writing and decoding to stderr, and the
+   time before the clock in a line "untimed setup SECONDS s", which the benchmark takes off the
+   process's wall time. Win32 only; run under Wine by the benchmark.
      write_files LISTING DESTDIR [ARCHIVE] */
 #include <windows.h>
 
@@ -55,20 +58,38 @@ int main(int argc, char **argv)
     fclose(f);
     memset(piece, 'x', sizeof piece);
 
-    Bytes zip;
+    /* The archive's part, before the clock. */
+    LARGE_INTEGER frequency, start, t0, t1;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
     std::vector<Stream> streams;
-    std::vector<unsigned char> decoded;
+    unsigned char *decoded = nullptr;
     if (argc == 4) {
-        zip = ReadFile(argv[3]);
-        if (zip.empty()) {
-            fprintf(stderr, "cannot read %s\n", argv[3]);
+        /* Handles and views stay open until the process ends. */
+        HANDLE file = CreateFileA(argv[3], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD size = file == INVALID_HANDLE_VALUE ? 0 : GetFileSize(file, nullptr);
+        HANDLE mapping = size == 0 || size == INVALID_FILE_SIZE
+                             ? nullptr
+                             : CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        const unsigned char *zip =
+            mapping ? (const unsigned char *)MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+        if (!zip) {
+            fprintf(stderr, "cannot map %s\n", argv[3]);
             return 1;
         }
-        streams = DeflatedEntries(zip);  /* none where every entry is stored */
+        streams = DeflatedEntries(zip, size);  /* none where every entry is stored */
         size_t largest = 0;
         for (const Stream &s : streams)
             largest = s.size > largest ? s.size : largest;
-        decoded.resize(largest + 1);
+        decoded = (unsigned char *)VirtualAlloc(nullptr, largest + 1, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (!decoded) {
+            fprintf(stderr, "no memory for %lu bytes\n", (unsigned long)largest);
+            return 1;
+        }
+        memset(decoded, 0, largest + 1);
+        volatile unsigned char sum = 0;
+        for (DWORD i = 0; i < size; i += 4096)
+            sum = (unsigned char)(sum + zip[i]);
     }
 #ifdef TK_HAVE_LIBDEFLATE
     libdeflate_decompressor *decompressor = libdeflate_alloc_decompressor();
@@ -84,15 +105,13 @@ int main(int argc, char **argv)
     size_t nextStream = 0;
     double decoding = 0;
 
-    LARGE_INTEGER frequency, t0, t1;
-    QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&t0);
     for (size_t i = 0; i < entries.size() || nextStream < streams.size(); i++) {
 #ifdef TK_HAVE_LIBDEFLATE
         if (nextStream < streams.size()) {
             LARGE_INTEGER d0, d1;
             QueryPerformanceCounter(&d0);
-            LibdeflateStream(decompressor, streams[nextStream++], decoded.data());
+            LibdeflateStream(decompressor, streams[nextStream++], decoded);
             QueryPerformanceCounter(&d1);
             decoding += (double)(d1.QuadPart - d0.QuadPart) / frequency.QuadPart;
         }
@@ -117,5 +136,6 @@ int main(int argc, char **argv)
     fprintf(stderr, "%u files in %.3f s; %u streams decoded by libdeflate in %.3f s of it\n",
             (unsigned)entries.size(), (double)(t1.QuadPart - t0.QuadPart) / frequency.QuadPart,
             (unsigned)nextStream, decoding);
+    fprintf(stderr, "untimed setup %.6f s\n", (double)(t0.QuadPart - start.QuadPart) / frequency.QuadPart);
     return 0;
 }

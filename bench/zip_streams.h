@@ -22,7 +22,7 @@ struct Stream {
 };
 
 /* The whole file, or nothing when it cannot be read. */
-inline Bytes ReadFile(const char *path)
+inline Bytes ReadWholeFile(const char *path)
 {
     Bytes b;
     FILE *f = fopen(path, "rb");
@@ -39,11 +39,11 @@ inline Bytes ReadFile(const char *path)
 inline uint32_t Get16(const unsigned char *p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
 inline uint32_t Get32(const unsigned char *p) { return Get16(p) | Get16(p + 2) << 16; }
 
-/* The deflated entries of the archive's image, in the central directory's order. */
-inline std::vector<Stream> DeflatedEntries(const Bytes &zip)
+/* The deflated entries of the archive's image of n bytes at zip, in the central directory's
+   order. */
+inline std::vector<Stream> DeflatedEntries(const unsigned char *zip, size_t n)
 {
     std::vector<Stream> streams;
-    size_t n = zip.size();
     size_t end = n;
     for (size_t p = n >= 22 ? n - 22 : 0; p + 22 <= n && n - p < 65536 + 22; p--) {
         if (Get32(&zip[p]) == 0x06054B50u) {
@@ -62,7 +62,7 @@ inline std::vector<Stream> DeflatedEntries(const Bytes &zip)
         size_t local = Get32(c + 42);
         if (Get16(c + 10) == 8 && local + 30 <= n && Get32(&zip[local]) == 0x04034B50u) {
             size_t data = local + 30 + Get16(&zip[local + 26]) + Get16(&zip[local + 28]);
-            Stream s = {&zip[0] + data, Get32(c + 20), Get32(c + 24), Get32(c + 16)};
+            Stream s = {zip + data, Get32(c + 20), Get32(c + 24), Get32(c + 16)};
             if (data + s.deflatedSize <= n)
                 streams.push_back(s);
         }
@@ -70,6 +70,8 @@ inline std::vector<Stream> DeflatedEntries(const Bytes &zip)
     }
     return streams;
 }
+
+inline std::vector<Stream> DeflatedEntries(const Bytes &zip) { return DeflatedEntries(zip.data(), zip.size()); }
 
 #ifdef LIBDEFLATE_H
 /* Decodes one stream with libdeflate into out (at least s.size bytes); exits on failure, so that
