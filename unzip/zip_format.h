@@ -46,9 +46,13 @@ static_assert(ZIP_LOCAL_EXTRA_LENGTH + 2 == ZIP_LOCAL_HEADER_SIZE, "local file h
 #define ZIP_CENTRAL_LOCAL_OFFSET 42
 #define ZIP_CENTRAL_HEADER_SIZE 46u
 static_assert(ZIP_CENTRAL_LOCAL_OFFSET + 4 == ZIP_CENTRAL_HEADER_SIZE, "central directory header is 46 bytes");
-static_assert(ZIP_CENTRAL_VERSION_NEEDED - ZIP_LOCAL_VERSION_NEEDED == 2
-                  && ZIP_CENTRAL_NAME_LENGTH - ZIP_LOCAL_NAME_LENGTH == 2,
-              "a central header holds the local header's fields two bytes further on");
+static_assert(ZIP_CENTRAL_VERSION_NEEDED - ZIP_LOCAL_VERSION_NEEDED == 2 && ZIP_CENTRAL_FLAGS - ZIP_LOCAL_FLAGS == 2
+                  && ZIP_CENTRAL_METHOD - ZIP_LOCAL_METHOD == 2 && ZIP_CENTRAL_TIME - ZIP_LOCAL_TIME == 2
+                  && ZIP_CENTRAL_DATE - ZIP_LOCAL_DATE == 2 && ZIP_CENTRAL_CRC - ZIP_LOCAL_CRC == 2
+                  && ZIP_CENTRAL_COMPRESSED_SIZE - ZIP_LOCAL_COMPRESSED_SIZE == 2
+                  && ZIP_CENTRAL_SIZE - ZIP_LOCAL_SIZE == 2 && ZIP_CENTRAL_NAME_LENGTH - ZIP_LOCAL_NAME_LENGTH == 2,
+              "a central header holds the local header's fields, from the version needed to the name's "
+              "length, two bytes further on");
 
 /* End of central directory record. */
 #define ZIP_END_DISK 4

@@ -67,11 +67,11 @@ std::string WithName(const unsigned char *record, size_t size, const ArchiveEntr
     return std::string(reinterpret_cast<const char *>(record), size) + entry.storedName;
 }
 
-// No extra field and no comment: those fields stay 0.
-std::string LocalHeader(const ArchiveEntry &entry, uint16_t flags)
+// The fields from the version needed to the name's length, which both headers hold in one layout;
+// at is where the version needed lies in either. No extra field and no comment: those stay 0.
+void PutEntryFields(unsigned char *at, const ArchiveEntry &entry, uint16_t flags)
 {
-    unsigned char h[ZIP_LOCAL_HEADER_SIZE] = {};
-    ZipPut32(h, ZIP_SIGNATURE_LOCAL);
+    unsigned char *h = at - ZIP_LOCAL_VERSION_NEEDED;  // the fields at their local-header offsets
     ZipPut16(h + ZIP_LOCAL_VERSION_NEEDED, ZIP_VERSION_20);
     ZipPut16(h + ZIP_LOCAL_FLAGS, flags);
     ZipPut16(h + ZIP_LOCAL_METHOD, entry.method);
@@ -81,6 +81,13 @@ std::string LocalHeader(const ArchiveEntry &entry, uint16_t flags)
     ZipPut32(h + ZIP_LOCAL_COMPRESSED_SIZE, static_cast<uint32_t>(entry.compressedSize));
     ZipPut32(h + ZIP_LOCAL_SIZE, static_cast<uint32_t>(entry.size));
     ZipPut16(h + ZIP_LOCAL_NAME_LENGTH, static_cast<uint32_t>(entry.storedName.size()));
+}
+
+std::string LocalHeader(const ArchiveEntry &entry, uint16_t flags)
+{
+    unsigned char h[ZIP_LOCAL_HEADER_SIZE] = {};
+    ZipPut32(h, ZIP_SIGNATURE_LOCAL);
+    PutEntryFields(h + ZIP_LOCAL_VERSION_NEEDED, entry, flags);
     return WithName(h, sizeof h, entry);
 }
 
@@ -89,15 +96,7 @@ std::string CentralRecord(const ArchiveEntry &entry, uint16_t flags)
     unsigned char h[ZIP_CENTRAL_HEADER_SIZE] = {};
     ZipPut32(h, ZIP_SIGNATURE_CENTRAL);
     ZipPut16(h + ZIP_CENTRAL_VERSION_MADE, ZIP_VERSION_20);  // made by: MS-DOS (FAT) attributes, version 2.0
-    ZipPut16(h + ZIP_CENTRAL_VERSION_NEEDED, ZIP_VERSION_20);
-    ZipPut16(h + ZIP_CENTRAL_FLAGS, flags);
-    ZipPut16(h + ZIP_CENTRAL_METHOD, entry.method);
-    ZipPut16(h + ZIP_CENTRAL_TIME, entry.dosTime);
-    ZipPut16(h + ZIP_CENTRAL_DATE, entry.dosDate);
-    ZipPut32(h + ZIP_CENTRAL_CRC, entry.crc);
-    ZipPut32(h + ZIP_CENTRAL_COMPRESSED_SIZE, static_cast<uint32_t>(entry.compressedSize));
-    ZipPut32(h + ZIP_CENTRAL_SIZE, static_cast<uint32_t>(entry.size));
-    ZipPut16(h + ZIP_CENTRAL_NAME_LENGTH, static_cast<uint32_t>(entry.storedName.size()));
+    PutEntryFields(h + ZIP_CENTRAL_VERSION_NEEDED, entry, flags);
     ZipPut32(h + ZIP_CENTRAL_EXTERNAL_ATTRIBUTES, ATTRIBUTE_ARCHIVE);
     ZipPut32(h + ZIP_CENTRAL_LOCAL_OFFSET, entry.headerOffset);
     return WithName(h, sizeof h, entry);
