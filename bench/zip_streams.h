@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "unzip/zip_format.h"
+
 typedef std::vector<unsigned char> Bytes;
 
 /* One deflated entry of the archive: its data in the archive's image, and what the central
@@ -36,17 +38,15 @@ inline Bytes ReadWholeFile(const char *path)
     return b;
 }
 
-inline uint32_t Get16(const unsigned char *p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
-inline uint32_t Get32(const unsigned char *p) { return Get16(p) | Get16(p + 2) << 16; }
-
 /* The deflated entries of the archive's image of n bytes at zip, in the central directory's
    order. */
 inline std::vector<Stream> DeflatedEntries(const unsigned char *zip, size_t n)
 {
     std::vector<Stream> streams;
     size_t end = n;
-    for (size_t p = n >= 22 ? n - 22 : 0; p + 22 <= n && n - p < 65536 + 22; p--) {
-        if (Get32(&zip[p]) == 0x06054B50u) {
+    for (size_t p = n >= ZIP_END_RECORD_SIZE ? n - ZIP_END_RECORD_SIZE : 0;
+         p + ZIP_END_RECORD_SIZE <= n && n - p <= ZIP_MAX_COMMENT + ZIP_END_RECORD_SIZE; p--) {
+        if (ZipGet32(zip + p) == ZIP_SIGNATURE_END) {
             end = p;
             break;
         }
@@ -55,18 +55,23 @@ inline std::vector<Stream> DeflatedEntries(const unsigned char *zip, size_t n)
     }
     if (end == n)
         return streams;
-    size_t entries = Get16(&zip[end + 10]);
-    size_t q = Get32(&zip[end + 16]);
-    for (size_t i = 0; i < entries && q + 46 <= n && Get32(&zip[q]) == 0x02014B50u; i++) {
-        const unsigned char *c = &zip[q];
-        size_t local = Get32(c + 42);
-        if (Get16(c + 10) == 8 && local + 30 <= n && Get32(&zip[local]) == 0x04034B50u) {
-            size_t data = local + 30 + Get16(&zip[local + 26]) + Get16(&zip[local + 28]);
-            Stream s = {zip + data, Get32(c + 20), Get32(c + 24), Get32(c + 16)};
+    size_t entries = ZipGet16(zip + end + ZIP_END_ENTRIES);
+    size_t q = ZipGet32(zip + end + ZIP_END_DIRECTORY_OFFSET);
+    for (size_t i = 0; i < entries && q + ZIP_CENTRAL_HEADER_SIZE <= n && ZipGet32(zip + q) == ZIP_SIGNATURE_CENTRAL;
+         i++) {
+        const unsigned char *c = zip + q;
+        size_t local = ZipGet32(c + ZIP_CENTRAL_LOCAL_OFFSET);
+        if (ZipGet16(c + ZIP_CENTRAL_METHOD) == ZIP_METHOD_DEFLATED && local + ZIP_LOCAL_HEADER_SIZE <= n &&
+            ZipGet32(zip + local) == ZIP_SIGNATURE_LOCAL) {
+            size_t data = local + ZIP_LOCAL_HEADER_SIZE + ZipGet16(zip + local + ZIP_LOCAL_NAME_LENGTH) +
+                          ZipGet16(zip + local + ZIP_LOCAL_EXTRA_LENGTH);
+            Stream s = {zip + data, ZipGet32(c + ZIP_CENTRAL_COMPRESSED_SIZE), ZipGet32(c + ZIP_CENTRAL_SIZE),
+                        ZipGet32(c + ZIP_CENTRAL_CRC)};
             if (data + s.deflatedSize <= n)
                 streams.push_back(s);
         }
-        q += 46 + Get16(c + 28) + Get16(c + 30) + Get16(c + 32);
+        q += ZIP_CENTRAL_HEADER_SIZE + ZipGet16(c + ZIP_CENTRAL_NAME_LENGTH) + ZipGet16(c + ZIP_CENTRAL_EXTRA_LENGTH) +
+             ZipGet16(c + ZIP_CENTRAL_COMMENT_LENGTH);
     }
     return streams;
 }
