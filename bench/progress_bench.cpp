@@ -1,10 +1,10 @@
 /* The cost of each step of a progress report under Wine, on the real progress dialog: the sends
-   of UM_PROGRESS and UM_SHOWNAME, a meter set that paints and one that does not, and the ways of
-   looking at or draining an empty queue; and what a real run does: reports whose positions move
-   as the reads do, the meter repainting at each percent, and small entries each with a new name
-   (the name line paced). Each measure runs in alternating rounds with the others;
-   it prints microseconds per call as the median with the range over the rounds. Win32 only; the
-   benchmark runs it inside a Wine virtual desktop.
+   of UM_PROGRESS and UM_SHOWNAME, a meter set that paints and one that moves the position within a
+   percentage (as most reports do), and the ways of looking at or draining an empty queue; and what
+   a real run does: reports whose positions move as the reads do, the meter repainting at each
+   percent, and small entries each with a new name (the name line paced). Each measure runs in
+   alternating rounds with the others; it prints microseconds per call as the median with the
+   range over the rounds. Win32 only; the benchmark runs it inside a Wine virtual desktop.
      progress_bench [OUTPUT]     (the figures go to OUTPUT, or to stdout) */
 #include <windows.h>
 
@@ -42,6 +42,14 @@ unsigned RealPosition()
     return (unsigned)((unsigned long long)inRound * readBytes / METER_UNIT_BYTES);
 }
 
+// A position that differs from the last one and shows the same percentage of the range of 1000
+// that the measures start from, as most of a real run's reports do (the position moves by about
+// three 10,240-byte units each read, the percentage once in about 35 reports on a 100 MB archive).
+unsigned WithinPercent()
+{
+    return 500 + ++step % 10;
+}
+
 struct Measure {
     const char *name;
     void (*call)();
@@ -77,8 +85,8 @@ Measure measures[] = {
     {"PeekMessage PM_NOREMOVE on an empty queue", [] { MSG m; PeekMessageA(&m, NULL, 0, 0, PM_NOREMOVE); }, {}},
     {"GetQueueStatus(QS_ALLINPUT)", [] { GetQueueStatus(QS_ALLINPUT); }, {}},
     {"PumpMessages, nothing waiting", [] { PumpMessages(); }, {}},
-    {"UM_PROGRESS, the same position (meter: no paint)",
-     [] { SendMessageA(dialog, UM_PROGRESS, 500, 0); }, {}},
+    {"UM_PROGRESS, a new position within the percentage (meter: its record set, no paint)",
+     [] { SendMessageA(dialog, UM_PROGRESS, WithinPercent(), 0); }, {}},
     {"UM_PROGRESS, the percentage moves (meter: one paint)",
      [] { SendMessageA(dialog, UM_PROGRESS, 500 + 10 * (++step & 1), 0); }, {}},
     {"UM_SHOWNAME, the same name",
@@ -88,9 +96,9 @@ Measure measures[] = {
          SendMessageA(dialog, UM_SHOWNAME, 0, (LPARAM)((++step & 1) ? "readme.txt" : "license.txt"));
          PumpMessages();
      }, {}},
-    {"engine's report: PlatformSendProgress + PlatformPumpMessages, same position",
+    {"engine's report: PlatformSendProgress + PlatformPumpMessages, a new position within the percentage",
      [] {
-         PlatformSendProgress(dialog, 500);
+         PlatformSendProgress(dialog, WithinPercent());
          PlatformPumpMessages();
      }, {}},
     {"a real run's report: the position of the next read, the meter's repaint at each percent, paced drain",

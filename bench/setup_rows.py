@@ -3,16 +3,20 @@
 ROUND LABEL PROGRAM SECONDS) and the Wine server requests counted beforehand (JSON by
 server_requests.py --table, keyed PROGRAM_LABEL). Every figure is the median over the rounds with
 its range; ratios are taken within each round.
-    setup_rows.py TIMES COUNTS
+    setup_rows.py TIMES COUNTS [DATA]
 The labels the benchmark uses: files1000, mixed, single200 (the products), files1000-log (the
 first with /LOG), single100 (with single200, two sizes of one product, from which the fixed cost
-is told apart from the cost per byte: fixed = 2 T(100 MiB) - T(200 MiB), within each round), one
-(the one-entry product: the fixed costs of both programs, measured directly).
+is told apart from the cost per byte: fixed = 2 T(100 MiB) - T(200 MiB), within each round),
+files500 (every other file of files1000: with it, two sizes of a product of many entries, from
+which, with the cost per byte of the same round, the cost per entry is told apart from the fixed
+cost; the entries and bytes of both archives are read from DATA), one (the one-entry product: the
+fixed costs of both programs, measured directly).
 """
 import collections
 import json
 import os
 import sys
+import zipfile
 
 MiB = 1 << 20
 
@@ -24,6 +28,17 @@ def spread(values, fmt="%.3f"):
 
 def median(values):
     return sorted(values)[len(values) // 2]
+
+
+def verdict(values, limit):
+    return ": met" if max(values) <= limit else (": met at the median" if median(values) <= limit else ": missed")
+
+
+def entries_and_bytes(archive):
+    """The files of an archive and their bytes once extracted."""
+    with zipfile.ZipFile(archive) as z:
+        files = [i for i in z.infolist() if not i.filename.endswith("/")]
+    return len(files), sum(i.file_size for i in files)
 
 
 def main():
@@ -65,7 +80,7 @@ def main():
         ratios = [s[r] / t[r] for r in common]
         met = ""
         if limit:
-            met = ": met" if max(ratios) <= limit else (": met at the median" if median(ratios) <= limit else ": missed")
+            met = verdict(ratios, limit)
         print("%-22s SETUP.EXE %s | tkunzip.exe %s | ratio %s | %s%s%s" % (
             what, spread([s[r] for r in common]), spread([t[r] for r in common]), spread(ratios, "%.2f"),
             "<= 1.10 x" if limit else "beside the row without /LOG", met, requests(label)))
@@ -81,23 +96,59 @@ def main():
         per_t = [(t2[r] - t1[r]) * 1000 / 100 for r in common]
         print("%-22s SETUP.EXE %s | tkunzip.exe %s | SETUP.EXE's beyond tkunzip.exe's %s | <= 0.1 s%s" % (
             "fixed cost (single, 100", spread(fixed_s), spread(fixed_t), spread(beyond),
-            ": met" if max(beyond) <= 0.1 else (": met at the median" if median(beyond) <= 0.1 else ": missed")))
+            verdict(beyond, 0.1)))
         print("%-22s per MiB: SETUP.EXE %s ms, tkunzip.exe %s ms" % ("and 200 MiB)", spread(per_s, "%.2f"),
                                                                      spread(per_t, "%.2f")))
+    if len(sys.argv) > 3:
+        many_entries(series, sys.argv[3])
     s, t = series("one", "setup"), series("one", "tkunzip")
     common = sorted(set(s) & set(t))
     if common:
         beyond = [s[r] - t[r] for r in common]
         print("%-22s SETUP.EXE %s | tkunzip.exe %s | SETUP.EXE's beyond tkunzip.exe's %s | <= 0.1 s%s%s" % (
             "fixed cost, one entry", spread([s[r] for r in common]), spread([t[r] for r in common]), spread(beyond),
-            ": met" if max(beyond) <= 0.1 else (": met at the median" if median(beyond) <= 0.1 else ": missed"),
+            verdict(beyond, 0.1),
             requests("one")))
     for label, program, what in (("-", "start", "Wine start (a one-entry run of tkunzip.exe -d)"),
-                                 ("-", "main", "the main program's start (WinExec of the stand-in until ready)")):
+                                 ("-", "main", "the main program's start (WinExec of the stand-in until ready; part of SETUP.EXE's fixed cost)")):
         v = list(series(label, program).values())
         if v:
             c = counts.get("start_-") if program == "start" else None
             print("%s: %s s%s" % (what, spread(v), "; server requests %d" % c["total"] if c else ""))
+
+
+def many_entries(series, data):
+    """The fixed cost and the cost per entry from two sizes of the 1,000-file product, within each
+    round: T = fixed + e * entries + b * bytes, b from the two single-entry sizes of the same round."""
+    sizes = {}
+    for label in ("files500", "files1000"):
+        path = os.path.join(data, label + ".zip")
+        if not os.path.exists(path):
+            return
+        sizes[label] = entries_and_bytes(path)
+    (e1, b1), (e2, b2) = sizes["files500"], sizes["files1000"]
+    fits = {}
+    for program in ("setup", "tkunzip"):
+        f1, f2 = series("files500", program), series("files1000", program)
+        s1, s2 = series("single100", program), series("single200", program)
+        fits[program] = {}
+        for r in set(f1) & set(f2) & set(s1) & set(s2):
+            per_byte = (s2[r] - s1[r]) / (100 * MiB)
+            per_entry = ((f2[r] - f1[r]) - per_byte * (b2 - b1)) / (e2 - e1)
+            fits[program][r] = (f2[r] - per_entry * e2 - per_byte * b2, per_entry)
+    common = sorted(set(fits["setup"]) & set(fits["tkunzip"]))
+    if not common:
+        return
+    fixed_s = [fits["setup"][r][0] for r in common]
+    fixed_t = [fits["tkunzip"][r][0] for r in common]
+    beyond = [a - b for a, b in zip(fixed_s, fixed_t)]
+    entry_s = [fits["setup"][r][1] * 1e6 for r in common]
+    entry_t = [fits["tkunzip"][r][1] * 1e6 for r in common]
+    print("%-22s SETUP.EXE %s | tkunzip.exe %s | SETUP.EXE's beyond tkunzip.exe's %s | <= 0.1 s%s" % (
+        "fixed cost (%d and" % e1, spread(fixed_s), spread(fixed_t), spread(beyond), verdict(beyond, 0.1)))
+    print("%-22s per entry, its bytes apart (at the single rows' cost per byte): SETUP.EXE %s us, tkunzip.exe %s us,"
+          " beyond %s us" % ("%d files)" % e2, spread(entry_s, "%.0f"), spread(entry_t, "%.0f"),
+                             spread([a - b for a, b in zip(entry_s, entry_t)], "%.0f")))
 
 
 if __name__ == "__main__":

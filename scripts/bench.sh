@@ -75,7 +75,7 @@ bench_cleanup() {
 # The data sets and their archives, the same bytes on every machine: Info-ZIP zip at its level 6,
 # and Python's zipfile (zlib at level 6) for the decoder rows.
 bench_data() {
-  local stamp="generator $(sha1sum bench/make_data.py | cut -c1-12), Python archives"
+  local stamp="generator $(sha1sum bench/make_data.py | cut -c1-12), Python archives, files500"
   [ -f "$data/done" ] && [ "$(cat "$data/done")" = "$stamp" ] && return
   echo "Making the benchmark data in $data (once, about a minute)" >&2
   rm -rf "$data"
@@ -86,6 +86,9 @@ bench_data() {
     (cd "$data/$s" && zip -q -r -D -X ../$s.zip . && zip -q -r -D -X -P benchpass ../$s-enc.zip .)
   done
   (cd "$data/files1000" && zip -q -r -D -X ../files1000.zip .)
+  # Every other file of the 1,000: half the entries of the same product, the other size from which
+  # SETUP.EXE's cost per entry is told apart from its fixed cost.
+  (cd "$data/files1000" && ls | sort | awk 'NR % 2 == 1' | zip -q -D -X -@ ../files500.zip)
   (cd "$data/one" && zip -q -X ../one.zip one.txt)
   (cd "$data" && zip -q -X single.zip text.bin && zip -q -X -P benchpass single-enc.zip text.bin)
   (cd "$data" && zip -q -X single200.zip text200.bin)
@@ -126,7 +129,7 @@ bench_media() {
   local s
   mkdir -p "$out.main"
   cp $win32/bin/standin_main.exe "$out.main/tarvik32.ex_"
-  for s in files1000 mixed single200 single one; do
+  for s in files1000 files500 mixed single200 single one; do
     medium=$out.medium-$s
     rm -rf "$medium"
     mkdir -p "$medium"
@@ -146,7 +149,8 @@ setup_bench() {
   TK_STANDIN_SECONDS=0 $wine explorer /desktop=tkbench,1024x768 $win32/bin/setup_bench.exe "$(winpath "$1")" "$2" \
     "$(winpath "$root/$win32/bin/tkunzip.exe")" "$(winpath "$out")" "$(winpath "$root/$win32/bin/standin_main.exe")" \
     "$(winpath "$data/one.zip")" \
-    "files1000|$(winpath "$out.medium-files1000")" "mixed|$(winpath "$out.medium-mixed")" \
+    "files1000|$(winpath "$out.medium-files1000")" "files500|$(winpath "$out.medium-files500")" \
+    "mixed|$(winpath "$out.medium-mixed")" \
     "single200|$(winpath "$out.medium-single200")" "single100|$(winpath "$out.medium-single")" \
     "one|$(winpath "$out.medium-one")" \
     "files1000-log|$(winpath "$out.medium-files1000")|/LOG=$(winpath "$out.setup.log")" >/dev/null 2>&1 || true
@@ -202,7 +206,7 @@ TK_DATA=$data TK_OUT=$out TK_NATIVE=$root/$native/tools/tkunzip/tkunzip TK_WINE=
 
 echo
 setup_bench "$out.setup.txt" "$rounds"
-python3 bench/setup_rows.py "$out.setup.txt" "$counts"
+python3 bench/setup_rows.py "$out.setup.txt" "$counts" "$data"
 echo
 echo "== The steps of one progress report on the real progress dialog, in the same desktop (microseconds)"
 $wine explorer /desktop=tkbench,1024x768 $win32/bin/progress_bench.exe "$(winpath "$out.steps.txt")" >/dev/null 2>&1 || true
