@@ -172,11 +172,11 @@ int main(int argc, char **argv)
             DrainAll();
         }
 
-    fprintf(out, "%-78s %s\n", "step (microseconds a call, median and range)", "");
+    fprintf(out, "%-104s %s\n", "step (microseconds a call, median and range)", "");
     for (Measure &m : measures) {
         std::vector<double> v = m.microseconds;
         std::sort(v.begin(), v.end());
-        fprintf(out, "  %-76s %7.2f  (%.2f-%.2f)\n", m.name, v[v.size() / 2], v.front(), v.back());
+        fprintf(out, "  %-102s %7.2f  (%.2f-%.2f)\n", m.name, v[v.size() / 2], v.front(), v.back());
     }
     DestroyWindow(dialog);
     if (out != stdout)

@@ -158,11 +158,13 @@ def wine_rows():
 
 
 def count(path):
-    """Runs each Wine program of the rows once, untimed, and notes the Unix pid of its loader."""
+    """Runs each Wine program of the rows once, untimed, and notes the Unix pid of its loader: wine
+    itself, in the Wine environment that scripts/bench.sh exports (the wrapper stays in front of
+    the loader as a shell of its own, whose pid the server never sees)."""
     with open(path, "w") as out, open(os.devnull, "wb") as null:
         for key, (command, folders) in wine_rows().items():
             fresh(folders)
-            process = subprocess.Popen(command, stdout=null, stderr=null)
+            process = subprocess.Popen(["wine"] + command[1:], stdout=null, stderr=null)
             process.wait()
             out.write("%s %d\n" % (key.replace(" ", "_"), process.pid))
     fresh()

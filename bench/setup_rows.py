@@ -147,7 +147,7 @@ def many_entries(series, data):
     print("%-22s SETUP.EXE %s | tkunzip.exe %s | SETUP.EXE's beyond tkunzip.exe's %s | <= 0.1 s%s" % (
         "fixed cost (%d and" % e1, spread(fixed_s), spread(fixed_t), spread(beyond), verdict(beyond, 0.1)))
     print("%-22s per entry, its bytes apart (at the single rows' cost per byte): SETUP.EXE %s us, tkunzip.exe %s us,"
-          " beyond %s us" % ("%d files)" % e2, spread(entry_s, "%.0f"), spread(entry_t, "%.0f"),
+          " beyond %s us" % ("{:,} files)".format(e2), spread(entry_s, "%.0f"), spread(entry_t, "%.0f"),
                              spread([a - b for a, b in zip(entry_s, entry_t)], "%.0f")))
 
 
