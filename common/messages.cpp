@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "progress/progress_dlg.h"
+#include "setup/exit_codes.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
 
@@ -19,19 +20,7 @@ void StartMessages(HINSTANCE module, const char *caption)
     messageCaption = caption;
 }
 
-static int silentBoxes;
-static UINT lastBoxId;
 static char lastBoxText[MESSAGE_BUFFER_CHARS];
-
-void SetSilentBoxes(int silent)
-{
-    silentBoxes = silent;
-}
-
-UINT LastBoxId()
-{
-    return lastBoxId;
-}
 
 const char *LastBoxText()
 {
@@ -56,10 +45,7 @@ static const struct {
 
 int ShowMessageBox(HWND owner, UINT id, const char *text, const char *caption, UINT style)
 {
-    if (id != MSG_NOT_INSTALLED) {
-        lastBoxId = id;
-        lstrcpynA(lastBoxText, text, MESSAGE_BUFFER_CHARS);
-    }
+    lstrcpynA(lastBoxText, text, MESSAGE_BUFFER_CHARS);
     // A box over the progress dialog finds the name of the file it is about on the name line.
     if (owner && owner == setupState.progressDialog)
         ShowPendingName(owner);
@@ -74,7 +60,7 @@ int ShowMessageBox(HWND owner, UINT id, const char *text, const char *caption, U
         Trace("Message box icon: error");
     else if ((style & MB_ICONMASK) == MB_ICONWARNING)
         Trace("Message box icon: warning");
-    if (silentBoxes) {
+    if (IsSilentRun()) {
         Trace("Message box not shown (silent), answer taken: %s", BoxTypes[type].answerName);
         Trace("Message box answer: %d", BoxTypes[type].silentAnswer);
         FlushTraceLog();

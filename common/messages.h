@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "res/string_ids.h"
+#include "setup/trace.h"  // FORMATTED_BUFFER_CHARS
 
 // A joined result holds at most this many characters.
 #define MESSAGE_MAX_CHARS 512
@@ -14,8 +15,6 @@
 #define FRAGMENT_BUFFER_CHARS 514
 // ShowMessage loads its template with this limit, the terminator included (511 characters).
 #define TEMPLATE_BUFFER_CHARS 512
-// wvsprintfA writes at most 1024 characters, the terminator included.
-#define FORMATTED_BUFFER_CHARS 1024
 
 // Names the module whose string table the messages come from and the caption of ShowMessage's
 // boxes (kept by pointer; null gives the system's default caption). Called once, before any message.
@@ -34,18 +33,14 @@ int ShowLongMessage(HWND owner, UINT id, UINT style);
 // both go to the trace ("Message box: TEXT", its id and buttons, "Message box icon: error" or
 // "warning" for those icons, then "Message box answer: N"); the log is flushed before the box shows
 // and after its answer.
-// id is the string id of the text (0 for a text of no id); it is kept for LastBoxId.
+// id is the string id of the text (0 for a text of no id). In a silent run (IsSilentRun) no box is
+// shown: it is written to the trace with the answer taken, the one that changes nothing on the
+// machine (No, Cancel, Abort; OK where it is the only button).
 int ShowMessageBox(HWND owner, UINT id, const char *text, const char *caption, UINT style);
 // ShowMessageBox for a text of no id.
 int ShowBox(HWND owner, const char *text, const char *caption, UINT style);
 
-// Silent mode: from now on no box is shown; each is written to the trace with the answer taken,
-// the one that changes nothing on the machine (No, Cancel, Abort; OK where it is the only button).
-void SetSilentBoxes(int silent);
-// The id of the last box given to ShowMessageBox other than the closing MSG_NOT_INSTALLED: the
-// message that ended the run. 0 before any box.
-UINT LastBoxId();
-// The text of that box; "" before any box.
+// The text of the last box given to ShowMessageBox; "" before any box.
 const char *LastBoxText();
 
 #endif

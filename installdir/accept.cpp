@@ -13,6 +13,7 @@
 #include "installdir/forecast.h"
 #include "progress/companion.h"
 #include "res/dialog.h"
+#include "setup/exit_codes.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
 #include "shellext/shellext.h"
@@ -56,13 +57,13 @@ static int EnterOrCreate(const char *folder)
     return MakeDirPath(writable) == 0 && _chdir(folder) == 0;
 }
 
-int AcceptFolderText(const char *typed, HWND owner)
+int AcceptFolderText(const char *typed, HWND owner, RunEnd *end)
 {
     char text[TK_PATH_CHARS];
     lstrcpynA(text, typed ? typed : "", sizeof text);
     if (lstrlenA(text) < 2 || !HasFolderForm(text)) {
         ShowMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
-        return 0;
+        return EndAfterMessage(end, MSG_INVALID_FOLDER);
     }
     if (lstrlenA(text) == 2 && text[1] == ':') {
         EnsureTrailingSlash(text);  // a bare drive means its root
@@ -76,7 +77,7 @@ int AcceptFolderText(const char *typed, HWND owner)
     // than cut or written past its buffer.
     if (!HasFolderForm(text) || lstrlenA(text) + (IsSlash((unsigned char)*LastChar(text)) ? 0 : 1) >= TK_PATH_CHARS) {
         ShowMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
-        return 0;
+        return EndAfterMessage(end, MSG_INVALID_FOLDER);
     }
     lstrcpyA(setupState.installDir, text);
     lstrcpyA(setupState.installDirSlash, text);
@@ -84,40 +85,40 @@ int AcceptFolderText(const char *typed, HWND owner)
 
     if (lstrcmpiA(setupState.installDirSlash, setupState.sourceDir) == 0) {
         ShowMessage(owner, MSG_SAME_AS_SOURCE, MB_ICONERROR);
-        return 0;
+        return EndAfterMessage(end, MSG_SAME_AS_SOURCE);
     }
     if (IsFolderReadOnly(setupState.installDirSlash)) {
         ShowMessage(owner, MSG_FOLDER_READ_ONLY, MB_ICONERROR);
-        return 0;
+        return EndAfterMessage(end, MSG_FOLDER_READ_ONLY);
     }
     if (!HasNo16BitCopy(setupState.installDirSlash)) {
         if (ShowMessage(owner, MSG_16BIT_COPY, MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) != IDYES)
-            return 0;
+            return EndAfterMessage(end, MSG_16BIT_COPY);
         if (ShowMessage(owner, MSG_CONFIRM_DELETE_16BIT, MB_YESNO | MB_ICONQUESTION, setupState.installDir) != IDYES)
-            return 0;
+            return EndAfterMessage(end, MSG_CONFIRM_DELETE_16BIT);
         char oldProgram[FOLDER_FILE_CHARS];
         wsprintfA(oldProgram, "%s%s", setupState.installDirSlash, OLD_PROGRAM_FILE);
         DeleteFileA(oldProgram);  // a failure is not reported; the run goes on
     }
 
     setupState.totalKB = 0;
-    if (!ProcessCompanionFiles(owner, COMPANION_VERIFY))
+    if (!ProcessCompanionFiles(owner, COMPANION_VERIFY, end))
         return 0;
     char archive[FOLDER_FILE_CHARS];
     wsprintfA(archive, "%s%s", setupState.sourceDir, ARCHIVE_FILE_NAME);
     if (!FileExists(archive, &setupState.findData)) {
         // A fixed text in a plain box: no owner, the system's caption, no icon.
         ShowMessageBox(NULL, MSG_ARCHIVE_MISSING, LoadMessage(MSG_ARCHIVE_MISSING), NULL, MB_OK);
-        return 0;
+        return EndAfterMessage(end, MSG_ARCHIVE_MISSING);
     }
     // Unsigned 32-bit: the companion files' bytes and the archive's, then whole KiB.
     setupState.totalKB = (setupState.totalKB + setupState.findData.nFileSizeLow) >> 10;
-    if (!ForecastInstallation(owner, archive))
+    if (!ForecastInstallation(owner, archive, end))
         return 0;
 
     if (!EnterOrCreate(setupState.installDir)) {
         ShowMessage(owner, MSG_CANNOT_CREATE_FOLDER, MB_ICONINFORMATION, setupState.installDir);
-        return 0;
+        return EndAfterMessage(end, MSG_CANNOT_CREATE_FOLDER);
     }
     return 1;
 }
@@ -133,11 +134,13 @@ int AcceptInstallDir(HWND dialog)
     accepting = 1;
     char text[TK_PATH_CHARS];
     GetDlgItemTextA(dialog, ID_DESTPATH, text, sizeof text);
-    if (AcceptFolderText(text, dialog)) {
+    // The run's end record, given to the dialog when it was created (null for none).
+    RunEnd *end = reinterpret_cast<RunEnd *>(GetWindowLongPtrA(dialog, DWLP_USER));
+    if (AcceptFolderText(text, dialog, end)) {
         EnableWindow(GetDlgItem(dialog, ID_DESTPATH), FALSE);
         EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
         EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
-        PrepareShellExtension(dialog);
+        PrepareShellExtension(dialog, end);
     }
     accepting = 0;
     return 0;

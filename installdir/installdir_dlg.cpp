@@ -106,10 +106,11 @@ static void InitInstallDirDialog(HWND dialog)
     Trace("exit init dialog");
 }
 
-INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);  // the run's RunEnd, for AcceptInstallDir
         InitInstallDirDialog(dialog);
         return TRUE;  // the system focuses the first tab stop, the edit field
 

@@ -4,6 +4,7 @@
 
 #include "common/messages.h"
 #include "common/product.h"
+#include "setup/exit_codes.h"
 #include "setup/setup_state.h"
 #include "setup/startup_checks.h"
 #include "setup/trace.h"
@@ -101,18 +102,20 @@ int WaitForNoRunningCopy()
     }
 }
 
-int RunStartupChecks()
+int RunStartupChecks(RunEnd *end)
 {
     if (!CheckWindowsVersion(NULL))
-        return 0;
+        return EndOfKind(end, RUN_REFUSED_SYSTEM, MSG_WRONG_WINDOWS);
     if (HasLimitedAccess()) {
         Trace("Setup detected user has limited access");
         ShowMessage(NULL, MSG_NO_ADMIN_RIGHTS, MB_ICONERROR);
-        return 0;
+        return EndOfKind(end, RUN_NO_RIGHTS, MSG_NO_ADMIN_RIGHTS);
     }
     if (!WaitForNoRunningCopy())
-        return 0;
+        return EndOfKind(end, RUN_IN_USE, MSG_PRODUCT_RUNNING);
     CloseTrayLauncher();
     Trace("Calling unload fmx");
-    return UnloadFileManagerExtension();
+    if (!UnloadFileManagerExtension())
+        return EndOfKind(end, RUN_IN_USE, MSG_FMX_BUSY);
+    return 1;
 }

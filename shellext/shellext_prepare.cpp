@@ -6,6 +6,7 @@
 #include "common/messages.h"
 #include "common/product.h"
 #include "res/dialog.h"
+#include "setup/exit_codes.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
 #include "shellext/registration.h"
@@ -69,10 +70,12 @@ static int WaitForShellExtensionDlls(HWND dialog)
 }
 
 // The DLLs stay busy. Yes turns the extension off (0), No ends the setup (MSG_NOT_INSTALLED).
-static int OfferTurnOff(HWND dialog)
+static int OfferTurnOff(HWND dialog, RunEnd *end)
 {
-    if (ShowLongMessage(dialog, MSG_SHELLEXT_BUSY, MB_YESNO | MB_ICONERROR) != IDYES)
+    if (ShowLongMessage(dialog, MSG_SHELLEXT_BUSY, MB_YESNO | MB_ICONERROR) != IDYES) {
+        EndAfterMessage(end, MSG_SHELLEXT_BUSY);
         return MSG_NOT_INSTALLED;
+    }
     RemoveShellRegistration();
     HKEY key;
     if (RegCreateKeyA(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, &key) == ERROR_SUCCESS) {
@@ -80,15 +83,16 @@ static int OfferTurnOff(HWND dialog)
         RegCloseKey(key);
     }
     ShowLongMessage(dialog, MSG_SHELLEXT_OFF, MB_ICONINFORMATION);
-    return 0;
+    return EndAfterMessage(end, MSG_SHELLEXT_OFF);
 }
 
-int PrepareShellExtensionFiles(HWND dialog)
+int PrepareShellExtensionFiles(HWND dialog, RunEnd *end)
 {
     // The payload.
     if (!LoadStubResource()) {
         Trace("Access to TKSHLEXT.DLL in resources failed.");
         ShowLongMessage(dialog, MSG_STUB_MISSING, MB_TASKMODAL | MB_ICONERROR);
+        EndAfterMessage(end, MSG_STUB_MISSING);
         return MSG_NOT_INSTALLED;
     }
 
@@ -116,7 +120,7 @@ int PrepareShellExtensionFiles(HWND dialog)
         if (workerPath[0])
             Trace("Must wait for exclusive access to worker DLL.");
         if (!WaitForShellExtensionDlls(dialog))
-            return OfferTurnOff(dialog);
+            return OfferTurnOff(dialog, end);
     } else {
         Trace("No exclusive access check required for shell extension DLLs.");
     }
@@ -125,6 +129,7 @@ int PrepareShellExtensionFiles(HWND dialog)
     int busy = FindFileInUse();
     if (busy >= 0) {
         ShowMessage(dialog, MSG_FILE_IN_USE, MB_ICONERROR, InUseFiles[busy]);
+        EndAfterMessage(end, MSG_FILE_IN_USE);
         return MSG_NOT_INSTALLED;
     }
 
@@ -135,12 +140,13 @@ int PrepareShellExtensionFiles(HWND dialog)
     }
     if (!WriteStubFile()) {
         ShowLongMessage(dialog, MSG_STUB_WRITE_FAILED, MB_TASKMODAL | MB_ICONERROR);
+        EndAfterMessage(end, MSG_STUB_WRITE_FAILED);
         return MSG_NOT_INSTALLED;
     }
     return IDOK;
 }
 
-void PrepareShellExtension(HWND dialog)
+void PrepareShellExtension(HWND dialog, RunEnd *end)
 {
-    EndDialog(dialog, PrepareShellExtensionFiles(dialog));
+    EndDialog(dialog, PrepareShellExtensionFiles(dialog, end));
 }

@@ -58,7 +58,7 @@ TEST(Rename, TheExtractedProgramTakesTheFinalNameWithItsOwnTime)
         ASSERT_TRUE(WriteFileBytes(folder / "TARVIK32.EX_", "new program"));
         SetWriteTime(folder / "TARVIK32.EX_", 2003);
         FILETIME extracted = WriteTime(folder / "TARVIK32.EX_");
-        EXPECT_EQ(RenameFromUnderscore(folder.Path().c_str(), "TARVIK32.EXE"), 1);
+        EXPECT_EQ(RenameFromUnderscore(folder.Path().c_str(), "TARVIK32.EXE", nullptr), 1);
         EXPECT_EQ(ReadFileBytes(folder / "TARVIK32.EXE"), "new program");
         FILETIME installed = WriteTime(folder / "TARVIK32.EXE");
         EXPECT_EQ(CompareFileTime(&installed, &extracted), 0);
@@ -88,7 +88,7 @@ TEST(Rename, AFailureShows1018NamingTheFinalPathAndRemovesTheExtractedFile)
             if (!c.oldInUse)
                 holder.Release();
             Boxes().Answer(IDOK);
-            EXPECT_EQ(RenameFromUnderscore(folder.Path().c_str(), "TARVIK32.EXE"), 0);
+            EXPECT_EQ(RenameFromUnderscore(folder.Path().c_str(), "TARVIK32.EXE", nullptr), 0);
         }
         auto boxes = Boxes().Take();
         ASSERT_EQ(boxes.size(), 1u);
@@ -160,7 +160,7 @@ TEST(Launch, TheMainProgramReceivesTheSwitchesAndStartsInTheInstallFolder)
         setupState.labelMatch = c.labelMatch;
         lstrcpyA(setupState.setupInstallFile, c.installFile);
         SetCurrentDirectoryA(installation.root.Path().c_str());
-        LaunchMainProgram();
+        LaunchMainProgram(nullptr);
         EXPECT_TRUE(Boxes().Take().empty());
         // Started once, by its quoted path: the planted Tar.exe would record "vik\TARVIK32.EXE ...".
         EXPECT_EQ(WaitForStandinRecord(installation.record),
@@ -179,7 +179,7 @@ TEST(Launch, TheSecondAttemptStartsTheProgramInTheCurrentFolderSilently)
     Installation installation;
     TempDir elsewhere;
     lstrcpyA(setupState.installDirSlash, elsewhere.Path().c_str());
-    LaunchMainProgram();
+    LaunchMainProgram(nullptr);
     EXPECT_TRUE(Boxes().Take().empty());
     EXPECT_EQ(WaitForStandinRecord(installation.record),
               "cmdline: /installS /f:\"\"\ncwd: " + installation.folder + "\n");
@@ -196,7 +196,7 @@ TEST(Launch, BothAttemptsFailingShowThePlainBoxAndStartNothingFromThePath)
     ASSERT_TRUE(CopyFileA(BesideTests("standin_main.exe").c_str(), (onPath / "TARVIK32.EXE").c_str(), FALSE));
     SetEnvironmentVariableA("PATH", (onPath.Path() + ";" + installation.pathVariable.value).c_str());
     Boxes().Answer(IDOK);
-    LaunchMainProgram();
+    LaunchMainProgram(nullptr);
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Error running " + installation.folder + "\\TARVIK32.EXE");
@@ -220,7 +220,7 @@ TEST(Launch, TheOldRegistrationsGoAlsoWhenTheStartFails)
     Installation installation;
     ASSERT_TRUE(DeleteFileA((installation.folder + "\\TARVIK32.EXE").c_str()));
     Boxes().Answer(IDOK);
-    EXPECT_EQ(LaunchMainProgram(), 0);
+    EXPECT_EQ(LaunchMainProgram(nullptr), 0);
     EXPECT_EQ(Boxes().Take().size(), 1u);
     SetCurrentDirectoryA(BesideTests("").c_str());
     bool left = RegOpenKeyA(HKEY_CLASSES_ROOT, classKey.c_str(), &key) == ERROR_SUCCESS;
