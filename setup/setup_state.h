@@ -1,4 +1,6 @@
-// Run-wide state of the setup: one record for the life of the process.
+// Run-wide state of the setup: one record for the life of the process. With the trace
+// (setup/trace.h) it is the ground floor that every subsystem may include; it includes no other
+// header of the program.
 #ifndef TK_SETUP_STATE_H
 #define TK_SETUP_STATE_H
 

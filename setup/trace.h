@@ -1,4 +1,7 @@
 // Trace: the run's log of its steps, compiled into every build and written only where a sink is set.
+// With the run record (setup/setup_state.h) it is the ground floor that every subsystem may include;
+// this header includes none of the program's, and the trace does not use the messages, which trace
+// through it.
 #ifndef TK_TRACE_H
 #define TK_TRACE_H
 
