@@ -62,7 +62,7 @@ int AcceptFolderText(const char *typed, HWND owner, RunEnd *end)
     char text[TK_PATH_CHARS];
     lstrcpynA(text, typed ? typed : "", sizeof text);
     if (lstrlenA(text) < 2 || !HasFolderForm(text)) {
-        ShowMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
+        ShowFormattedMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
         return EndAfterMessage(end, MSG_INVALID_FOLDER);
     }
     if (lstrlenA(text) == 2 && text[1] == ':') {
@@ -76,7 +76,7 @@ int AcceptFolderText(const char *typed, HWND owner, RunEnd *end)
     // for the backslash of its slash form (nor for any file in it): it is refused as invalid rather
     // than cut or written past its buffer.
     if (!HasFolderForm(text) || lstrlenA(text) + (IsSlash((unsigned char)*LastChar(text)) ? 0 : 1) >= TK_PATH_CHARS) {
-        ShowMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
+        ShowFormattedMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
         return EndAfterMessage(end, MSG_INVALID_FOLDER);
     }
     lstrcpyA(setupState.installDir, text);
@@ -84,17 +84,18 @@ int AcceptFolderText(const char *typed, HWND owner, RunEnd *end)
     EnsureTrailingSlash(setupState.installDirSlash);
 
     if (lstrcmpiA(setupState.installDirSlash, setupState.sourceDir) == 0) {
-        ShowMessage(owner, MSG_SAME_AS_SOURCE, MB_ICONERROR);
+        ShowFormattedMessage(owner, MSG_SAME_AS_SOURCE, MB_ICONERROR);
         return EndAfterMessage(end, MSG_SAME_AS_SOURCE);
     }
     if (IsFolderReadOnly(setupState.installDirSlash)) {
-        ShowMessage(owner, MSG_FOLDER_READ_ONLY, MB_ICONERROR);
+        ShowFormattedMessage(owner, MSG_FOLDER_READ_ONLY, MB_ICONERROR);
         return EndAfterMessage(end, MSG_FOLDER_READ_ONLY);
     }
     if (!HasNo16BitCopy(setupState.installDirSlash)) {
-        if (ShowMessage(owner, MSG_16BIT_COPY, MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) != IDYES)
+        if (ShowFormattedMessage(owner, MSG_16BIT_COPY, MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) != IDYES)
             return EndAfterMessage(end, MSG_16BIT_COPY);
-        if (ShowMessage(owner, MSG_CONFIRM_DELETE_16BIT, MB_YESNO | MB_ICONQUESTION, setupState.installDir) != IDYES)
+        if (ShowFormattedMessage(owner, MSG_CONFIRM_DELETE_16BIT, MB_YESNO | MB_ICONQUESTION, setupState.installDir)
+            != IDYES)
             return EndAfterMessage(end, MSG_CONFIRM_DELETE_16BIT);
         char oldProgram[FOLDER_FILE_CHARS];
         wsprintfA(oldProgram, "%s%s", setupState.installDirSlash, OLD_PROGRAM_FILE);
@@ -108,7 +109,7 @@ int AcceptFolderText(const char *typed, HWND owner, RunEnd *end)
     wsprintfA(archive, "%s%s", setupState.sourceDir, ARCHIVE_FILE_NAME);
     if (!FileExists(archive, &setupState.findData)) {
         // A fixed text in a plain box: no owner, the system's caption, no icon.
-        ShowMessageBox(NULL, MSG_ARCHIVE_MISSING, LoadMessage(MSG_ARCHIVE_MISSING), NULL, MB_OK);
+        ShowMessageText(NULL, MSG_ARCHIVE_MISSING, LoadMessage(MSG_ARCHIVE_MISSING), NULL, MB_OK);
         return EndAfterMessage(end, MSG_ARCHIVE_MISSING);
     }
     // Unsigned 32-bit: the companion files' bytes and the archive's, then whole KiB.
@@ -117,7 +118,7 @@ int AcceptFolderText(const char *typed, HWND owner, RunEnd *end)
         return 0;
 
     if (!EnterOrCreate(setupState.installDir)) {
-        ShowMessage(owner, MSG_CANNOT_CREATE_FOLDER, MB_ICONINFORMATION, setupState.installDir);
+        ShowFormattedMessage(owner, MSG_CANNOT_CREATE_FOLDER, MB_ICONINFORMATION, setupState.installDir);
         return EndAfterMessage(end, MSG_CANNOT_CREATE_FOLDER);
     }
     return 1;

@@ -179,7 +179,7 @@ int32_t ReadAt(void *context, uint64_t offset, void *buffer, uint32_t count)
 // end filled.
 int ShowEngineRefusal(HWND owner, UINT id, const char *text, RunEnd *end)
 {
-    ShowMessageBox(owner, id, text, NULL, MB_ICONERROR);
+    ShowMessageText(owner, id, text, NULL, MB_ICONERROR);
     return EndAfterMessage(end, id);
 }
 
@@ -269,14 +269,14 @@ int ForecastInstallation(HWND owner, const char *archivePath, RunEnd *end)
         return ShowEngineRefusal(owner, MSG_UNSAFE_NAME, text, end);
     }
     if (!tally.hasMainProgram) {
-        ShowMessage(owner, MSG_NO_MAIN_PROGRAM, MB_ICONERROR, archivePath);
+        ShowFormattedMessage(owner, MSG_NO_MAIN_PROGRAM, MB_ICONERROR, archivePath);
         return EndAfterMessage(end, MSG_NO_MAIN_PROGRAM);
     }
 
     // 2: names that fit.
     if (tally.nameTooLong || !ProductNamesFit(tally)) {
         Trace("Forecast: a name the run writes does not fit with the folder %s", tally.folderSlash);
-        ShowMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
+        ShowFormattedMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
         return EndAfterMessage(end, MSG_INVALID_FOLDER);
     }
 
@@ -292,9 +292,9 @@ int ForecastInstallation(HWND owner, const char *archivePath, RunEnd *end)
     long needKB = ShownKB((need + 1023) >> 10);
     const char *folder = setupState.installDir;
     if (IsSlash((unsigned char)folder[0])) {
-        ShowMessage(owner, MSG_NETWORK_LOW_DISK_SPACE, MB_ICONERROR, folder, freeKB, needKB);
+        ShowFormattedMessage(owner, MSG_NETWORK_LOW_DISK_SPACE, MB_ICONERROR, folder, freeKB, needKB);
         return EndAfterMessage(end, MSG_NETWORK_LOW_DISK_SPACE);
     }
-    ShowMessage(owner, MSG_LOW_DISK_SPACE, MB_ICONERROR, (int)(folder[0] & ~0x20), freeKB, needKB);
+    ShowFormattedMessage(owner, MSG_LOW_DISK_SPACE, MB_ICONERROR, (int)(folder[0] & ~0x20), freeKB, needKB);
     return EndAfterMessage(end, MSG_LOW_DISK_SPACE);
 }

@@ -122,13 +122,13 @@ int ReportCopyError(int code, const char *source, const char *destination, RunEn
 {
     switch (code) {
     case MSG_CANNOT_OPEN:  // shown as "Cannot open %s for writing" with the source's path
-        ShowMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, source);
+        ShowFormattedMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, source);
         return EndAfterMessage(end, MSG_CANNOT_OPEN_FOR_WRITING);
     case MSG_CANNOT_OPEN_FOR_WRITING:
-        ShowMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, destination);
+        ShowFormattedMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, destination);
         return EndAfterMessage(end, MSG_CANNOT_OPEN_FOR_WRITING);
     case MSG_ERROR_WRITING:
-        ShowMessage(setupState.progressDialog, MSG_ERROR_WRITING, MB_ICONERROR, destination);
+        ShowFormattedMessage(setupState.progressDialog, MSG_ERROR_WRITING, MB_ICONERROR, destination);
         return EndAfterMessage(end, MSG_ERROR_WRITING);
     }
     return 1;
@@ -163,11 +163,11 @@ static int CompanionPass(HWND owner, int mode, RunEnd *end)
         char source[FOLDER_FILE_CHARS];
         wsprintfA(source, "%s%s", setupState.sourceDir, name);
         if (!FileExists(source, &setupState.findData)) {
-            ShowMessage(owner, MSG_COMPANION_MISSING, MB_ICONERROR, name);
+            ShowFormattedMessage(owner, MSG_COMPANION_MISSING, MB_ICONERROR, name);
             return EndAfterMessage(end, MSG_COMPANION_MISSING);
         }
         if (!MatchesSetupTime(setupState.findData)) {
-            ShowMessage(owner, MSG_STAMP_MISMATCH, MB_ICONERROR, name);
+            ShowFormattedMessage(owner, MSG_STAMP_MISMATCH, MB_ICONERROR, name);
             return EndAfterMessage(end, MSG_STAMP_MISMATCH);
         }
         if (mode != COMPANION_VERIFY) {

@@ -242,6 +242,6 @@ int EndRunNotInstalled(const RunEnd &end, UINT style)
     // The closing box is never the cause: the cause's text is kept from before it.
     char cause[MESSAGE_BUFFER_CHARS];
     lstrcpynA(cause, LastBoxText(), sizeof cause);
-    ShowMessage(NULL, MSG_NOT_INSTALLED, style);
+    ShowFormattedMessage(NULL, MSG_NOT_INSTALLED, style);
     return EndRun(end, cause);
 }

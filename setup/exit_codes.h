@@ -39,7 +39,7 @@ int ExitCodeOfEnd(const RunEnd &end);
 // for the box that reports it; 0 clears it.
 void NoteFailedCall(DWORD error);
 
-// Silent mode (/S): no box is shown (ShowMessageBox takes the answer that changes nothing) and the
+// Silent mode (/S): no box is shown (ShowMessageText takes the answer that changes nothing) and the
 // run exits with the code of its end; an interactive run exits with 0.
 void SetSilentRun(int silent);
 int IsSilentRun();

@@ -40,7 +40,7 @@ int RenameFromUnderscore(const char *folderSlash, const char *finalName, RunEnd 
     if (MoveFileA(extractedPath, finalPath))
         return 1;
     NoteFailedCall(deleteError && deleteError != ERROR_FILE_NOT_FOUND ? deleteError : GetLastError());
-    ShowMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, finalPath);
+    ShowFormattedMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, finalPath);
     DeleteFileA(extractedPath);
     return EndAfterMessage(end, MSG_CANNOT_OPEN_FOR_WRITING);
 }
@@ -66,6 +66,6 @@ int LaunchMainProgram(RunEnd *end)
         return 1;
     char text[FOLDER_FILE_CHARS + 16];
     wsprintfA(text, LoadMessage(MSG_ERROR_RUNNING), setupState.installDirSlash, MAIN_PROGRAM_FILE);
-    ShowMessageBox(NULL, MSG_ERROR_RUNNING, text, NULL, MB_OK);
+    ShowMessageText(NULL, MSG_ERROR_RUNNING, text, NULL, MB_OK);
     return EndOfKind(end, RUN_NOT_STARTED, MSG_ERROR_RUNNING);
 }

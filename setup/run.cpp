@@ -106,6 +106,6 @@ void StartSetupProgram(HINSTANCE instance)
 
 int ShowUsage()
 {
-    ShowMessageBox(NULL, MSG_USAGE, LoadMessage(MSG_USAGE), setupState.caption, MB_OK | MB_ICONINFORMATION);
+    ShowMessageText(NULL, MSG_USAGE, LoadMessage(MSG_USAGE), setupState.caption, MB_OK | MB_ICONINFORMATION);
     return EndRun({0, RUN_INSTALLED}, NULL, "the switches shown, nothing installed");
 }

@@ -37,7 +37,7 @@ int CheckWindowsVersion(HWND owner)
     BOOL queried = GetVersionExA(&version);
     if (IsWindowsVersionAccepted(queried, version.dwPlatformId, version.dwMajorVersion))
         return 1;
-    ShowLongMessage(owner, MSG_WRONG_WINDOWS, MB_ICONERROR | MB_OK);
+    ShowJoinedMessage(owner, MSG_WRONG_WINDOWS, MB_ICONERROR | MB_OK);
     return 0;
 }
 
@@ -97,7 +97,7 @@ int WaitForNoRunningCopy()
         if (!FindWindowA(MAIN_WINDOW_CLASS, NULL) && !FindWindowA(OLD_MAIN_WINDOW_CLASS, NULL))
             return 1;
         Trace("Setup detected that Tarvik is runnning");
-        if (ShowMessage(NULL, MSG_PRODUCT_RUNNING, MB_RETRYCANCEL | MB_ICONERROR) == IDCANCEL)
+        if (ShowFormattedMessage(NULL, MSG_PRODUCT_RUNNING, MB_RETRYCANCEL | MB_ICONERROR) == IDCANCEL)
             return 0;
     }
 }
@@ -108,7 +108,7 @@ int RunStartupChecks(RunEnd *end)
         return EndOfKind(end, RUN_REFUSED_SYSTEM, MSG_WRONG_WINDOWS);
     if (HasLimitedAccess()) {
         Trace("Setup detected user has limited access");
-        ShowMessage(NULL, MSG_NO_ADMIN_RIGHTS, MB_ICONERROR);
+        ShowFormattedMessage(NULL, MSG_NO_ADMIN_RIGHTS, MB_ICONERROR);
         return EndOfKind(end, RUN_NO_RIGHTS, MSG_NO_ADMIN_RIGHTS);
     }
     if (!WaitForNoRunningCopy())

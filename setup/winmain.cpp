@@ -56,7 +56,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     // write the same files and registrations, one of them over the other's half-made folder.
     RunEnd end = {0, RUN_INSTALLED};
     if (!TakeSetupMutex()) {
-        ShowMessage(NULL, MSG_ALREADY_RUNNING, MB_OK | MB_ICONINFORMATION);
+        ShowFormattedMessage(NULL, MSG_ALREADY_RUNNING, MB_OK | MB_ICONINFORMATION);
         return EndRunAfterBox({MSG_ALREADY_RUNNING, RUN_ANOTHER_SETUP});
     }
 
@@ -105,7 +105,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         // The user's Cancel, whatever box the dialog showed before it; otherwise the refusal that
         // ended the step.
         if (setupState.folderDialogCancelled) {
-            ShowMessage(NULL, MSG_NOT_INSTALLED, MB_TASKMODAL | MB_ICONINFORMATION);
+            ShowFormattedMessage(NULL, MSG_NOT_INSTALLED, MB_TASKMODAL | MB_ICONINFORMATION);
             return EndRun({0, RUN_USER_ANSWER}, "Cancel in the install-folder dialog");
         }
         if (choice == -1)

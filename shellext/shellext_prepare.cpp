@@ -72,7 +72,7 @@ static int WaitForShellExtensionDlls(HWND dialog)
 // The DLLs stay busy. Yes turns the extension off (0), No ends the setup (MSG_NOT_INSTALLED).
 static int OfferTurnOff(HWND dialog, RunEnd *end)
 {
-    if (ShowLongMessage(dialog, MSG_SHELLEXT_BUSY, MB_YESNO | MB_ICONERROR) != IDYES) {
+    if (ShowJoinedMessage(dialog, MSG_SHELLEXT_BUSY, MB_YESNO | MB_ICONERROR) != IDYES) {
         EndAfterMessage(end, MSG_SHELLEXT_BUSY);
         return MSG_NOT_INSTALLED;
     }
@@ -82,7 +82,7 @@ static int OfferTurnOff(HWND dialog, RunEnd *end)
         RegSetValueExA(key, SHELL_EXTENSION_SWITCH, 0, REG_SZ, reinterpret_cast<const BYTE *>("0"), 2);
         RegCloseKey(key);
     }
-    ShowLongMessage(dialog, MSG_SHELLEXT_OFF, MB_ICONINFORMATION);
+    ShowJoinedMessage(dialog, MSG_SHELLEXT_OFF, MB_ICONINFORMATION);
     return EndAfterMessage(end, MSG_SHELLEXT_OFF);
 }
 
@@ -91,7 +91,7 @@ int PrepareShellExtensionFiles(HWND dialog, RunEnd *end)
     // The payload.
     if (!LoadStubResource()) {
         Trace("Access to TKSHLEXT.DLL in resources failed.");
-        ShowLongMessage(dialog, MSG_STUB_MISSING, MB_TASKMODAL | MB_ICONERROR);
+        ShowJoinedMessage(dialog, MSG_STUB_MISSING, MB_TASKMODAL | MB_ICONERROR);
         EndAfterMessage(end, MSG_STUB_MISSING);
         return MSG_NOT_INSTALLED;
     }
@@ -128,7 +128,7 @@ int PrepareShellExtensionFiles(HWND dialog, RunEnd *end)
     // No product file may be in use.
     int busy = FindFileInUse();
     if (busy >= 0) {
-        ShowMessage(dialog, MSG_FILE_IN_USE, MB_ICONERROR, InUseFiles[busy]);
+        ShowFormattedMessage(dialog, MSG_FILE_IN_USE, MB_ICONERROR, InUseFiles[busy]);
         EndAfterMessage(end, MSG_FILE_IN_USE);
         return MSG_NOT_INSTALLED;
     }
@@ -139,7 +139,7 @@ int PrepareShellExtensionFiles(HWND dialog, RunEnd *end)
         return IDOK;
     }
     if (!WriteStubFile()) {
-        ShowLongMessage(dialog, MSG_STUB_WRITE_FAILED, MB_TASKMODAL | MB_ICONERROR);
+        ShowJoinedMessage(dialog, MSG_STUB_WRITE_FAILED, MB_TASKMODAL | MB_ICONERROR);
         EndAfterMessage(end, MSG_STUB_WRITE_FAILED);
         return MSG_NOT_INSTALLED;
     }

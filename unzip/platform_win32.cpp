@@ -111,7 +111,7 @@ const char *PlatformLoadMessage(unsigned id)
 
 void PlatformShowError(UnzipWindow owner, unsigned messageId, const char *text)
 {
-    ShowMessageBox(static_cast<HWND>(owner), messageId, text, NULL, MB_ICONERROR | MB_OK);
+    ShowMessageText(static_cast<HWND>(owner), messageId, text, NULL, MB_ICONERROR | MB_OK);
 }
 
 void PlatformShowName(UnzipWindow owner, const char *name)
