@@ -27,29 +27,6 @@ const char text1016[] = "\"Install To\" folder must be different than \"Install 
 const char text1050[] = "\"Install To\" folder appears to be read-only or write protected.  Please specify a different folder.";
 const char text1049Start[] = "The selected \"Install To\" folder contains the 16-bit Windows 3.1 version of Tarvik.";
 
-std::string SzddHeader(DWORD expandedSize)
-{
-    std::string header("SZDD\x88\xF0\x27\x33" "A_", 10);
-    for (int i = 0; i < 4; ++i)
-        header += static_cast<char>(expandedSize >> (8 * i));
-    return header;
-}
-
-bool Stamp(const std::string &path, const FILETIME &time)
-{
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    BOOL ok = SetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
-    return ok != FALSE;
-}
-
-bool Exists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // A drive letter that this prefix does not map.
 std::string FreeDrive()
 {
@@ -88,7 +65,7 @@ public:
     void PutCompanion(const char *name, const std::string &bytes, const FILETIME &time = setupTime)
     {
         ASSERT_TRUE(WriteFileBytes(medium / name, bytes));
-        ASSERT_TRUE(Stamp(medium / name, time));
+        ASSERT_TRUE(SetWriteTime(medium / name, time));
     }
     // 6 files of 1,000 bytes, 50,000 for the SZDD one, 30,000 of archive.
     DWORD ExpectedTotalKB() const { return (6 * 1000 + 50000 + 30000) >> 10; }

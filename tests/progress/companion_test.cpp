@@ -32,21 +32,6 @@ std::string Text(size_t size, char seed = 'a')
     return text;
 }
 
-bool SetWriteTime(const std::string &path, const FILETIME &time)
-{
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    BOOL ok = SetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
-    return ok != FALSE;
-}
-
-bool SameTime(const FILETIME &a, const FILETIME &b)
-{
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
 // The meter's MM_SETPOS values, seen by a subclass in front of its window procedure.
 std::vector<WPARAM> positions;
 WNDPROC meterProc;
@@ -105,20 +90,12 @@ protected:
         for (const char *name : COMPANION_NAMES)
             Put(name, Text(size, name[0]));
     }
-    FILETIME Times(const std::string &path, int which)
-    {
-        FILETIME t[3] = {};
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        GetFileTime(file, &t[0], &t[1], &t[2]);
-        CloseHandle(file);
-        return t[which];
-    }
     // Reading a file moves its last-access time: tests look at the stamp before the contents.
     bool Stamped(const std::string &path)
     {
-        return SameTime(Times(path, 0), stamp) && SameTime(Times(path, 1), stamp) && SameTime(Times(path, 2), stamp);
+        FileTimes times = TimesOf(path);
+        return SameTime(times.creation, stamp) && SameTime(times.access, stamp) && SameTime(times.write, stamp);
     }
-    bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
     void ExpectOneBox(HWND owner, const std::string &text)
     {
         std::vector<RecordedBox> boxes = Boxes().Take();
@@ -135,13 +112,6 @@ protected:
     HWND dialog = nullptr;
 };
 
-std::string SzddHeader(DWORD expandedSize)
-{
-    std::string header("SZDD\x88\xF0\x27\x33" "A_", 10);
-    for (int i = 0; i < 4; ++i)
-        header += static_cast<char>(expandedSize >> (8 * i));
-    return header;
-}
 }  // namespace
 
 TEST_F(CompanionTest, VerifyModeSumsTheSizesAnSzddFileWithItsExpandedSize)

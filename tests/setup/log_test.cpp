@@ -135,6 +135,6 @@ TEST(SetupLog, ALogThatCannotBeOpenedIsPassedOver)
     AnswerFolderDialog(setup, IDCANCEL);
     PressClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_EQ(GetFileAttributesA((medium.Path() + "missing").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists(medium.Path() + "missing"));
 }
 

@@ -18,22 +18,6 @@
 
 namespace {
 
-FILETIME WriteTime(const std::string &path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
-
-bool SetWriteTime(const std::string &path, const FILETIME &time)
-{
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    bool set = file != INVALID_HANDLE_VALUE && SetFileTime(file, nullptr, nullptr, &time);
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    return set;
-}
-
 // A program built beside the test executables.
 std::string BuiltProgram(const char *name)
 {
@@ -82,10 +66,7 @@ TEST(Tkmedium, LaysOutTheMediumWithCompanionsAtSetupsExactTime)
     std::string setupExe = inputs.folder / "SETUP.EXE";
     ASSERT_TRUE(CopyFileA(BuiltSetupExe().c_str(), setupExe.c_str(), FALSE));
     FILETIME odd = {0x4B3C2D17u, 0x01D9A5E3u};
-    HANDLE file = CreateFileA(setupExe.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &odd));
-    CloseHandle(file);
+    ASSERT_TRUE(SetWriteTime(setupExe, odd));
     std::string output;
     ASSERT_EQ(RunTkmedium("-9", inputs.product, inputs.companions, inputs.out, output, setupExe), 0) << output;
     EXPECT_NE(output.find("setup.tk: 2 files, 5,025 bytes in"), std::string::npos) << output;

@@ -73,10 +73,7 @@ void WriteStamped(const std::string &path, size_t size, const FILETIME &time)
         text += "Companion text of the Tarvik medium.\r\n";
     text.resize(size);
     ASSERT_TRUE(WriteFileBytes(path, text));
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
-    CloseHandle(file);
+    ASSERT_TRUE(SetWriteTime(path, time));
 }
 }  // namespace
 

@@ -24,11 +24,6 @@ inline std::string TestData(const char *name)
     return std::string(TK_TESTDATA_WIN) + name;
 }
 
-inline bool Exists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // A medium laid out by tkmedium from one of the test products (tests/data/make_setup_products.sh)
 // in a folder of the test's own; medium.Path() is where SETUP.EXE starts.
 struct Medium {
@@ -103,17 +98,8 @@ inline bool HasLogTime(const std::string &line)
 // The log's lines after their time; each must begin with the time and end in CR LF. Read beside the run, which keeps the log open for writing.
 inline std::vector<std::string> LogLines(const std::string &path)
 {
-    std::string bytes;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path << ": error " << GetLastError();
-    if (file != INVALID_HANDLE_VALUE) {
-        char chunk[4096];
-        DWORD got;
-        while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got)
-            bytes.append(chunk, got);
-        CloseHandle(file);
-    }
+    EXPECT_TRUE(Exists(path)) << "no log " << path;
+    std::string bytes = ReadFileBytes(path);
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {

@@ -86,12 +86,6 @@ SeenWindow NextBoxAfterProgress(SetupProcess &setup, HWND *progress)
             *progress = seen.window;
     }
 }
-FILETIME WriteTime(const std::string &path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
 }  // namespace
 
 TEST(SetupRun, CancellingTheFolderDialogEndsWith1006)
@@ -307,7 +301,7 @@ TEST(SetupRun, ADamagedFirstHeaderIsReportedThen1006)
     setup.Press(box.window, IDOK);
     ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_EQ(GetFileAttributesA((target + "\\" + first).c_str()), INVALID_FILE_ATTRIBUTES) << first;
+    EXPECT_FALSE(Exists(target + "\\" + first)) << first;
 }
 
 TEST(SetupRun, CancelInTheProgressDialogStopsTheRunWith1006)
@@ -341,7 +335,7 @@ TEST(SetupRun, CancelInTheProgressDialogStopsTheRunWith1006)
     ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
     EXPECT_FALSE(IsWindow(progress.window));
-    EXPECT_EQ(GetFileAttributesA((target + "\\part300.bin").c_str()), INVALID_FILE_ATTRIBUTES)
+    EXPECT_FALSE(Exists(target + "\\part300.bin"))
         << "the run stopped before the last entry";
     // The entry being written when the cancel took effect is gone: every file left is whole.
     WIN32_FIND_DATAA found;
@@ -464,10 +458,7 @@ TEST(SetupRun, AnIncompleteMediumKeepsTheFolderDialogOpen)
             value.QuadPart += 1;
             time.dwLowDateTime = value.LowPart;
             time.dwHighDateTime = value.HighPart;
-            HANDLE handle = CreateFileA(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-            EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &time));
-            CloseHandle(handle);
+            ASSERT_TRUE(SetWriteTime(file, time));
         }
         MainProgramRecord record;
         std::string target = medium.folder / "target";

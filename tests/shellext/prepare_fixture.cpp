@@ -126,52 +126,14 @@ std::string LoadedChain(UINT id)
     return LoadMessage(id);
 }
 
-FileTimes TimesOf(const std::string &path)
-{
-    FileTimes times = {};
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        GetFileTime(file, &times.creation, &times.access, &times.write);
-        CloseHandle(file);
-    }
-    return times;
-}
-
-void SetWriteTime(const std::string &path, const FILETIME &time)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    SetFileTime(file, nullptr, &time, &time);
-    CloseHandle(file);
-}
-
-bool SameTime(const FILETIME &a, const FILETIME &b)
-{
-    return CompareFileTime(&a, &b) == 0;
-}
-
-ULONGLONG FileTimeValue(const FILETIME &time)
-{
-    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-static FILETIME MakeTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second)
-{
-    SYSTEMTIME system = {year, month, 0, day, hour, minute, second, 0};
-    FILETIME time;
-    SystemTimeToFileTime(&system, &time);
-    return time;
-}
-
 FILETIME SetupTime()
 {
-    return MakeTime(2003, 4, 5, 6, 7, 8);
+    return UtcTime(2003, 4, 5, 6, 7, 8);
 }
 
 FILETIME OldTime()
 {
-    return MakeTime(1999, 1, 2, 3, 4, 6);
+    return UtcTime(1999, 1, 2, 3, 4, 6);
 }
 
 std::string ReadSwitch()

@@ -38,7 +38,7 @@ std::string ClassKey(char digit)
 void InstallStub(const std::string &folder, const char *kind)
 {
     ASSERT_TRUE(CopyFileA(StubFixture(kind).c_str(), (folder + "TKSHLSTB.DLL").c_str(), FALSE)) << kind;
-    SetWriteTime(folder + "TKSHLSTB.DLL", OldTime());
+    ASSERT_TRUE(SetWriteTime(folder + "TKSHLSTB.DLL", OldTime()));
 }
 }  // namespace
 
@@ -304,7 +304,7 @@ TEST(ShellExtensionStep, AProductFileInUseIsNamedAndEndsWith1006)
                                      + " is in use, possibly by another user. That user must log off before you can install Tarvik.");
         EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
         EXPECT_EQ(boxes[0].owner, run.dialog);
-        EXPECT_EQ(GetFileAttributesA((temp / "TKSHLSTB.DLL").c_str()), INVALID_FILE_ATTRIBUTES) << "no stub written";
+        EXPECT_FALSE(Exists(temp / "TKSHLSTB.DLL")) << "no stub written";
     }
 }
 
@@ -340,7 +340,7 @@ TEST(ShellExtensionStep, AMissingStubResourceGives1053)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Setup cannot access the shell extension file for this version of Tarvik");
     EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
-    EXPECT_EQ(GetFileAttributesA((temp / "TKSHLSTB.DLL").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists(temp / "TKSHLSTB.DLL"));
     EXPECT_TRUE(Traced(run, "Failed to find resource for stub DLL."));
     EXPECT_TRUE(Traced(run, "Access to TKSHLEXT.DLL in resources failed."));
 }

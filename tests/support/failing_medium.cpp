@@ -5,14 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_helpers.h"
 #include "tests/support/host_program.h"
 
 namespace {
-bool Exists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // Polls for up to 10 s until the file's existence is as wanted.
 bool AwaitExistence(const std::string &path, bool wanted)
 {
