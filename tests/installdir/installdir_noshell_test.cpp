@@ -12,6 +12,7 @@
 #include "setup/setup_state.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/registry_fixture.h"
 
 // MISSING_ENTRY_NAME: the entry point that the "Shell32.dll" beside this executable lacks.
 #define TK_CAT2(a, b) a##b
@@ -42,11 +43,8 @@ TEST(InstallDirDialogWithoutBrowser, TK_CAT(ShellLacking, MISSING_ENTRY_NAME))
 {
     std::string exe = ExePath();
     std::string appKey = "Software\\Wine\\AppDefaults\\" + exe.substr(exe.find_last_of('\\') + 1);
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (appKey + "\\DllOverrides").c_str(), 0, nullptr, 0,
-                              KEY_SET_VALUE, nullptr, &key, nullptr), ERROR_SUCCESS);
-    RegSetValueExA(key, "shell32", 0, REG_SZ, reinterpret_cast<const BYTE *>("native"), 7);
-    RegCloseKey(key);
+    SavedRegistryValue nativeShell(HKEY_CURRENT_USER, appKey + "\\DllOverrides", "shell32");
+    ASSERT_TRUE(nativeShell.Set("native"));
 
     std::string command = "\"" + exe + "\" --gtest_filter=InstallDirDialogChild.*";
     SetEnvironmentVariableA(childMarker, "1");
@@ -63,8 +61,6 @@ TEST(InstallDirDialogWithoutBrowser, TK_CAT(ShellLacking, MISSING_ENTRY_NAME))
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
-    RegDeleteKeyA(HKEY_CURRENT_USER, (appKey + "\\DllOverrides").c_str());
-    RegDeleteKeyA(HKEY_CURRENT_USER, appKey.c_str());
     ASSERT_TRUE(started) << "cannot start " << command;
     EXPECT_EQ(exitCode, 0u) << "the dialog's checks failed in the second process (its output is above)";
 }

@@ -26,23 +26,8 @@ const char message1006[] =
 // above it go at the end, whatever the run did.
 struct ShellRegistration {
     static constexpr const char *key = "Tarvik\\shellex\\DropHandler";
-    bool madeProduct = !RegistryKeyExists(HKEY_CLASSES_ROOT, "Tarvik");
-    bool madeShellex = !RegistryKeyExists(HKEY_CLASSES_ROOT, "Tarvik\\shellex");
-    ShellRegistration()
-    {
-        HKEY created;
-        EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
-                  ERROR_SUCCESS);
-        RegCloseKey(created);
-    }
-    ~ShellRegistration()
-    {
-        RegDeleteKeyA(HKEY_CLASSES_ROOT, key);
-        if (madeShellex)
-            RegDeleteKeyA(HKEY_CLASSES_ROOT, "Tarvik\\shellex");
-        if (madeProduct)
-            RegDeleteKeyA(HKEY_CLASSES_ROOT, "Tarvik");
-    }
+    TestKeys keys{HKEY_CLASSES_ROOT};
+    ShellRegistration() { EXPECT_TRUE(keys.Create(key)); }
 };
 
 // Waits for the install-folder dialog, types the folder and presses OK.

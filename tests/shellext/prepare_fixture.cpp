@@ -11,11 +11,11 @@
 #include "res/dialog.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
-#include "tests/shellext/reg_keys.h"
 #include "tests/shellext/stub_fixtures.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/host_program.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unzip/stored_zip.h"
 
@@ -138,48 +138,15 @@ FILETIME OldTime()
 
 std::string ReadSwitch()
 {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    std::string bytes;
+    DWORD type = 0;
+    if (!ReadRegistryValue(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, SHELL_EXTENSION_SWITCH, &bytes, &type)
+        || type != REG_SZ)
         return "<none>";
-    char data[256];
-    DWORD size = sizeof data, type = 0;
-    LONG status = RegQueryValueExA(key, SHELL_EXTENSION_SWITCH, nullptr, &type, reinterpret_cast<BYTE *>(data), &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS || type != REG_SZ)
-        return "<none>";
-    return std::string(data, size);
+    return bytes;
 }
 
-SavedSwitch::SavedSwitch()
-{
-    halvornExisted = KeyExists(HKEY_CURRENT_USER, "Software\\Halvorn");
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        char data[256];
-        DWORD size = sizeof data;
-        if (RegQueryValueExA(key, SHELL_EXTENSION_SWITCH, nullptr, &type, reinterpret_cast<BYTE *>(data), &size) == ERROR_SUCCESS) {
-            valueExisted = true;
-            value.assign(data, size);
-        }
-        RegCloseKey(key);
-    }
-}
-
-SavedSwitch::~SavedSwitch()
-{
-    if (!halvornExisted) {
-        RemoveKeyTree(HKEY_CURRENT_USER, "Software\\Halvorn");
-        return;
-    }
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-        return;
-    if (valueExisted)
-        RegSetValueExA(key, SHELL_EXTENSION_SWITCH, 0, type, reinterpret_cast<const BYTE *>(value.data()), static_cast<DWORD>(value.size()));
-    else
-        RegDeleteValueA(key, SHELL_EXTENSION_SWITCH);
-    RegCloseKey(key);
-}
+SavedSwitch::SavedSwitch() : saved(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, SHELL_EXTENSION_SWITCH) {}
 
 namespace {
 DWORD fastBase;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/file_helpers.h"
+#include "tests/support/registry_fixture.h"
 
 // The dialog's two texts when the sampler saw them change, in ms after OK was pressed.
 struct TextSample {
@@ -51,15 +52,9 @@ std::string ReadSwitch();
 class SavedSwitch {
 public:
     SavedSwitch();
-    ~SavedSwitch();
-    SavedSwitch(const SavedSwitch &) = delete;
-    SavedSwitch &operator=(const SavedSwitch &) = delete;
 
 private:
-    bool halvornExisted = false;
-    bool valueExisted = false;
-    std::string value;
-    DWORD type = 0;
+    SavedRegistryValue saved;
 };
 
 // While it lives, the waits' clock runs twenty times as fast as the real one.

@@ -17,9 +17,9 @@
 #include "setup/trace.h"
 #include "shellext/shellext.h"
 #include "tests/shellext/prepare_fixture.h"
-#include "tests/shellext/reg_keys.h"
 #include "tests/shellext/stub_fixtures.h"
 #include "tests/support/file_holder.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -204,10 +204,10 @@ TEST(ShellExtensionStep, ADllThatStaysBusyCountsFifteenSecondsThenYesTurnsTheExt
     EXPECT_EQ(question.icon, BoxIcon::Error);
     // Yes: the registrations are gone, the switch is off, and the notice is shown.
     for (char digit = '0'; digit <= '7'; ++digit)
-        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(digit))) << digit;
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "Tarvik\\shellex\\DropHandler"));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "*\\shellex\\ContextMenuHandlers\\Tarvik"));
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "Tarvik\\shellex"));
+        EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(digit))) << digit;
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "Tarvik\\shellex\\DropHandler"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "*\\shellex\\ContextMenuHandlers\\Tarvik"));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, "Tarvik\\shellex"));
     EXPECT_EQ(ReadSwitch(), std::string("0", 2)) << "REG_SZ \"0\" with its NUL";
     EXPECT_EQ(notice.text, LoadedChain(MSG_SHELLEXT_OFF));
     EXPECT_EQ(notice.text.size(), 266u);
@@ -249,7 +249,7 @@ TEST(ShellExtensionStep, NoToTheTurnOffQuestionEndsWith1006AndChangesNothing)
     EXPECT_EQ(boxes[0].text, LoadedChain(MSG_SHELLEXT_BUSY));
     ASSERT_FALSE(run.samples.empty());
     EXPECT_EQ(run.samples.back().prompt, std::string(15, '*')) << "never more than fifteen";
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ClassKey('4')));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey('4')));
     EXPECT_EQ(ReadSwitch(), switchBefore);
     EXPECT_EQ(ReadFileBytes(temp / "TKSHLSTB.DLL"), ReadFileBytes(StubFixture("none")));
 }
