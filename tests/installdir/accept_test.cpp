@@ -86,6 +86,12 @@ public:
         press.leftOpen = press.result == MSG_NOT_INSTALLED;
         return press;
     }
+    // The one box shown since the last look, as the user sees it.
+    void ExpectOneBox(HWND owner, const std::string &text, std::vector<int> buttons, int defaultButton, BoxIcon icon,
+                      const char *caption = "Tarvik Setup")
+    {
+        ExpectBox(TakeOneBox(owner, text), owner, text, buttons, defaultButton, icon, caption);
+    }
     void ExpectBox(const RecordedBox &box, HWND owner, const std::string &text, std::vector<int> buttons,
                    int defaultButton, BoxIcon icon, const char *caption = "Tarvik Setup")
     {
@@ -139,9 +145,7 @@ TEST_F(AcceptTest, EveryRefusalIsOneBoxOwnedByTheDialogThatStaysOpen)
         Press press = PressOk(c.folder);
         EXPECT_TRUE(press.leftOpen);
         EXPECT_TRUE(press.controlsEnabled);
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        ExpectBox(boxes[0], dialogWindow, c.text, {IDOK}, IDOK, c.icon);
+        ExpectOneBox(dialogWindow, c.text, {IDOK}, IDOK, c.icon);
     }
 }
 
@@ -169,9 +173,7 @@ TEST_F(AcceptTest, TheMediumIsCheckedBeforeTheFolderIsMade)
         Boxes().Answer(IDOK);
         Press press = PressOk(folder);
         EXPECT_TRUE(press.leftOpen);
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        ExpectBox(boxes[0], dialogWindow, c.text, {IDOK}, IDOK, BoxIcon::Error);
+        ExpectOneBox(dialogWindow, c.text, {IDOK}, IDOK, BoxIcon::Error);
         EXPECT_FALSE(Exists(folder));
     }
 
@@ -180,9 +182,7 @@ TEST_F(AcceptTest, TheMediumIsCheckedBeforeTheFolderIsMade)
     Boxes().Answer(IDOK);
     Press press = PressOk(folder);
     EXPECT_TRUE(press.leftOpen);
-    std::vector<RecordedBox> boxes = Boxes().Take();
-    ASSERT_EQ(boxes.size(), 1u);
-    ExpectBox(boxes[0], nullptr, "setup.tk is missing", {IDOK}, IDOK, BoxIcon::None, "Error");
+    ExpectOneBox(nullptr, "setup.tk is missing", {IDOK}, IDOK, BoxIcon::None, "Error");
     EXPECT_FALSE(Exists(folder));
 }
 
@@ -198,9 +198,7 @@ TEST_F(AcceptTest, AHelpFileHeldByAnotherProgramMakesTheFolderReadOnly)
         Boxes().Answer(IDOK);
         Press press = PressOk(folder);
         EXPECT_TRUE(press.leftOpen);
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        ExpectBox(boxes[0], dialogWindow, text1050, {IDOK}, IDOK, BoxIcon::Error);
+        ExpectOneBox(dialogWindow, text1050, {IDOK}, IDOK, BoxIcon::Error);
     }
     EXPECT_EQ(IsFolderReadOnly((folder + "\\").c_str()), 0) << "released, the help file is free";
     EXPECT_EQ(IsFolderReadOnly((targets / "absent\\").c_str()), 0) << "no help file, no probe";
@@ -409,9 +407,7 @@ TEST_F(AcceptTest, WithoutADialogTheRefusalsHaveNoOwner)
 {
     Boxes().Answer(IDOK);
     EXPECT_EQ(AcceptFolderText("Tarvik", nullptr), 0);
-    std::vector<RecordedBox> boxes = Boxes().Take();
-    ASSERT_EQ(boxes.size(), 1u);
-    ExpectBox(boxes[0], nullptr, text1024, {IDOK}, IDOK, BoxIcon::Error);
+    ExpectOneBox(nullptr, text1024, {IDOK}, IDOK, BoxIcon::Error);
     EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr), 1);
     EXPECT_TRUE(Exists(targets / "Tarvik"));
     EXPECT_EQ(setupState.totalKB, ExpectedTotalKB());

@@ -98,13 +98,10 @@ protected:
     }
     void ExpectOneBox(HWND owner, const std::string &text)
     {
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].owner, owner);
-        EXPECT_EQ(boxes[0].caption, "Tarvik Setup");
-        EXPECT_EQ(boxes[0].text, text);
-        EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
-        EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
+        RecordedBox box = TakeOneBox(owner, text);
+        EXPECT_EQ(box.caption, "Tarvik Setup");
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        EXPECT_EQ(box.icon, BoxIcon::Error);
     }
 
     TempDir source;

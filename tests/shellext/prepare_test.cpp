@@ -397,11 +397,8 @@ TEST(ShellExtensionFsCondition, AFullDiskWhileTheStubIsWrittenGives1054)
             WriteFileBytes(folder + "filler", filler);
     });
     EXPECT_EQ(run.result, MSG_NOT_INSTALLED);
-    std::vector<RecordedBox> boxes = Boxes().Take();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Setup cannot create the shell extension file for this version of Tarvik");
-    EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
-    EXPECT_EQ(boxes[0].owner, run.dialog);
+    RecordedBox box = TakeOneBox(run.dialog, "Setup cannot create the shell extension file for this version of Tarvik");
+    EXPECT_EQ(box.icon, BoxIcon::Error);
     EXPECT_LT(ReadFileBytes(folder + "TKSHLSTB.DLL").size(), Payload().size()) << "the disk was full";
     EXPECT_TRUE(Traced(run, "Failed to write to file for stub DLL."));
 }

@@ -187,13 +187,10 @@ TEST_F(Engine, FailuresShowOneErrorBox)
         options.reportBadCrc = c.reportBadCrc;
         ASSERT_EQ(ExtractArchive(&options), 1);
         EXPECT_EQ(options.result, 2);
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, c.text);
-        EXPECT_EQ(boxes[0].owner, owner);
-        EXPECT_EQ(boxes[0].caption, "Error");
-        EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
-        EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
+        RecordedBox box = TakeOneBox(owner, c.text);
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.icon, BoxIcon::Error);
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
         // The archive is closed again: it can be deleted.
         EXPECT_TRUE(DeleteFileA(c.archive.c_str())) << GetLastError();
     }
