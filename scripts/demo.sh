@@ -2,7 +2,7 @@
 # Builds SETUP.EXE, lays out a demo medium with tkmedium (build/demo/medium) and runs the setup on
 # it under Wine. With a DISPLAY, the setup shows on it inside a Wine desktop window: use it as a
 # user would. Without one, it runs on a private Xvfb inside a Wine virtual desktop, where
-# demo_driver (tests/support/demo_driver.cpp) accepts every default, waiting for each screen,
+# demo_driver (tools/demo_driver.cpp) accepts every default, waiting for each screen,
 # saves screenshots in build/demo/screens and reports where the product went and how the main
 # program was started; a run that does not complete fails with a line saying why.
 set -euo pipefail

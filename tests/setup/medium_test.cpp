@@ -12,18 +12,12 @@
 
 #include "common/product.h"
 #include "tests/setup/run_medium.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/medium_maker.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-// A program built beside the test executables.
-std::string BuiltProgram(const char *name)
-{
-    std::string setup = BuiltSetupExe();
-    return setup.substr(0, setup.find_last_of('\\') + 1) + name;
-}
 
 // The lines of the output that begin with the prefix, without it.
 std::vector<std::string> LinesWith(const std::string &prefix, const std::string &output)
@@ -147,7 +141,7 @@ TEST(Tkmedium, RefusesASetupProgramWithoutTheStub)
     GetSystemDirectoryA(system, sizeof system);
     const Case cases[] = {
         {"a text file", inputs.folder / "setup-notes.txt", "is not a Windows program (it has no MZ header)"},
-        {"the main program", BuiltProgram("standin_main.exe"), "carries no stub resource"},
+        {"the main program", BesideTests("standin_main.exe"), "carries no stub resource"},
         {"a DLL", std::string(system) + "\\kernel32.dll", "is a DLL or an object file, not a program"},
     };
     for (const Case &c : cases) {
@@ -180,13 +174,13 @@ namespace {
 struct InstallableInputs : Inputs {
     InstallableInputs()
     {
-        CopyFileA(BuiltProgram("standin_main.exe").c_str(), (product + "\\tarvik32.ex_").c_str(), FALSE);
+        CopyFileA(BesideTests("standin_main.exe").c_str(), (product + "\\tarvik32.ex_").c_str(), FALSE);
     }
 };
 
 std::string SignCommand(const char *mode)
 {
-    return "--sign \"\\\"" + BuiltProgram("test_signer.exe") + "\\\" " + mode + " {}\"";
+    return "--sign \"\\\"" + BesideTests("test_signer.exe") + "\\\" " + mode + " {}\"";
 }
 }  // namespace
 
@@ -216,7 +210,7 @@ TEST(Tkmedium, SignsSetupAndTheSignedMediumInstallsSilently)
     SetupProcess setup;
     ASSERT_TRUE(setup.StartAsItIs(inputs.out + "\\", "/S /D=\"" + target + "\""));
     EXPECT_EQ(setup.WaitExit(60000), 0);
-    EXPECT_EQ(ReadFileBytes(target + "\\TARVIK32.EXE"), ReadFileBytes(BuiltProgram("standin_main.exe")));
+    EXPECT_EQ(ReadFileBytes(target + "\\TARVIK32.EXE"), ReadFileBytes(BesideTests("standin_main.exe")));
     EXPECT_EQ(ReadFileBytes(target + "\\manual.txt"), std::string(5000, 'r'));
     EXPECT_TRUE(Exists(target + "\\README.TXT"));
     EXPECT_NE(record.Wait().find("cmdline: /installS"), std::string::npos);
@@ -289,7 +283,7 @@ TEST(Tkmedium, ChecksAMediumAsTheSetupWill)
         {"a SETUP.EXE without the stub resource",
          [](const std::string &medium) {
              FILETIME time = WriteTime(medium + "\\SETUP.EXE");
-             CopyFileA(BuiltProgram("standin_main.exe").c_str(), (medium + "\\SETUP.EXE").c_str(), FALSE);
+             CopyFileA(BesideTests("standin_main.exe").c_str(), (medium + "\\SETUP.EXE").c_str(), FALSE);
              SetWriteTime(medium + "\\SETUP.EXE", time);
          },
          {"SETUP.EXE has no resources, so it carries no stub resource"}},
