@@ -11,6 +11,7 @@
 #include "res/dialog.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
+#include "tests/setup/run_medium.h"
 #include "tests/support/medium_maker.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -75,8 +76,7 @@ TEST(WinMain, WalksItsStepsInOrderAndEndsWith1006AfterACancel)
         "registering control class",
         "Checking volume label",
         "Displaying Welcome Dialog",
-        "Message box: The software has not been successfully installed.\n"
-        "You must run Setup again before using the software.",
+        std::string("Message box: ") + kClosing1006,
         "Message box answer: 1",
     };
     // Stages may trace lines of their own in between; these come in this order.
@@ -96,8 +96,7 @@ TEST(WinMain, WalksItsStepsInOrderAndEndsWith1006AfterACancel)
 
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "The software has not been successfully installed.\n"
-                             "You must run Setup again before using the software.");
+    EXPECT_EQ(boxes[0].text, kClosing1006);
     EXPECT_EQ(boxes[0].caption, "Tarvik Setup");
     EXPECT_EQ(boxes[0].owner, nullptr);
     EXPECT_EQ(boxes[0].icon, BoxIcon::Information);
@@ -152,8 +151,7 @@ TEST(WinMain, AFolderDialogThatCannotBeCreatedEndsWith1006)
     EXPECT_EQ(exitCode, 0);
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "The software has not been successfully installed.\n"
-                             "You must run Setup again before using the software.");
+    EXPECT_EQ(boxes[0].text, kClosing1006);
     for (const std::string &line : traced) {
         EXPECT_NE(line, "Extracting setup.tk") << "the run went on to the extraction";
     }
@@ -217,8 +215,7 @@ struct ClosingBox {
 void AnswerClosingBox(HWND other, ClosingBox *seen)
 {
     Boxes().AnswerWith([other, seen](const RecordedBox &box, HWND) {
-        EXPECT_EQ(box.text, "The software has not been successfully installed.\n"
-                            "You must run Setup again before using the software.");
+        EXPECT_EQ(box.text, kClosing1006);
         seen->taskModal = !IsWindowEnabled(other);
         seen->progressAlive = setupState.progressDialog && IsWindow(setupState.progressDialog);
         return IDOK;
