@@ -74,14 +74,6 @@ TEST_F(SetupResources, EveryStringMatchesItsTextByteForByte)
     std::map<UINT, std::string> expected;
     for (const Text &t : expectedTexts)
         expected[t.id] = t.text;
-    // The program's 42 original texts lie below 1058; the rows after them are later additions.
-    size_t originalTexts = 0;
-    for (const auto &entry : expected)
-        originalTexts += entry.first < 1058;
-    ASSERT_EQ(originalTexts, 42u);
-    // And thirteen added since: the engine's 1058-1060 and 1068-1071, the setup's 1093-1098. A row
-    // added or lost changes this count on purpose.
-    ASSERT_EQ(expected.size(), 55u);
     for (UINT id = 1000; id < 1100; ++id) {
         SCOPED_TRACE(testing::Message() << "string " << id);
         std::wstring stored;

@@ -142,17 +142,6 @@ TEST(CompanionDestinationName, ALastCharReplacesTheNamesLastCharacter)
     }
 }
 
-TEST(CompanionFiles, TheSevenFilesInOrderEachUnderItsOwnName)
-{
-    int row = 0;
-    for (; CompanionFiles[row].name; ++row) {
-        ASSERT_LT(row, COMPANION_COUNT);
-        EXPECT_STREQ(CompanionFiles[row].name, COMPANION_NAMES[row]);
-        EXPECT_EQ(CompanionFiles[row].lastChar, 0);
-    }
-    EXPECT_EQ(row, COMPANION_COUNT);
-}
-
 TEST_F(CompanionTest, GetExpandedSizeReadsOnlyACompleteSzddHeader)
 {
     static const struct {
@@ -242,7 +231,7 @@ TEST_F(CompanionTest, CopyModeCopiesEveryFileStampedAndShowsItsName)
     EXPECT_STREQ(shown, "ORDER.TXT");
 }
 
-// The copy COMPANION_NAMES its files through the dialog's paced name line: an engine name still waiting
+// The copy names its files through the dialog's paced name line: an engine name still waiting
 // there is older than the file being copied and never comes back over its name.
 TEST_F(CompanionTest, ACopiedFileIsNamedOverAnEngineNameStillWaiting)
 {

@@ -12,6 +12,7 @@ RUNNER (wine-run.sh) on what only a host can make (a symbolic link, a FIFO), in 
 prefix's drive C:, given by their C: paths.
 """
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -81,7 +82,7 @@ class Fixture(unittest.TestCase):
         write(os.path.join(self.product, "manual.txt"), b"".join(b"Line %d of the manual.\r\n" % i for i in range(500)))
         write(os.path.join(self.product, "empty.txt"), b"")
         # Incompressible data: Deflate would grow it, so the writer stores it.
-        write(os.path.join(self.product, "tkcore.dll"), os.urandom(70000))
+        write(os.path.join(self.product, "tkcore.dll"), random.Random(70000).randbytes(70000))
         for name in COMPANIONS:
             write(os.path.join(self.companions, name), (name + " of the test medium.\r\n").encode())
 
