@@ -17,8 +17,8 @@ seeded_files() {
 import random, sys
 rng = random.Random(int(sys.argv[1]))
 size = int(sys.argv[2])
-for name in sys.argv[3:]:
-    with open(name, "wb") as f:
+for path in sys.argv[3:]:
+    with open(path, "wb") as f:
         f.write(rng.randbytes(size))
 PY
 }
