@@ -158,7 +158,7 @@ class BadInput(Fixture):
 
     def setUp(self):
         if WINE:
-            self.skipTest("natively only; tests/setup/medium_test.cpp runs tkmedium.exe on these")
+            self.skipTest("natively only; tests/tkmedium/medium_test.cpp runs tkmedium.exe on these")
         super().setUp()
 
     def test_companion_folder(self):
@@ -283,7 +283,7 @@ class BadInput(Fixture):
 class GoodMedium(Fixture):
     def setUp(self):
         if WINE:
-            self.skipTest("natively only; tests/setup/medium_test.cpp runs tkmedium.exe on media")
+            self.skipTest("natively only; tests/tkmedium/medium_test.cpp runs tkmedium.exe on media")
         super().setUp()
 
     def check_medium(self, *options, tool=None, password=None):
@@ -365,7 +365,7 @@ class GoodMedium(Fixture):
 class Signing(Fixture):
     def setUp(self):
         if WINE:
-            self.skipTest("natively only; tests/setup/medium_test.cpp signs with test_signer.exe")
+            self.skipTest("natively only; tests/tkmedium/medium_test.cpp signs with test_signer.exe")
         super().setUp()
 
     def test_signed_setup_and_companions_at_its_new_time(self):
@@ -406,7 +406,7 @@ class Checking(Fixture):
 
     def setUp(self):
         if WINE:
-            self.skipTest("natively only; tests/setup/medium_test.cpp checks media with tkmedium.exe")
+            self.skipTest("natively only; tests/tkmedium/medium_test.cpp checks media with tkmedium.exe")
         super().setUp()
         write(os.path.join(self.product, "nux.txt"), b"not for a device\n")
         write(os.path.join(self.product, "~TKSETUP.TMQ"), b"almost the record folder\n")

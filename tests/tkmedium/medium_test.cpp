@@ -1,7 +1,7 @@
 // tkmedium.exe, the Win32 medium builder, on real folders under Wine: the medium it lays out, the
 // inputs it refuses with one line, an exit status of 1 and no medium, a medium signed through
 // --sign that SETUP.EXE then installs, and --check on good and spoilt media. (Device names, links
-// and FIFOs cannot be made as files here; tests/tkmedium covers them from the host.)
+// and FIFOs cannot be made as files here; check_tkmedium.py covers them from the host.)
 #include <windows.h>
 
 #include <gtest/gtest.h>
