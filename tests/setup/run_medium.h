@@ -69,20 +69,27 @@ inline void CancelFolderDialog(SetupProcess &setup)
     setup.Press(dialog.window, IDCANCEL);
 }
 
-// Waits for the closing 1006 of a run that did not install and checks it; the box, still open
-// (no window, and a failure, when none came).
-inline SeenWindow NextClosing1006(SetupProcess &setup)
+// Waits for the next message box of the run (passing over dialogs) and checks that it shows the
+// text and caption, has the owner and OK alone; the box, still open (no window, and a failure,
+// when none came).
+inline SeenWindow NextOkBox(SetupProcess &setup, const std::string &text, const std::string &caption, HWND owner)
 {
     SeenWindow box = setup.NextMessageBox();
     if (!box.isMessageBox) {
-        ADD_FAILURE() << "no closing message";
+        ADD_FAILURE() << "no message box \"" << text << "\"";
         return SeenWindow();
     }
-    EXPECT_EQ(box.text, kClosing1006);
-    EXPECT_EQ(box.caption, "Tarvik Setup");
-    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.caption, caption);
+    EXPECT_EQ(box.owner, owner) << "the owner of \"" << text << "\"";
     EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
     return box;
+}
+
+// Waits for the closing 1006 of a run that did not install and checks it; the box, still open.
+inline SeenWindow NextClosing1006(SetupProcess &setup)
+{
+    return NextOkBox(setup, kClosing1006, "Tarvik Setup", nullptr);
 }
 
 // Waits for the closing 1006, checks it and presses its OK.

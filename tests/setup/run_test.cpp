@@ -410,12 +410,8 @@ TEST(SetupRun, AnIncompleteMediumKeepsTheFolderDialogOpen)
         ASSERT_TRUE(setup.Start(medium.Path()));
         SeenWindow dialog = AcceptFolder(setup, target);
         ASSERT_NE(dialog.window, nullptr);
-        SeenWindow box = setup.NextMessageBox();
-        ASSERT_TRUE(box.isMessageBox);
-        EXPECT_EQ(box.text, c.text);
-        EXPECT_EQ(box.caption, c.caption);
-        EXPECT_EQ(box.owner, c.ownedByDialog ? dialog.window : nullptr);
-        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        SeenWindow box = NextOkBox(setup, c.text, c.caption, c.ownedByDialog ? dialog.window : nullptr);
+        ASSERT_NE(box.window, nullptr);
         setup.Press(box.window, IDOK);
         EXPECT_FALSE(Exists(target)) << "the folder is made only for a complete medium";
         ASSERT_TRUE(IsWindow(dialog.window)) << "the dialog stays open";

@@ -504,12 +504,8 @@ TEST(SilentRun, ASecondSetupEndsWith1618WhileTheFirstRuns)
     {
         SetupProcess second;
         ASSERT_TRUE(second.Start(other.Path()));
-        SeenWindow box = second.NextMessageBox();
-        ASSERT_TRUE(box.isMessageBox);
-        EXPECT_EQ(box.text, "Setup is already running.");
-        EXPECT_EQ(box.caption, "Tarvik Setup");
-        EXPECT_EQ(box.owner, nullptr);
-        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        SeenWindow box = NextOkBox(second, "Setup is already running.", "Tarvik Setup", nullptr);
+        ASSERT_NE(box.window, nullptr);
         second.Press(box.window, IDOK);
         EXPECT_EQ(second.WaitExit(), 0);
     }
