@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/product.h"
+#include "tests/support/setup_process.h"
 
 namespace {
 struct Text {
@@ -18,14 +19,6 @@ const Text expectedTexts[] = {
 #include "strings.inc"
 };
 #undef STRING_TEXT
-
-std::string SetupExePath()
-{
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string path = exe;
-    return path.substr(0, path.find_last_of('\\') + 1) + SETUP_PROGRAM_NAME;
-}
 
 // A value of the version resource's English (US, code page 1252) string table, or "" without it.
 std::string VersionString(const std::string &block, const char *name)
@@ -42,8 +35,8 @@ class SetupResources : public testing::Test {
 protected:
     void SetUp() override
     {
-        module = LoadLibraryExA(SetupExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(module, nullptr) << "cannot load " << SetupExePath();
+        module = LoadLibraryExA(BuiltSetupExe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(module, nullptr) << "cannot load " << BuiltSetupExe();
     }
     void TearDown() override
     {
@@ -178,7 +171,7 @@ TEST_F(SetupResources, TheManifestAsksForAdministratorsAndNamesEverySystemFromVi
 // The version and company of the build settings, the fixed names, and the fixed record's numbers.
 TEST_F(SetupResources, TheVersionResourceNamesTheBuildsVersionAndCompany)
 {
-    std::string exe = SetupExePath();
+    std::string exe = BuiltSetupExe();
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(exe.c_str(), &handle);
     ASSERT_GT(size, 0u) << exe << " has no version resource";
@@ -213,7 +206,7 @@ TEST_F(SetupResources, TheVersionResourceNamesTheBuildsVersionAndCompany)
 
 TEST(SetupExecutable, IsA32BitGuiProgramThatNeedsOnlySystemLibraries)
 {
-    std::string path = SetupExePath();
+    std::string path = BuiltSetupExe();
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     std::string image(GetFileSize(file, nullptr), '\0');

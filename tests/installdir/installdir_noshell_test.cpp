@@ -11,6 +11,7 @@
 #include "res/string_ids.h"
 #include "setup/setup_state.h"
 #include "tests/support/dialog_driver.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/registry_fixture.h"
 
@@ -22,13 +23,6 @@
 
 namespace {
 const char childMarker[] = "TK_NOSHELL_CHILD";
-
-std::string ExePath()
-{
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    return exe;
-}
 }  // namespace
 
 // The dialog takes the system's Shell32.dll by its full path, never one beside the program, and the
@@ -41,7 +35,7 @@ std::string ExePath()
 // dialog in a second process of this executable; the key is removed afterwards.
 TEST(InstallDirDialogWithoutBrowser, TK_CAT(ShellLacking, MISSING_ENTRY_NAME))
 {
-    std::string exe = ExePath();
+    std::string exe = TestExecutable();
     std::string appKey = "Software\\Wine\\AppDefaults\\" + exe.substr(exe.find_last_of('\\') + 1);
     SavedRegistryValue nativeShell(HKEY_CURRENT_USER, appKey + "\\DllOverrides", "shell32");
     ASSERT_TRUE(nativeShell.Set("native"));
@@ -72,7 +66,7 @@ TEST(InstallDirDialogChild, WithoutBrowser)
     if (!GetEnvironmentVariableA(childMarker, marker, sizeof marker))
         GTEST_SKIP() << "runs only as the second process of InstallDirDialogWithoutBrowser";
     lstrcpyA(setupState.suggestedDir, "C:\\Tarvik");
-    std::string exe = ExePath();
+    std::string exe = TestExecutable();
     std::string library = exe.substr(0, exe.find_last_of('\\') + 1) + "shell32.dll";
     UseShellLibrary(library.c_str());
     INT_PTR result = RunModalDialog(IDD_INSTALLTO, InstallDirDlgProc, [&library](HWND dialog) {

@@ -11,6 +11,7 @@
 #include "common/window_messages.h"
 #include "res/dialog.h"
 #include "setup/setup_state.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/medium_maker.h"
 #include "tests/support/temp_dir.h"
 
@@ -62,13 +63,6 @@ void CALLBACK AcceptFolder(HWND, UINT, UINT_PTR timer, DWORD)
     }
 }
 
-std::string ExePath()
-{
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    return exe;
-}
-
 void WriteStamped(const std::string &path, size_t size, const FILETIME &time)
 {
     std::string text;
@@ -86,7 +80,7 @@ TEST(MeterOverARun, OnlyGrowsAndEndsFull)
 {
     TempDir medium;
     std::string exe = medium / "SETUP.EXE";
-    ASSERT_TRUE(CopyFileA(ExePath().c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(TestExecutable().c_str(), exe.c_str(), FALSE));
     // The archive of an ordinary product of some 400 KB, laid out by tkmedium.
     TempDir scratch;
     std::string output;

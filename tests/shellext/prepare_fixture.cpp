@@ -13,6 +13,7 @@
 #include "setup/trace.h"
 #include "tests/shellext/stub_fixtures.h"
 #include "tests/support/dialog_driver.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/host_program.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/registry_fixture.h"
@@ -169,10 +170,7 @@ FastClock::~FastClock()
 
 std::string HelperExe()
 {
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string path = exe;
-    return path.substr(0, path.find_last_of('\\') + 1) + "holdfile.exe";
+    return BesideTests("holdfile.exe");
 }
 
 std::string FsConditionFolder()

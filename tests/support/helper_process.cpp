@@ -6,11 +6,16 @@
 #include "tests/support/setup_driver.h"
 #include "tests/support/temp_dir.h"
 
-std::string BesideTests(const char *name)
+std::string TestExecutable()
 {
     char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string path = exe;
+    DWORD length = GetModuleFileNameA(nullptr, exe, sizeof exe);
+    return length && length < sizeof exe ? exe : "";
+}
+
+std::string BesideTests(const std::string &name)
+{
+    std::string path = TestExecutable();
     return path.substr(0, path.find_last_of("\\/") + 1) + name;
 }
 
