@@ -118,7 +118,6 @@ start_xvfb
 trap bench_cleanup EXIT  # after start_xvfb: its own trap is replaced here, and called from ours
 bench_prefix
 wine=$root/$win32/wine-run.sh
-winpath() { tk_windows_path "$1"; }
 
 # The media of the SETUP.EXE rows, laid out by tkmedium as a packager would: each data set with
 # the stand-in main program as tarvik32.ex_ for a product (its files linked, not copied, into one
@@ -152,13 +151,13 @@ bench_media() {
 # setup_bench.exe in the benchmark's virtual desktop, ROUNDS rounds (0: one run each, for counts).
 setup_bench() {
   mkdir -p "$out"
-  TK_STANDIN_SECONDS=0 tk_in_desktop tkbench 1024x768 "$(winpath "$win32/bin/setup_bench.exe")" "$(winpath "$1")" "$2" \
-    "$(winpath "$root/$win32/bin/tkunzip.exe")" "$(winpath "$out")" "$(winpath "$root/$win32/bin/standin_main.exe")" \
-    "$(winpath "$data/one.zip")" \
-    "files1000|$(winpath "$out.medium-files1000")" "mixed|$(winpath "$out.medium-mixed")" \
-    "single200|$(winpath "$out.medium-single200")" "single100|$(winpath "$out.medium-single")" \
-    "one|$(winpath "$out.medium-one")" \
-    "files1000-log|$(winpath "$out.medium-files1000")|/LOG=$(winpath "$out.setup.log")" >/dev/null 2>&1 || true
+  TK_STANDIN_SECONDS=0 tk_in_desktop tkbench 1024x768 "$(tk_windows_path "$win32/bin/setup_bench.exe")" "$(tk_windows_path "$1")" "$2" \
+    "$(tk_windows_path "$root/$win32/bin/tkunzip.exe")" "$(tk_windows_path "$out")" "$(tk_windows_path "$root/$win32/bin/standin_main.exe")" \
+    "$(tk_windows_path "$data/one.zip")" \
+    "files1000|$(tk_windows_path "$out.medium-files1000")" "mixed|$(tk_windows_path "$out.medium-mixed")" \
+    "single200|$(tk_windows_path "$out.medium-single200")" "single100|$(tk_windows_path "$out.medium-single")" \
+    "one|$(tk_windows_path "$out.medium-one")" \
+    "files1000-log|$(tk_windows_path "$out.medium-files1000")|/LOG=$(tk_windows_path "$out.setup.log")" >/dev/null 2>&1 || true
 }
 
 # The Wine server requests of one run of every Wine program of the rows: the prefix's server
@@ -214,7 +213,7 @@ setup_bench "$out.setup.txt" "$rounds"
 python3 bench/setup_rows.py "$out.setup.txt" "$counts"
 echo
 echo "== The steps of one progress report on the real progress dialog, in the same desktop (microseconds)"
-tk_in_desktop tkbench 1024x768 "$(winpath "$win32/bin/progress_bench.exe")" "$(winpath "$out.steps.txt")" >/dev/null 2>&1 || true
+tk_in_desktop tkbench 1024x768 "$(tk_windows_path "$win32/bin/progress_bench.exe")" "$(tk_windows_path "$out.steps.txt")" >/dev/null 2>&1 || true
 cat "$out.steps.txt" 2>/dev/null || echo "progress_bench wrote no figures"
 rm -f "$out.steps.txt"
 echo
