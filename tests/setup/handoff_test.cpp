@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "res/string_ids.h"
 #include "setup/handoff.h"
 #include "setup/setup_state.h"
 #include "tests/support/file_holder.h"
@@ -44,13 +45,16 @@ TEST(Rename, TheExtractedProgramTakesTheFinalNameWithItsOwnTime)
     }
 }
 
+// The end is classed by the failure's system error: the old program in use is a file in use
+// (1618 in a silent run), a missing extracted program a failure of no other kind.
 TEST(Rename, AFailureShows1018NamingTheFinalPathAndRemovesTheExtractedFile)
 {
     static const struct {
         const char *name;
         bool extracted;
         bool oldInUse;
-    } cases[] = {{"the old program in use", true, true}, {"no extracted program", false, false}};
+        RunEndKind kind;
+    } cases[] = {{"the old program in use", true, true, RUN_IN_USE}, {"no extracted program", false, false, RUN_FATAL}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir folder;
@@ -65,7 +69,10 @@ TEST(Rename, AFailureShows1018NamingTheFinalPathAndRemovesTheExtractedFile)
             if (!c.oldInUse)
                 holder.Release();
             Boxes().Answer(IDOK);
-            EXPECT_EQ(RenameFromUnderscore(folder.Path().c_str(), "TARVIK32.EXE", nullptr), 0);
+            RunEnd end = {0, RUN_INSTALLED};
+            EXPECT_EQ(RenameFromUnderscore(folder.Path().c_str(), "TARVIK32.EXE", &end), 0);
+            EXPECT_EQ(end.messageId, (unsigned)MSG_CANNOT_OPEN_FOR_WRITING);
+            EXPECT_EQ(end.kind, c.kind);
         }
         auto boxes = Boxes().Take();
         ASSERT_EQ(boxes.size(), 1u);
