@@ -33,7 +33,6 @@ struct SetupState {
     FILETIME stampTime;                     // last-write time of the extracted "tarvik32.ex_"
     HWND progressDialog;                    // the progress dialog (keeps its value after destruction)
     int cancelRequested;                    // the user confirmed Cancel in the progress dialog
-    int folderDialogCancelled;              // the install-folder dialog ended by Cancel, Esc or its close box
     int stubCurrent;                        // the installed shell-extension stub is the carried version
     DWORD bytesCopied;                      // bytes copied by the companion-file copy
     DWORD lastReported;                     // bytesCopied at the last meter update

@@ -102,9 +102,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     }
     // A dialog that cannot be created at all (-1) has accepted no folder: end as after a cancel.
     if (choice == MSG_NOT_INSTALLED || choice == -1) {
-        // The user's Cancel, whatever box the dialog showed before it; otherwise the refusal that
+        // The user's Cancel of the dialog (an answer of no message); otherwise the refusal that
         // ended the step.
-        if (setupState.folderDialogCancelled) {
+        if (end.kind == RUN_USER_ANSWER && end.messageId == 0) {
             ShowFormattedMessage(NULL, MSG_NOT_INSTALLED, MB_TASKMODAL | MB_ICONINFORMATION);
             return EndRun({0, RUN_USER_ANSWER}, "Cancel in the install-folder dialog");
         }
