@@ -13,6 +13,7 @@
 #include "setup/exit_codes.h"
 #include "setup/trace.h"
 #include "setup/setup_state.h"
+#include "setup/transaction.h"
 
 const CompanionFile CompanionFiles[] = {
     {COMPANION_NAMES[0], 0}, {COMPANION_NAMES[1], 0}, {COMPANION_NAMES[2], 0}, {COMPANION_NAMES[3], 0},
@@ -78,11 +79,12 @@ int CopyFileWithProgress(const char *source, const char *destination)
         return MSG_CANNOT_OPEN;
     int result = MSG_CANNOT_OPEN;
     HFILE output = HFILE_ERROR;
+    char created[FOLDER_FILE_CHARS];
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, COPY_CHUNK_BYTES);
     char *buffer = block ? static_cast<char *>(GlobalLock(block)) : NULL;
     if (buffer) {
-        output = _lcreat(destination, 0);
-        NoteFailedCall(output == HFILE_ERROR ? GetLastError() : 0);
+        PlatformCreateReason reason;
+        output = CreateOutput(destination, created, sizeof created, &reason);
         if (output == HFILE_ERROR)
             result = MSG_CANNOT_OPEN_FOR_WRITING;
         for (; output != HFILE_ERROR;) {
@@ -109,8 +111,14 @@ int CopyFileWithProgress(const char *source, const char *destination)
         }
     }
     _lclose(input);
-    if (output != HFILE_ERROR)
+    if (output != HFILE_ERROR) {
         _lclose(output);
+        // A file cut short goes; a complete one takes its name.
+        if (result != 0)
+            DiscardOutput(destination, created);
+        else if (!PutOutputInPlace(destination, created))
+            result = MSG_CANNOT_OPEN_FOR_WRITING;
+    }
     if (buffer)
         GlobalUnlock(block);
     if (block)

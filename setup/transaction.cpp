@@ -1,0 +1,648 @@
+// The transaction over the install folder: files the run replaces are moved aside into the hidden
+// folder, files and folders it creates are noted, all in a record written ahead of each change;
+// the undo puts the folder back, the commit deletes what was moved aside.
+#include "setup/transaction.h"
+
+#include <direct.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "common/folders.h"
+#include "common/names.h"
+#include "common/product.h"
+#include "setup/exit_codes.h"
+#include "setup/name_rule.h"
+#include "setup/setup_state.h"
+#include "setup/trace.h"
+
+namespace {
+// The record in the hidden folder; the files moved aside and the temporary files beside it are
+// named by their number in eight hex digits, which no record name can be.
+const char RECORD_NAME[] = "RECORD";
+const int NUMBER_CHARS = 9;
+// The deepest folder has at most one missing parent for every two characters of its text.
+const int MAX_CREATED_FOLDERS = TK_PATH_CHARS / 2;
+// A record line: a letter, a number, a name and the line break.
+const int RECORD_LINE_CHARS = TK_PATH_CHARS + 32;
+
+// The record's lines, one per change, written before it is made:
+//   A n name   name moved aside as n          C name    name created by the run
+//   T n name   a new file for name written as n, to be put over name
+//   L name     something not plain stood at name and was written over (it does not come back)
+//   F name     the file created for name was removed again
+//   R          the commit's rename begins     K         committed
+enum ChangeKind { CHANGE_ASIDE = 'A', CHANGE_CREATED = 'C', CHANGE_TEMPORARY = 'T', CHANGE_OVER_LINK = 'L' };
+
+struct Change {
+    char kind;
+    unsigned number;
+    char name[TK_PATH_CHARS];
+};
+
+// What the run knows of a name of the folder: listed at the start, or created by the run.
+enum NameState { NAME_UNKNOWN = 0, NAME_LISTED, NAME_CREATED, NAME_GONE };
+
+struct NameSlot {
+    char *name;  // upper case; null for a free slot
+    char state;
+};
+
+struct Transaction {
+    int open;
+    int createdDirectly;  // the last name prepared is created under its own name, new to the run
+    char folderSlash[TK_PATH_CHARS];
+    char hiddenSlash[TK_PATH_CHARS];
+    HANDLE record;
+    int recordFlushed;
+    unsigned lastNumber;
+    Change *changes;
+    int changeCount;
+    int changeCapacity;
+    NameSlot *names;
+    unsigned nameCount;
+    unsigned nameCapacity;  // a power of two
+    // The folders created for the install folder, by the length of their text in it, deepest first.
+    int createdFolders[MAX_CREATED_FOLDERS];
+    int createdFolderCount;
+    char folder[TK_PATH_CHARS];
+};
+
+Transaction txn;
+
+// ---- the names of the folder, in a hash table of upper-case names (open addressing) ----
+
+void UpperName(const char *name, char *upper)
+{
+    lstrcpynA(upper, name, TK_PATH_CHARS);
+    CharUpperBuffA(upper, lstrlenA(upper));
+}
+
+unsigned HashName(const char *upper)
+{
+    unsigned hash = 2166136261u;  // FNV-1a
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(upper); *p; ++p)
+        hash = (hash ^ *p) * 16777619u;
+    return hash;
+}
+
+NameSlot *FindSlot(NameSlot *slots, unsigned capacity, const char *upper)
+{
+    unsigned i = HashName(upper) & (capacity - 1);
+    while (slots[i].name && strcmp(slots[i].name, upper) != 0)
+        i = (i + 1) & (capacity - 1);
+    return &slots[i];
+}
+
+bool GrowNames()
+{
+    unsigned capacity = txn.nameCapacity ? txn.nameCapacity * 2 : 256;
+    NameSlot *slots = static_cast<NameSlot *>(calloc(capacity, sizeof(NameSlot)));
+    if (!slots)
+        return false;
+    for (unsigned i = 0; i < txn.nameCapacity; ++i)
+        if (txn.names[i].name)
+            *FindSlot(slots, capacity, txn.names[i].name) = txn.names[i];
+    free(txn.names);
+    txn.names = slots;
+    txn.nameCapacity = capacity;
+    return true;
+}
+
+int GetNameState(const char *name)
+{
+    if (!txn.nameCapacity)
+        return NAME_UNKNOWN;
+    char upper[TK_PATH_CHARS];
+    UpperName(name, upper);
+    return FindSlot(txn.names, txn.nameCapacity, upper)->state;
+}
+
+bool SetNameState(const char *name, int state)
+{
+    if ((txn.nameCount + 1) * 2 > txn.nameCapacity && !GrowNames())
+        return false;
+    char upper[TK_PATH_CHARS];
+    UpperName(name, upper);
+    NameSlot *slot = FindSlot(txn.names, txn.nameCapacity, upper);
+    if (!slot->name) {
+        slot->name = _strdup(upper);
+        if (!slot->name)
+            return false;
+        ++txn.nameCount;
+    }
+    slot->state = static_cast<char>(state);
+    return true;
+}
+
+void FreeNames()
+{
+    for (unsigned i = 0; i < txn.nameCapacity; ++i)
+        free(txn.names[i].name);
+    free(txn.names);
+    txn.names = NULL;
+    txn.nameCount = txn.nameCapacity = 0;
+}
+
+// One listing of the folder at the start: its long and short names, the hidden folder left out.
+bool ListFolder()
+{
+    char pattern[FOLDER_FILE_CHARS];
+    wsprintfA(pattern, "%s*", txn.folderSlash);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return true;
+    bool ok = true;
+    do {
+        const char *name = found.cFileName;
+        if (lstrcmpA(name, ".") == 0 || lstrcmpA(name, "..") == 0 || lstrcmpiA(name, HIDDEN_FOLDER_NAME) == 0)
+            continue;
+        ok = SetNameState(name, NAME_LISTED) && (!found.cAlternateFileName[0]
+                                                 || SetNameState(found.cAlternateFileName, NAME_LISTED));
+    } while (ok && FindNextFileA(search, &found));
+    FindClose(search);
+    return ok;
+}
+
+// ---- the record ----
+
+void RecordLine(const char *format, ...)
+{
+    if (!txn.record)
+        return;
+    char line[RECORD_LINE_CHARS];
+    va_list values;
+    va_start(values, format);
+    int length = wvsprintfA(line, format, values);
+    va_end(values);
+    if (length < 0 || length > RECORD_LINE_CHARS - 3)
+        length = RECORD_LINE_CHARS - 3;
+    line[length++] = '\r';
+    line[length++] = '\n';
+    DWORD written;
+    WriteFile(txn.record, line, length, &written, NULL);
+    // Once, before the first change: a run killed later leaves a record its next run can read.
+    if (!txn.recordFlushed) {
+        FlushFileBuffers(txn.record);
+        txn.recordFlushed = 1;
+    }
+}
+
+bool NoteChange(char kind, unsigned number, const char *name)
+{
+    if (txn.changeCount == txn.changeCapacity) {
+        int capacity = txn.changeCapacity ? txn.changeCapacity * 2 : 64;
+        Change *grown = static_cast<Change *>(realloc(txn.changes, capacity * sizeof(Change)));
+        if (!grown)
+            return false;
+        txn.changes = grown;
+        txn.changeCapacity = capacity;
+    }
+    Change &change = txn.changes[txn.changeCount++];
+    change.kind = kind;
+    change.number = number;
+    lstrcpynA(change.name, name, TK_PATH_CHARS);
+    return true;
+}
+
+void NumberedPath(unsigned number, char *path)
+{
+    wsprintfA(path, "%s%08X", txn.hiddenSlash, number);
+}
+
+// The last component of path when it lies directly in the install folder; null otherwise.
+const char *LeafInFolder(const char *path)
+{
+    int length = lstrlenA(txn.folderSlash);
+    if (lstrlenA(path) <= length)
+        return NULL;
+    char head[TK_PATH_CHARS];
+    lstrcpynA(head, path, length + 1);
+    if (lstrcmpiA(head, txn.folderSlash) != 0)
+        return NULL;
+    const char *leaf = path + length;
+    return *FindSeparator(leaf) ? NULL : leaf;
+}
+
+// Moves a plain file aside under the next number; the record has it first.
+bool MoveAside(const char *path, const char *leaf)
+{
+    if (!txn.hiddenSlash[0]) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    unsigned number = ++txn.lastNumber;
+    char aside[FOLDER_FILE_CHARS];
+    NumberedPath(number, aside);
+    if (!NoteChange(CHANGE_ASIDE, number, leaf))
+        return false;
+    RecordLine("A %08X %s", number, leaf);
+    if (MoveFileA(path, aside)) {
+        Trace("Moved aside: %s", leaf);
+        return true;
+    }
+    DWORD error = GetLastError();
+    NoteFailedCall(error);
+    Trace("Could not move %s aside (error %lu)", leaf, error);
+    --txn.changeCount;
+    SetLastError(error);
+    return false;
+}
+
+// The name for which an output file is about to be created: refused when it is the hidden
+// folder's; a plain file there moved aside; over anything else, or a name the run wrote already,
+// the new file is written under a number in the hidden folder (created) and put over the name by
+// PutOutputInPlace.
+int PrepareOutput(const char *path, char *created, unsigned createdSize, PlatformCreateReason *reason)
+{
+    created[0] = '\0';
+    txn.createdDirectly = 0;
+    const char *leaf = LeafInFolder(path);
+    if (!leaf) {
+        *reason = PLATFORM_CREATE_BAD_NAME;
+        return 0;
+    }
+    if (lstrcmpiA(leaf, HIDDEN_FOLDER_NAME) == 0) {
+        Trace("%s is the setup's own folder: not written", leaf);
+        *reason = PLATFORM_CREATE_OUTSIDE;
+        return 0;
+    }
+    int state = GetNameState(leaf);
+    NameStanding standing = NAME_ABSENT;
+    if (state == NAME_LISTED)
+        standing = ExamineName(txn.folderSlash, path);
+    if (state == NAME_LISTED && standing == NAME_PLAIN && !MoveAside(path, leaf)) {
+        *reason = PlatformReasonOfError(GetLastError());
+        return 0;
+    }
+    if (state != NAME_CREATED && standing != NAME_NOT_PLAIN) {
+        if (!NoteChange(CHANGE_CREATED, 0, leaf) || !SetNameState(leaf, NAME_CREATED)) {
+            *reason = PLATFORM_CREATE_OTHER;
+            return 0;
+        }
+        RecordLine("C %s", leaf);
+        txn.createdDirectly = 1;
+        return 1;
+    }
+    unsigned number = ++txn.lastNumber;
+    char temporary[FOLDER_FILE_CHARS];
+    NumberedPath(number, temporary);
+    if (!txn.hiddenSlash[0] || (unsigned)lstrlenA(temporary) >= createdSize || !NoteChange(CHANGE_TEMPORARY, number, leaf)) {
+        *reason = PLATFORM_CREATE_OTHER;
+        return 0;
+    }
+    RecordLine("T %08X %s", number, leaf);
+    lstrcpyA(created, temporary);
+    return 1;
+}
+
+// The file given to PutOutputInPlace and DiscardOutput: null when nothing was created, else
+// created or, when that is empty or path itself, path.
+const char *CreatedFile(const char *path, const char *created)
+{
+    if (!created)
+        return NULL;
+    return created[0] && lstrcmpiA(created, path) != 0 ? created : path;
+}
+
+int HookPrepare(const char *path, char *createPath, unsigned createPathSize, PlatformCreateReason *reason)
+{
+    return PrepareOutput(path, createPath, createPathSize, reason);
+}
+
+const PlatformOutputHooks outputHooks = {HookPrepare, PutOutputInPlace, DiscardOutput};
+
+void CloseTransaction()
+{
+    if (txn.record != INVALID_HANDLE_VALUE && txn.record)
+        CloseHandle(txn.record);
+    txn.record = NULL;
+    free(txn.changes);
+    txn.changes = NULL;
+    txn.changeCount = txn.changeCapacity = 0;
+    FreeNames();
+    txn.open = 0;
+    PlatformSetOutputHooks(NULL);
+}
+
+// Removes the record and the hidden folder, once nothing in it is needed any more.
+void RemoveHiddenFolder()
+{
+    if (!txn.hiddenSlash[0])
+        return;
+    char recordPath[FOLDER_FILE_CHARS];
+    wsprintfA(recordPath, "%s%s", txn.hiddenSlash, RECORD_NAME);
+    if (txn.record)
+        CloseHandle(txn.record);
+    txn.record = NULL;
+    DeleteFileA(recordPath);
+    char hidden[TK_PATH_CHARS];
+    lstrcpyA(hidden, txn.hiddenSlash);
+    hidden[lstrlenA(hidden) - 1] = '\0';
+    if (!RemoveDirectoryA(hidden))
+        Trace("Could not remove %s (error %lu)", hidden, GetLastError());
+}
+
+// Removes the folders created for the install folder, deepest first, while they are empty.
+void RemoveCreatedFolders()
+{
+    if (!txn.createdFolderCount)
+        return;
+    // Windows cannot remove a folder that is a process's current folder (Wine can): the run's
+    // current folder is the install folder once entered, so it moves to the medium's first.
+    SetCurrentDirectoryA(setupState.sourceDir);
+    for (int i = 0; i < txn.createdFolderCount; ++i) {
+        char folder[TK_PATH_CHARS];
+        lstrcpynA(folder, txn.folder, txn.createdFolders[i] + 1);
+        if (!RemoveDirectoryA(folder)) {
+            Trace("Could not remove the folder %s (error %lu)", folder, GetLastError());
+            break;
+        }
+        Trace("Removed the folder %s", folder);
+    }
+    txn.createdFolderCount = 0;
+}
+
+// Notes the install folder and those of its parents that do not exist yet, deepest first.
+void NoteMissingFolders(const char *folder)
+{
+    txn.createdFolderCount = 0;
+    lstrcpynA(txn.folder, folder, TK_PATH_CHARS);
+    char text[TK_PATH_CHARS];
+    lstrcpyA(text, folder);
+    while (txn.createdFolderCount < MAX_CREATED_FOLDERS && GetFileAttributesA(text) == INVALID_FILE_ATTRIBUTES) {
+        txn.createdFolders[txn.createdFolderCount++] = lstrlenA(text);
+        char *separator = FindLastSeparator(text);
+        if (!separator || separator == text)
+            break;
+        *separator = '\0';
+    }
+}
+
+// The hidden folder, made for this run, hidden: one that is there already is left to the run
+// that made it. In a folder whose name leaves no room for the hidden folder's names the run keeps
+// its record in memory alone; nothing can be moved aside there, and the forecast has refused such a
+// folder when it holds names the run writes.
+bool MakeHiddenFolder()
+{
+    char hidden[TK_PATH_CHARS];
+    txn.hiddenSlash[0] = '\0';
+    txn.record = NULL;
+    if (lstrlenA(txn.folderSlash) + lstrlenA(HIDDEN_FOLDER_NAME) + NUMBER_CHARS >= TK_PATH_CHARS) {
+        Trace("No room for %s in %s: the run keeps no record", HIDDEN_FOLDER_NAME, txn.folderSlash);
+        return true;
+    }
+    wsprintfA(hidden, "%s%s", txn.folderSlash, HIDDEN_FOLDER_NAME);
+    if (!CreateDirectoryA(hidden, NULL)) {
+        NoteFailedCall(GetLastError());
+        Trace("Could not create %s (error %lu)", hidden, GetLastError());
+        return false;
+    }
+    SetFileAttributesA(hidden, FILE_ATTRIBUTE_HIDDEN);
+    wsprintfA(txn.hiddenSlash, "%s\\", hidden);
+    char recordPath[FOLDER_FILE_CHARS];
+    wsprintfA(recordPath, "%s%s", txn.hiddenSlash, RECORD_NAME);
+    txn.record = CreateFileA(recordPath, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (txn.record == INVALID_HANDLE_VALUE) {
+        txn.record = NULL;
+        RemoveDirectoryA(hidden);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool TransactionOpen()
+{
+    return txn.open != 0;
+}
+
+const char *TransactionFolder()
+{
+    return txn.open ? txn.folderSlash : "";
+}
+
+const PlatformOutputHooks *TransactionOutputHooks()
+{
+    return &outputHooks;
+}
+
+int OpenTransaction(const char *folder, const char *folderSlash)
+{
+    UndoTransaction();
+    NoteMissingFolders(folder);
+    if (_chdir(folder) != 0) {
+        char writable[TK_PATH_CHARS];
+        lstrcpynA(writable, folder, sizeof writable);
+        if (MakeDirPath(writable) != 0 || _chdir(folder) != 0) {
+            RemoveCreatedFolders();
+            return 0;
+        }
+    }
+    for (int i = txn.createdFolderCount - 1; i >= 0; --i) {
+        char created[TK_PATH_CHARS];
+        lstrcpynA(created, folder, txn.createdFolders[i] + 1);
+        Trace("Created the folder %s", created);
+    }
+    lstrcpynA(txn.folderSlash, folderSlash, TK_PATH_CHARS);
+    txn.recordFlushed = 0;
+    txn.lastNumber = 0;
+    if (!MakeHiddenFolder()) {
+        RemoveCreatedFolders();
+        return 0;
+    }
+    txn.open = 1;
+    if (!ListFolder()) {
+        UndoTransaction();
+        return 0;
+    }
+    PlatformSetOutputHooks(&outputHooks);
+    return 1;
+}
+
+HFILE CreateOutput(const char *path, char *created, unsigned createdSize, PlatformCreateReason *reason)
+{
+    created[0] = '\0';
+    DWORD disposition = CREATE_ALWAYS;
+    if (txn.open) {
+        if (!PrepareOutput(path, created, createdSize, reason))
+            return HFILE_ERROR;
+        disposition = CREATE_NEW;
+    }
+    const char *name = created[0] ? created : path;
+    HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              disposition, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        NoteFailedCall(error);
+        *reason = PlatformReasonOfError(error);
+        if (txn.open)
+            DiscardOutput(path, NULL);
+        created[0] = '\0';
+        return HFILE_ERROR;
+    }
+    NoteFailedCall(0);
+    return static_cast<HFILE>(reinterpret_cast<INT_PTR>(file));
+}
+
+int PutOutputInPlace(const char *path, const char *created)
+{
+    const char *file = CreatedFile(path, created);
+    if (!txn.open || !file || file == path)
+        return 1;
+    const char *leaf = LeafInFolder(path);
+    if (!leaf)
+        return 0;
+    int state = GetNameState(leaf);
+    RecordLine("C %s", leaf);
+    // Replaces a link itself, not what it points to; fails over a folder or a junction.
+    BOOL moved = MoveFileExA(file, path, MOVEFILE_REPLACE_EXISTING);
+    // Windows 95 to ME has no MoveFileExA, and no links: the name is a file this run wrote.
+    if (!moved && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED && state == NAME_CREATED
+        && ExamineName(txn.folderSlash, path) == NAME_PLAIN)
+        moved = DeleteFileA(path) && MoveFileA(file, path);
+    if (!moved) {
+        NoteFailedCall(GetLastError());
+        Trace("Could not put the new %s in place (error %lu)", leaf, GetLastError());
+        DeleteFileA(file);
+        return 0;
+    }
+    if (state != NAME_CREATED) {
+        Trace("%s was not a plain file of the folder (a link?): written over; an undo does not bring it back", leaf);
+        NoteChange(CHANGE_OVER_LINK, 0, leaf);
+        RecordLine("L %s", leaf);
+    }
+    NoteChange(CHANGE_CREATED, 0, leaf);
+    SetNameState(leaf, NAME_CREATED);
+    return 1;
+}
+
+void DiscardOutput(const char *path, const char *created)
+{
+    const char *file = CreatedFile(path, created);
+    // Without a transaction a part written stays, as before: the next run replaces it.
+    if (!txn.open)
+        return;
+    const char *leaf = LeafInFolder(path);
+    if (!leaf)
+        return;
+    if (file == path) {
+        if (GetNameState(leaf) == NAME_CREATED && ExamineName(txn.folderSlash, path) == NAME_PLAIN)
+            DeleteFileA(path);
+        RecordLine("F %s", leaf);
+        SetNameState(leaf, NAME_GONE);
+    } else if (file) {
+        DeleteFileA(file);  // a numbered file of the hidden folder
+    } else if (txn.createdDirectly) {
+        // The create under the name itself failed: what stands there is not the run's.
+        RecordLine("F %s", leaf);
+        SetNameState(leaf, NAME_GONE);
+    }
+}
+
+int SetAside(const char *path)
+{
+    if (!txn.open) {
+        NameStanding standing = ExamineName(setupState.installDirSlash, path);
+        return standing == NAME_ABSENT || (standing == NAME_PLAIN && DeleteFileA(path));
+    }
+    const char *leaf = LeafInFolder(path);
+    if (!leaf)
+        return 0;
+    NameStanding standing = ExamineName(txn.folderSlash, path);
+    if (standing == NAME_ABSENT)
+        return 1;
+    if (standing != NAME_PLAIN) {
+        Trace("%s is not a plain file of the folder: left alone", leaf);
+        return 0;
+    }
+    if (!MoveAside(path, leaf))
+        return 0;
+    SetNameState(leaf, NAME_GONE);
+    return 1;
+}
+
+void BeginCommit()
+{
+    if (!txn.open)
+        return;
+    RecordLine("R");
+    FlushFileBuffers(txn.record);
+}
+
+void FinishCommit()
+{
+    if (!txn.open)
+        return;
+    RecordLine("K");
+    int left = 0;
+    for (int i = 0; i < txn.changeCount; ++i) {
+        if (txn.changes[i].kind != CHANGE_ASIDE)
+            continue;
+        char aside[FOLDER_FILE_CHARS];
+        NumberedPath(txn.changes[i].number, aside);
+        if (!DeleteFileA(aside)) {
+            // A held old file; the next run removes it.
+            Trace("Could not delete the old %s (error %lu)", txn.changes[i].name, GetLastError());
+            ++left;
+        }
+    }
+    if (!left)
+        RemoveHiddenFolder();
+    Trace("Installation committed");
+    CloseTransaction();
+}
+
+void UndoTransaction()
+{
+    if (!txn.open) {
+        txn.createdFolderCount = 0;
+        return;
+    }
+    Trace("Undoing the changes in %s", txn.folderSlash);
+    int failed = 0;
+    for (int i = txn.changeCount - 1; i >= 0; --i) {
+        const Change &change = txn.changes[i];
+        char path[FOLDER_FILE_CHARS];
+        wsprintfA(path, "%s%s", txn.folderSlash, change.name);
+        char numbered[FOLDER_FILE_CHARS];
+        NumberedPath(change.number, numbered);
+        switch (change.kind) {
+        case CHANGE_CREATED:
+            if (GetNameState(change.name) != NAME_CREATED)
+                break;
+            SetNameState(change.name, NAME_GONE);
+            {
+                NameStanding standing = ExamineName(txn.folderSlash, path);
+                if (standing == NAME_ABSENT || (standing == NAME_PLAIN && DeleteFileA(path)))
+                    break;
+                Trace("Could not remove %s (error %lu)", change.name, GetLastError());
+                ++failed;
+            }
+            break;
+        case CHANGE_TEMPORARY:
+            DeleteFileA(numbered);
+            break;
+        case CHANGE_ASIDE:
+            if (MoveFileA(numbered, path)) {
+                Trace("Restored %s", change.name);
+            } else {
+                Trace("Could not restore %s (error %lu)", change.name, GetLastError());
+                ++failed;
+            }
+            break;
+        case CHANGE_OVER_LINK:
+            Trace("%s: what stood there (not a plain file) is not brought back", change.name);
+            break;
+        }
+    }
+    if (failed) {
+        // The record stays for the next run.
+        Trace("The undo left %d names as they are; the record stays in %s", failed, txn.hiddenSlash);
+    } else {
+        RemoveHiddenFolder();
+    }
+    CloseTransaction();
+    RemoveCreatedFolders();
+}

@@ -1,0 +1,50 @@
+// The installation as a transaction over the install folder: every change the run makes can be
+// undone until the main program is renamed into place, and nothing is written through a link.
+#ifndef TK_TRANSACTION_H
+#define TK_TRANSACTION_H
+
+#include <windows.h>
+
+#include "unzip/output_hooks.h"
+
+// Enters the folder (installDir, its slash form folderSlash), creating it and its missing parents,
+// and opens the transaction over it: the hidden folder HIDDEN_FOLDER_NAME with its record, and
+// one listing of the names the folder holds. 0 when the folder cannot be entered or the hidden
+// folder made; what was created is removed again. At most one transaction is open.
+int OpenTransaction(const char *folder, const char *folderSlash);
+bool TransactionOpen();
+// The folder of the open transaction in slash form; empty when none is open.
+const char *TransactionFolder();
+
+// Moves a plain file of the folder aside into the hidden folder, to be brought back by an undo
+// (a file the run replaces or deletes). 1 when it was moved or there was none; 0 when the name is
+// not a plain file (left alone) or the move failed.
+int SetAside(const char *path);
+
+// The output file for path: its name is tested, a plain file there moved aside, and the name to
+// create given in created (createdSize bytes; left empty: path itself). Returns the new file
+// (CREATE_NEW) or HFILE_ERROR with *reason. Without an open transaction the file is created or
+// truncated as by _lcreat, and created left empty.
+HFILE CreateOutput(const char *path, char *created, unsigned createdSize, PlatformCreateReason *reason);
+// After the closed file was written in full: puts created over path. 1, or 0 when it cannot be
+// (the file written is removed).
+int PutOutputInPlace(const char *path, const char *created);
+// Removes a closed output file that is partly written or damaged (without an open transaction it
+// stays, for the next run to replace).
+void DiscardOutput(const char *path, const char *created);
+
+// The hooks through which the engine creates its files while a transaction is open.
+const PlatformOutputHooks *TransactionOutputHooks();
+
+// The commit is the rename of the main program into place. BeginCommit writes and flushes the
+// record's mark of it before the rename; FinishCommit, after the rename succeeded, deletes the
+// files moved aside and closes the transaction: from then on nothing is undone.
+void BeginCommit();
+void FinishCommit();
+
+// Puts the folder back as it was before the run: the files the run created deleted, those moved
+// aside brought back, the folders it created removed. Nothing when no transaction is open. Names
+// that cannot be restored are traced, and the record is kept for the next run.
+void UndoTransaction();
+
+#endif
