@@ -70,6 +70,13 @@ int AcceptFolderText(const char *typed, HWND owner)
     lstrcpyA(setupState.installDirSlash, text);
     EnsureTrailingSlash(setupState.installDirSlash);
 
+    // An interrupted run's record puts the folder back first, so that the checks see it as the
+    // user left it.
+    if (!RecoverInterruptedRun(setupState.installDirSlash)) {
+        ShowMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
+        return 0;
+    }
+
     if (lstrcmpiA(setupState.installDirSlash, setupState.sourceDir) == 0) {
         ShowMessage(owner, MSG_SAME_AS_SOURCE, MB_ICONERROR);
         return 0;

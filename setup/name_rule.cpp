@@ -85,13 +85,14 @@ bool IsWindows9x()
     return (GetVersion() & 0x80000000u) != 0;
 }
 
-NameStanding ExamineName(const char *folderSlash, const char *path)
+// A plain file (wantFolder false) or a plain folder (true) directly inside folderSlash.
+static NameStanding Examine(const char *folderSlash, const char *path, bool wantFolder)
 {
     if (IsWindows9x()) {
         DWORD attributes = GetFileAttributesA(path);
         if (attributes == INVALID_FILE_ATTRIBUTES)
             return NAME_ABSENT;
-        return attributes & FILE_ATTRIBUTE_DIRECTORY ? NAME_NOT_PLAIN : NAME_PLAIN;
+        return ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == wantFolder ? NAME_PLAIN : NAME_NOT_PLAIN;
     }
     HANDLE file = OpenName(path);
     if (file == INVALID_HANDLE_VALUE) {
@@ -100,9 +101,9 @@ NameStanding ExamineName(const char *folderSlash, const char *path)
     }
     NameStanding standing = NAME_NOT_PLAIN;
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(file, &info)
-        && !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
-        && info.nNumberOfLinks <= 1) {
+    if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        && ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == wantFolder
+        && (wantFolder || info.nNumberOfLinks <= 1)) {
         // Without the lookup (NT 4, 2000, XP) there are no file links to resolve.
         FinalPathFn finalPath = FinalPathEntry();
         char fileFinal[FINAL_PATH_CHARS];
@@ -114,4 +115,14 @@ NameStanding ExamineName(const char *folderSlash, const char *path)
     }
     CloseHandle(file);
     return standing;
+}
+
+NameStanding ExamineName(const char *folderSlash, const char *path)
+{
+    return Examine(folderSlash, path, false);
+}
+
+NameStanding ExamineFolder(const char *folderSlash, const char *path)
+{
+    return Examine(folderSlash, path, true);
 }

@@ -15,6 +15,10 @@ enum NameStanding { NAME_ABSENT, NAME_PLAIN, NAME_NOT_PLAIN };
 // to case. Windows 95 to ME has no links: there a name is plain unless it is a folder.
 NameStanding ExamineName(const char *folderSlash, const char *path);
 
+// The same test for a folder: NAME_PLAIN when path is a real folder directly inside folderSlash (no
+// reparse point, final path inside the folder's).
+NameStanding ExamineFolder(const char *folderSlash, const char *path);
+
 // Windows 95, 98 or ME (the high bit of GetVersion).
 bool IsWindows9x();
 

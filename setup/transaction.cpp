@@ -15,20 +15,24 @@
 #include "setup/name_rule.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
+#include "unzip/unzip.h"
 
 namespace {
-// The record in the hidden folder; the files moved aside and the temporary files beside it are
-// named by their number in eight hex digits, which no record name can be.
-const char RECORD_NAME[] = "RECORD";
-const int NUMBER_CHARS = 9;
+// In the hidden folder: the files moved aside under their own names; the record, named as the
+// hidden folder itself, which no file of the install folder can be; new files to be put over a
+// name, numbered (TEMPORARY_FORMAT), under a number no name of the folder has.
+const char *const RECORD_NAME = HIDDEN_FOLDER_NAME;
+const char TEMPORARY_FORMAT[] = "~TK%05X.NEW";
 // The deepest folder has at most one missing parent for every two characters of its text.
 const int MAX_CREATED_FOLDERS = TK_PATH_CHARS / 2;
+// The largest record a recovery reads: some 40 bytes for each of 100,000 changes.
+const DWORD MAX_RECORD_BYTES = 4u << 20;
 // A record line: a letter, a number, a name and the line break.
 const int RECORD_LINE_CHARS = TK_PATH_CHARS + 32;
 
 // The record's lines, one per change, written before it is made:
-//   A n name   name moved aside as n          C name    name created by the run
-//   T n name   a new file for name written as n, to be put over name
+//   A name     name moved aside               C name    name created by the run
+//   T n name   a new file for name written as number n, to be put over name
 //   L name     something not plain stood at name and was written over (it does not come back)
 //   F name     the file created for name was removed again
 //   R          the commit's rename begins     K         committed
@@ -206,9 +210,18 @@ bool NoteChange(char kind, unsigned number, const char *name)
     return true;
 }
 
-void NumberedPath(unsigned number, char *path)
+// The path of a name in the hidden folder; false when it does not fit.
+bool HiddenPath(const char *name, char *path)
 {
-    wsprintfA(path, "%s%08X", txn.hiddenSlash, number);
+    if (!txn.hiddenSlash[0] || lstrlenA(txn.hiddenSlash) + lstrlenA(name) >= TK_PATH_CHARS)
+        return false;
+    wsprintfA(path, "%s%s", txn.hiddenSlash, name);
+    return true;
+}
+
+void TemporaryName(unsigned number, char *name)
+{
+    wsprintfA(name, TEMPORARY_FORMAT, number);
 }
 
 // The last component of path when it lies directly in the install folder; null otherwise.
@@ -225,19 +238,17 @@ const char *LeafInFolder(const char *path)
     return *FindSeparator(leaf) ? NULL : leaf;
 }
 
-// Moves a plain file aside under the next number; the record has it first.
+// Moves a plain file aside into the hidden folder; the record has it first.
 bool MoveAside(const char *path, const char *leaf)
 {
-    if (!txn.hiddenSlash[0]) {
+    char aside[FOLDER_FILE_CHARS];
+    if (!HiddenPath(leaf, aside)) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
-    unsigned number = ++txn.lastNumber;
-    char aside[FOLDER_FILE_CHARS];
-    NumberedPath(number, aside);
-    if (!NoteChange(CHANGE_ASIDE, number, leaf))
+    if (!NoteChange(CHANGE_ASIDE, 0, leaf))
         return false;
-    RecordLine("A %08X %s", number, leaf);
+    RecordLine("A %s", leaf);
     if (MoveFileA(path, aside)) {
         Trace("Moved aside: %s", leaf);
         return true;
@@ -285,14 +296,20 @@ int PrepareOutput(const char *path, char *created, unsigned createdSize, Platfor
         txn.createdDirectly = 1;
         return 1;
     }
-    unsigned number = ++txn.lastNumber;
+    // A number whose name the folder does not hold, so that no file moved aside can have it.
+    char name[TK_PATH_CHARS];
+    unsigned number;
+    do {
+        number = ++txn.lastNumber;
+        TemporaryName(number, name);
+    } while (GetNameState(name) != NAME_UNKNOWN);
     char temporary[FOLDER_FILE_CHARS];
-    NumberedPath(number, temporary);
-    if (!txn.hiddenSlash[0] || (unsigned)lstrlenA(temporary) >= createdSize || !NoteChange(CHANGE_TEMPORARY, number, leaf)) {
+    if (!HiddenPath(name, temporary) || (unsigned)lstrlenA(temporary) >= createdSize
+        || !NoteChange(CHANGE_TEMPORARY, number, leaf)) {
         *reason = PLATFORM_CREATE_OTHER;
         return 0;
     }
-    RecordLine("T %08X %s", number, leaf);
+    RecordLine("T %05X %s", number, leaf);
     lstrcpyA(created, temporary);
     return 1;
 }
@@ -389,7 +406,7 @@ bool MakeHiddenFolder()
     char hidden[TK_PATH_CHARS];
     txn.hiddenSlash[0] = '\0';
     txn.record = NULL;
-    if (lstrlenA(txn.folderSlash) + lstrlenA(HIDDEN_FOLDER_NAME) + NUMBER_CHARS >= TK_PATH_CHARS) {
+    if (lstrlenA(txn.folderSlash) + 2 * lstrlenA(HIDDEN_FOLDER_NAME) + 1 >= TK_PATH_CHARS) {
         Trace("No room for %s in %s: the run keeps no record", HIDDEN_FOLDER_NAME, txn.folderSlash);
         return true;
     }
@@ -581,8 +598,7 @@ void FinishCommit()
         if (txn.changes[i].kind != CHANGE_ASIDE)
             continue;
         char aside[FOLDER_FILE_CHARS];
-        NumberedPath(txn.changes[i].number, aside);
-        if (!DeleteFileA(aside)) {
+        if (!HiddenPath(txn.changes[i].name, aside) || !DeleteFileA(aside)) {
             // A held old file; the next run removes it.
             Trace("Could not delete the old %s (error %lu)", txn.changes[i].name, GetLastError());
             ++left;
@@ -606,8 +622,14 @@ void UndoTransaction()
         const Change &change = txn.changes[i];
         char path[FOLDER_FILE_CHARS];
         wsprintfA(path, "%s%s", txn.folderSlash, change.name);
+        char hiddenName[TK_PATH_CHARS];
+        if (change.kind == CHANGE_TEMPORARY)
+            TemporaryName(change.number, hiddenName);
+        else
+            lstrcpyA(hiddenName, change.name);
         char numbered[FOLDER_FILE_CHARS];
-        NumberedPath(change.number, numbered);
+        if (!HiddenPath(hiddenName, numbered))
+            numbered[0] = '\0';
         switch (change.kind) {
         case CHANGE_CREATED:
             if (GetNameState(change.name) != NAME_CREATED)
@@ -645,4 +667,247 @@ void UndoTransaction()
     }
     CloseTransaction();
     RemoveCreatedFolders();
+}
+
+namespace {
+struct RecordEntry {
+    char kind;
+    bool live;  // a C line whose file was not removed again by a later F line
+    unsigned number;
+    char name[TK_PATH_CHARS];
+};
+
+// One component that the folder and the hidden folder can hold: no separator, no drive or stream
+// colon, no wildcard, no "." or "..", no device, not the hidden folder's own name.
+bool IsRecordName(const char *name, int maxLength)
+{
+    int length = lstrlenA(name);
+    if (length == 0 || length > maxLength || lstrcmpA(name, ".") == 0 || lstrcmpA(name, "..") == 0
+        || lstrcmpiA(name, HIDDEN_FOLDER_NAME) == 0 || IsDeviceName(name, (size_t)length))
+        return false;
+    for (const char *p = name; *p; ++p)
+        if ((unsigned char)*p < 32 || strchr("\\/:*?\"<>|", *p))
+            return false;
+    return true;
+}
+
+// Parses the record's complete lines (a last line cut short is one the run never finished
+// writing, and is left out); false when any line is not one the run writes.
+bool ParseRecord(char *text, DWORD size, int maxName, RecordEntry *entries, int capacity, int *count, bool *commitBegun,
+                 bool *committed)
+{
+    *count = 0;
+    *commitBegun = *committed = false;
+    DWORD start = 0;
+    for (DWORD i = 0; i + 1 < size; ++i) {
+        if (text[i] != '\r' || text[i + 1] != '\n')
+            continue;
+        text[i] = '\0';
+        char *line = text + start;
+        start = i + 2;
+        ++i;
+        if (memchr(line, '\n', lstrlenA(line)) || memchr(line, '\r', lstrlenA(line)))
+            return false;
+        char kind = line[0];
+        if (kind == 'R' || kind == 'K') {
+            if (line[1])
+                return false;
+            *(kind == 'R' ? commitBegun : committed) = true;
+            continue;
+        }
+        if (!strchr("ACTLF", kind) || !kind || line[1] != ' ' || *count == capacity)
+            return false;
+        RecordEntry &entry = entries[(*count)++];
+        entry.kind = kind;
+        entry.live = kind == 'C';
+        entry.number = 0;
+        const char *name = line + 2;
+        if (kind == 'T') {
+            for (int d = 0; d < 5; ++d) {
+                char c = line[2 + d];
+                if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+                    return false;
+                entry.number = entry.number * 16 + (c <= '9' ? c - '0' : c - 'A' + 10);
+            }
+            if (line[7] != ' ')
+                return false;
+            name = line + 8;
+        }
+        if (!IsRecordName(name, maxName))
+            return false;
+        lstrcpyA(entry.name, name);
+        if (kind == 'F') {
+            for (int j = *count - 2; j >= 0; --j)
+                if (entries[j].kind == 'C' && lstrcmpiA(entries[j].name, name) == 0) {
+                    entries[j].live = false;
+                    break;
+                }
+        }
+    }
+    return true;
+}
+
+// Reads the record whole, or fails (missing, not a plain file, too large, unreadable).
+char *ReadRecord(const char *hiddenSlash, DWORD *size)
+{
+    char recordPath[FOLDER_FILE_CHARS];
+    wsprintfA(recordPath, "%s%s", hiddenSlash, RECORD_NAME);
+    if (ExamineName(hiddenSlash, recordPath) != NAME_PLAIN)
+        return NULL;
+    HANDLE file = CreateFileA(recordPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return NULL;
+    DWORD length = GetFileSize(file, NULL);
+    char *text = NULL;
+    DWORD got = 0;
+    if (length != INVALID_FILE_SIZE && length <= MAX_RECORD_BYTES)
+        text = static_cast<char *>(malloc(length + 1));
+    if (text && (!ReadFile(file, text, length, &got, NULL) || got != length)) {
+        free(text);
+        text = NULL;
+    }
+    CloseHandle(file);
+    if (text) {
+        text[length] = '\0';
+        *size = length;
+    }
+    return text;
+}
+
+// A plain file of the hidden folder moved back under its name, when the name is free.
+bool MoveBack(const char *folderSlash, const char *hiddenSlash, const char *name)
+{
+    char aside[FOLDER_FILE_CHARS], path[FOLDER_FILE_CHARS];
+    wsprintfA(aside, "%s%s", hiddenSlash, name);
+    wsprintfA(path, "%s%s", folderSlash, name);
+    if (ExamineName(hiddenSlash, aside) != NAME_PLAIN || ExamineName(folderSlash, path) != NAME_ABSENT
+        || !MoveFileA(aside, path)) {
+        Trace("Recovery: could not restore %s (error %lu)", name, GetLastError());
+        return false;
+    }
+    Trace("Recovery: restored %s", name);
+    return true;
+}
+
+// Deletes a plain file of a folder (slash form) by its name, when it is there.
+bool DeletePlain(const char *folderSlash, const char *name, const char *what)
+{
+    char path[FOLDER_FILE_CHARS];
+    wsprintfA(path, "%s%s", folderSlash, name);
+    NameStanding standing = ExamineName(folderSlash, path);
+    if (standing == NAME_ABSENT)
+        return true;
+    if (standing == NAME_NOT_PLAIN) {
+        Trace("Recovery: %s is not a plain file: left alone", name);
+        return true;
+    }
+    if (DeleteFileA(path)) {
+        Trace("Recovery: removed %s %s", what, name);
+        return true;
+    }
+    Trace("Recovery: could not remove %s %s (error %lu)", what, name, GetLastError());
+    return false;
+}
+}  // namespace
+
+int RecoverInterruptedRun(const char *folderSlash)
+{
+    UndoTransaction();
+    char hiddenSlash[TK_PATH_CHARS];
+    if (lstrlenA(folderSlash) + lstrlenA(HIDDEN_FOLDER_NAME) + 1 >= TK_PATH_CHARS)
+        return 1;
+    wsprintfA(hiddenSlash, "%s%s", folderSlash, HIDDEN_FOLDER_NAME);
+    NameStanding standing = ExamineFolder(folderSlash, hiddenSlash);
+    if (standing == NAME_ABSENT)
+        return 1;
+    if (standing != NAME_PLAIN) {
+        Trace("%s is not a plain folder of the install folder: the folder is refused", hiddenSlash);
+        return 0;
+    }
+    lstrcatA(hiddenSlash, "\\");
+    Trace("Recovery: %s holds the record of an interrupted run", hiddenSlash);
+    DWORD size = 0;
+    char *text = ReadRecord(hiddenSlash, &size);
+    int capacity = size / 3 + 1;  // a line has at least three bytes
+    RecordEntry *entries = text ? static_cast<RecordEntry *>(malloc(capacity * sizeof(RecordEntry))) : NULL;
+    int count = 0;
+    bool commitBegun = false, committed = false;
+    int maxName = TK_PATH_CHARS - 1 - lstrlenA(hiddenSlash);
+    if (!entries || !ParseRecord(text, size, maxName, entries, capacity, &count, &commitBegun, &committed)) {
+        Trace("Recovery: the record in %s is not one this setup writes: ignored and left in place", hiddenSlash);
+        free(entries);
+        free(text);
+        return 1;
+    }
+    free(text);
+    // A commit whose rename was made (the main program in place, its extracted name gone) stands.
+    if (commitBegun && !committed) {
+        char extracted[FOLDER_FILE_CHARS], final[FOLDER_FILE_CHARS];
+        wsprintfA(extracted, "%s%s", folderSlash, MAIN_PROGRAM_STORED);
+        wsprintfA(final, "%s%s", folderSlash, MAIN_PROGRAM_FILE);
+        committed = ExamineName(folderSlash, extracted) == NAME_ABSENT && ExamineName(folderSlash, final) == NAME_PLAIN;
+    }
+    int failed = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        const RecordEntry &entry = entries[i];
+        char temporary[TK_PATH_CHARS];
+        switch (entry.kind) {
+        case 'C':
+            if (!committed && entry.live && !DeletePlain(folderSlash, entry.name, "the new"))
+                ++failed;
+            break;
+        case 'T':
+            TemporaryName(entry.number, temporary);
+            if (!DeletePlain(hiddenSlash, temporary, "the unfinished"))
+                ++failed;
+            break;
+        case 'A':
+            if (committed) {
+                if (!DeletePlain(hiddenSlash, entry.name, "the old"))
+                    ++failed;
+                break;
+            }
+            {
+                char aside[FOLDER_FILE_CHARS];
+                wsprintfA(aside, "%s%s", hiddenSlash, entry.name);
+                if (ExamineName(hiddenSlash, aside) == NAME_ABSENT)
+                    Trace("Recovery: %s was never moved aside: left alone", entry.name);
+                else if (!MoveBack(folderSlash, hiddenSlash, entry.name))
+                    ++failed;
+            }
+            break;
+        case 'L':
+            Trace("Recovery: %s: what stood there (not a plain file) is not brought back", entry.name);
+            break;
+        }
+    }
+    free(entries);
+    // A file of the hidden folder that the record does not name: one moved aside whose line never
+    // reached the disk.
+    char pattern[FOLDER_FILE_CHARS];
+    wsprintfA(pattern, "%s*", hiddenSlash);
+    WIN32_FIND_DATAA found;
+    HANDLE search = committed ? INVALID_HANDLE_VALUE : FindFirstFileA(pattern, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || lstrcmpiA(found.cFileName, RECORD_NAME) == 0)
+                continue;
+            if (!MoveBack(folderSlash, hiddenSlash, found.cFileName))
+                ++failed;
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    if (failed) {
+        Trace("Recovery: %d names left as they are; the record stays", failed);
+        return 1;
+    }
+    DeletePlain(hiddenSlash, RECORD_NAME, "the record");
+    char hidden[TK_PATH_CHARS];
+    lstrcpyA(hidden, hiddenSlash);
+    hidden[lstrlenA(hidden) - 1] = '\0';
+    if (RemoveDirectoryA(hidden))
+        Trace("Recovery: the folder is as it was before the interrupted run");
+    else
+        Trace("Recovery: could not remove %s (error %lu)", hidden, GetLastError());
+    return 1;
 }

@@ -42,6 +42,13 @@ const PlatformOutputHooks *TransactionOutputHooks();
 void BeginCommit();
 void FinishCommit();
 
+// At the start of the acceptance of folderSlash: a record an interrupted run left in its hidden
+// folder puts the folder back as it was before that run, or finishes the commit the record shows
+// made, one trace line per name. The record is attacker input: a record that fails any check is
+// ignored, left in place and traced. 0 when the hidden folder is not a plain folder of the folder
+// (the folder is refused); else 1.
+int RecoverInterruptedRun(const char *folderSlash);
+
 // Puts the folder back as it was before the run: the files the run created deleted, those moved
 // aside brought back, the folders it created removed. Nothing when no transaction is open. Names
 // that cannot be restored are traced, and the record is kept for the next run.

@@ -383,3 +383,143 @@ TEST(Transaction, AnEntryNamedAfterTheHiddenFolderIsRefused)
     EXPECT_NE(setup.WaitExit(30000), 0);
     EXPECT_EQ(Differences(before, FolderState(target)), "");
 }
+
+namespace {
+// A silent run on a medium without ORDER.TXT: the acceptance (and the recovery at its start) runs,
+// then the medium is refused with 1620 before anything changes.
+long RunOnIncompleteMedium(const std::string &target)
+{
+    Medium medium("product-ok");
+    EXPECT_TRUE(DeleteFileA((medium.Path() + "ORDER.TXT").c_str()));
+    SetupProcess setup;
+    EXPECT_TRUE(setup.Start(medium.Path(), "/S /D=" + target));
+    return setup.WaitExit(30000);
+}
+
+std::string Hidden(const std::string &target)
+{
+    return target + "\\" + HIDDEN_FOLDER_NAME;
+}
+}  // namespace
+
+// The process killed in the middle of the extraction leaves its record; the next run puts the
+// folder back at the start of its acceptance (here on a medium it then refuses), and a run after
+// it installs.
+TEST(Transaction, AKilledRunIsPutBackByTheNextRun)
+{
+    Medium medium("product-big", "-0");
+    MainProgramRecord record;
+    std::string target = medium.folder / "target";
+    LayOutEarlierInstallation(target, {"part1.bin", "part2.bin", "README.TXT"});
+    std::map<std::string, std::string> before = FolderState(target);
+    {
+        SetupProcess setup;
+        ASSERT_TRUE(setup.Start(medium.Path()));
+        AcceptFolder(setup, target);
+        SeenWindow progress = setup.NextWindow();
+        ASSERT_NE(GetDlgItem(progress.window, ID_METER), nullptr) << "expected the progress dialog";
+        for (;;) {
+            char shown[64] = "";
+            GetDlgItemTextA(progress.window, ID_FILENAME, shown, sizeof shown);
+            if (strncmp(shown, "part", 4) == 0 && atoi(shown + 4) >= 20)
+                break;
+            ASSERT_TRUE(IsWindow(progress.window)) << "the extraction ended before the entry was shown";
+            Sleep(1);
+        }
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, setup.ProcessId());
+        ASSERT_NE(process, nullptr);
+        ASSERT_TRUE(TerminateProcess(process, 9));
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    }
+    ASSERT_TRUE(Exists(Hidden(target))) << "the killed run left no record";
+    EXPECT_NE(Differences(before, FolderState(target)), "");
+    EXPECT_EQ(RunOnIncompleteMedium(target), 1620);
+    EXPECT_EQ(Differences(before, FolderState(target)), "");
+    SetupProcess again;
+    ASSERT_TRUE(again.Start(medium.Path(), "/S /D=" + target));
+    // Installed: product-big's main program is a line of text, which cannot be started (1627).
+    EXPECT_EQ(again.WaitExit(60000), 1627);
+    EXPECT_EQ(ReadFileBytes(target + "\\" + MAIN_PROGRAM_FILE), ReadFileBytes(TestData("product-big\\tarvik32.ex_")));
+    EXPECT_EQ(ReadFileBytes(target + "\\part1.bin"), ReadFileBytes(TestData("product-big\\part1.bin")));
+    EXPECT_FALSE(Exists(Hidden(target)));
+    EXPECT_EQ(ReadFileBytes(target + "\\notes.txt"), "the user's own notes.txt\r\n");
+}
+
+// The state a killed run leaves: the user's manual.txt moved aside, a new manual.txt and a new
+// README.TXT written, its record complete. Cut at every byte, a record never costs the user a
+// file; complete, it puts the folder back as it was.
+TEST(Transaction, ARecordCutAtEveryByteNeverLosesAFile)
+{
+    const std::string full = "A manual.txt\r\nC manual.txt\r\nC README.TXT\r\n";
+    TempDir root;
+    for (size_t cut = 0; cut <= full.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        std::string target = root / ("t" + std::to_string(cut));
+        LayOutEarlierInstallation(target, {"manual.txt"});
+        std::map<std::string, std::string> before = FolderState(target);
+        ASSERT_TRUE(CreateDirectoryA(Hidden(target).c_str(), nullptr));
+        ASSERT_TRUE(MoveFileA((target + "\\manual.txt").c_str(), (Hidden(target) + "\\manual.txt").c_str()));
+        ASSERT_TRUE(WriteFileBytes(target + "\\manual.txt", "the run's manual.txt"));
+        ASSERT_TRUE(WriteFileBytes(target + "\\README.TXT", "the run's README.TXT"));
+        ASSERT_TRUE(WriteFileBytes(Hidden(target) + "\\" + HIDDEN_FOLDER_NAME, full.substr(0, cut)));
+        EXPECT_EQ(RunOnIncompleteMedium(target), 1620);
+        std::string users = "the user's own manual.txt\r\n";
+        EXPECT_TRUE(ReadFileBytes(target + "\\manual.txt") == users
+                    || ReadFileBytes(Hidden(target) + "\\manual.txt") == users)
+            << "the user's manual.txt is lost";
+        EXPECT_EQ(ReadFileBytes(target + "\\notes.txt"), "the user's own notes.txt\r\n");
+        if (cut == full.size()) {
+            EXPECT_EQ(Differences(before, FolderState(target)), "");
+        }
+    }
+}
+
+// Forged records, and a hidden folder that is a link: nothing outside the folder changes; a record
+// that fails a check is ignored and left in place; a hidden folder that is not a plain folder
+// refuses the folder (1024, exit 267).
+TEST(Transaction, AForgedRecordIsIgnoredAndActsOnNothingOutside)
+{
+    static const struct {
+        const char *what;
+        const char *record;
+    } cases[] = {
+        {"a backslash", "A ..\\secret.txt\r\n"},
+        {"a slash", "A ../secret.txt\r\n"},
+        {"dot dot", "A ..\r\n"},
+        {"a drive", "C C:secret.txt\r\n"},
+        {"a stream", "C notes.txt:stream\r\n"},
+        {"a device", "C NUL\r\n"},
+        {"the hidden folder's name", "A ~tksetup.tmp\r\n"},
+        {"an unknown line", "X notes.txt\r\n"},
+        {"a bad number", "T 0001G notes.txt\r\n"},
+        {"an empty name", "C \r\n"},
+    };
+    TempDir root;
+    TempDir outside;
+    ASSERT_TRUE(WriteFileBytes(outside / "secret.txt", "outside"));
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string target = root / ("t" + std::to_string(index++));
+        LayOutEarlierInstallation(target, {"manual.txt"});
+        ASSERT_TRUE(CreateDirectoryA(Hidden(target).c_str(), nullptr));
+        ASSERT_TRUE(WriteFileBytes(Hidden(target) + "\\" + HIDDEN_FOLDER_NAME, c.record));
+        ASSERT_TRUE(WriteFileBytes(Hidden(target) + "\\secret.txt", "aside"));
+        std::map<std::string, std::string> before = FolderState(target);
+        EXPECT_EQ(RunOnIncompleteMedium(target), 1620);
+        EXPECT_EQ(Differences(before, FolderState(target)), "");
+        EXPECT_EQ(ReadFileBytes(outside / "secret.txt"), "outside");
+    }
+    // The hidden folder a link to a folder outside.
+    std::string target = root / "linked";
+    LayOutEarlierInstallation(target, {"manual.txt"});
+    ASSERT_TRUE(WriteFileBytes(outside / HIDDEN_FOLDER_NAME, "A secret.txt\r\n"));
+    std::string outsideFolder = outside.Path().substr(0, outside.Path().size() - 1);
+    ASSERT_TRUE(PlantLink(outsideFolder, Hidden(target)));
+    std::map<std::string, std::string> outsideBefore = FolderState(outsideFolder);
+    EXPECT_EQ(RunOnIncompleteMedium(target), 267);
+    EXPECT_EQ(Differences(outsideBefore, FolderState(outsideFolder)), "");
+    EXPECT_FALSE(Exists(target + "\\secret.txt"));
+    EXPECT_TRUE(RemoveLink(Hidden(target)));
+}
