@@ -41,9 +41,10 @@ int RenameFromUnderscore(const char *folderSlash, const char *finalName)
     // file of the folder (a link) is replaced itself by MoveFileExA, never moved or deleted
     // through its name; over a folder that fails too.
     BeginCommit();
-    DWORD asideError = SetAside(finalPath) ? 0 : GetLastError();
-    BOOL moved = asideError ? MoveFileExA(extractedPath, finalPath, MOVEFILE_REPLACE_EXISTING)
-                            : MoveFileA(extractedPath, finalPath);
+    int asideDone = SetAside(finalPath);
+    DWORD asideError = asideDone ? 0 : GetLastError();
+    BOOL moved = asideDone ? MoveFileA(extractedPath, finalPath)
+                           : MoveFileExA(extractedPath, finalPath, MOVEFILE_REPLACE_EXISTING);
     if (moved) {
         FinishCommit();
         return 1;
