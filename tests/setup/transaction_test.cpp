@@ -523,3 +523,52 @@ TEST(Transaction, AForgedRecordIsIgnoredAndActsOnNothingOutside)
     EXPECT_FALSE(Exists(target + "\\secret.txt"));
     EXPECT_TRUE(RemoveLink(Hidden(target)));
 }
+
+// Run by tests/shellext/fs_condition.sh, which makes the folder of drive M: that TK_FS_TARGET names
+// an empty 48 MiB tmpfs. An installation over an earlier one there: once the first entry shows,
+// Cancel's question holds the extraction while the test fills the disk, No lets it go on into the
+// full disk, and the undo puts the folder back without needing any space.
+TEST(TransactionFullDisk, AFullDiskInTheMiddleLeavesTheFolderAsItWas)
+{
+    char disk[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("TK_FS_TARGET", disk, sizeof disk);
+    ASSERT_TRUE(length > 0 && length < sizeof disk) << "run through fs_condition.sh";
+    Medium medium("product-big", "-0");
+    MainProgramRecord record;
+    std::string target = std::string(disk) + "\\target";
+    std::vector<std::string> edited;
+    for (int i = 1; i <= 300; i += 50)
+        edited.push_back("part" + std::to_string(i) + ".bin");
+    edited.push_back("README.TXT");
+    LayOutEarlierInstallation(target, edited);
+    std::map<std::string, std::string> before = FolderState(target);
+    SetupProcess setup;
+    ASSERT_TRUE(setup.Start(medium.Path()));
+    AcceptFolder(setup, target);
+    SeenWindow progress = setup.NextWindow();
+    ASSERT_NE(GetDlgItem(progress.window, ID_METER), nullptr) << "expected the progress dialog";
+    setup.Press(progress.window, IDCANCEL);
+    SeenWindow question = setup.NextMessageBox();
+    ASSERT_TRUE(question.isMessageBox);
+    std::string filler = std::string(disk) + "\\filler";
+    HANDLE file = CreateFileA(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::string chunk(65536, 'f');
+    DWORD written = 0;
+    while (WriteFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr) && written == chunk.size())
+        ;
+    CloseHandle(file);
+    setup.Press(question.window, IDNO);
+    SeenWindow failure = setup.NextMessageBox();
+    ASSERT_TRUE(failure.isMessageBox);
+    EXPECT_TRUE(failure.text.rfind("Error writing to " + target + "\\part", 0) == 0
+                && failure.text.find("Possible cause: disk full") != std::string::npos)
+        << failure.text;
+    setup.Press(failure.window, IDOK);
+    ExpectClosing1006(setup);
+    EXPECT_EQ(setup.WaitExit(), 0);
+    EXPECT_TRUE(DeleteFileA(filler.c_str()));
+    EXPECT_EQ(Differences(before, FolderState(target)), "");
+    EXPECT_FALSE(Exists(record.path));
+    RemoveTree(target);
+}
