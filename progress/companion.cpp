@@ -14,6 +14,7 @@
 #include "setup/trace.h"
 #include "setup/setup_state.h"
 #include "setup/transaction.h"
+#include "unzip/platform.h"
 
 const CompanionFile CompanionFiles[] = {
     {COMPANION_NAMES[0], 0}, {COMPANION_NAMES[1], 0}, {COMPANION_NAMES[2], 0}, {COMPANION_NAMES[3], 0},
@@ -79,12 +80,11 @@ int CopyFileWithProgress(const char *source, const char *destination)
         return MSG_CANNOT_OPEN;
     int result = MSG_CANNOT_OPEN;
     HFILE output = HFILE_ERROR;
-    char created[FOLDER_FILE_CHARS];
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, COPY_CHUNK_BYTES);
     char *buffer = block ? static_cast<char *>(GlobalLock(block)) : NULL;
     if (buffer) {
         PlatformCreateReason reason;
-        output = CreateOutput(destination, created, sizeof created, &reason);
+        output = PlatformCreate(destination, &reason);
         if (output == HFILE_ERROR)
             result = MSG_CANNOT_OPEN_FOR_WRITING;
         for (; output != HFILE_ERROR;) {
@@ -113,11 +113,12 @@ int CopyFileWithProgress(const char *source, const char *destination)
     _lclose(input);
     if (output != HFILE_ERROR) {
         _lclose(output);
-        // A file cut short goes; a complete one takes its name.
-        if (result != 0)
-            DiscardOutput(destination, created);
-        else if (!PutOutputInPlace(destination, created))
+        // A complete file takes its name; one cut short goes in a run, whose undo would remove
+        // it (without a transaction it stays, for the next run to replace).
+        if (result == 0 && !PlatformFinishOutput(destination))
             result = MSG_CANNOT_OPEN_FOR_WRITING;
+        else if (result != 0 && TransactionOpen())
+            PlatformDiscardOutput(destination);
     }
     if (buffer)
         GlobalUnlock(block);

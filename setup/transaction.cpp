@@ -15,6 +15,7 @@
 #include "setup/name_rule.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
+#include "unzip/output_hooks.h"
 #include "unzip/unzip.h"
 
 namespace {
@@ -323,6 +324,9 @@ const char *CreatedFile(const char *path, const char *created)
     return created[0] && lstrcmpiA(created, path) != 0 ? created : path;
 }
 
+int PutOutputInPlace(const char *path, const char *created);
+void DiscardOutput(const char *path, const char *created);
+
 int HookPrepare(const char *path, char *createPath, unsigned createPathSize, PlatformCreateReason *reason)
 {
     return PrepareOutput(path, createPath, createPathSize, reason);
@@ -440,11 +444,6 @@ const char *TransactionFolder()
     return txn.open ? txn.folderSlash : "";
 }
 
-const PlatformOutputHooks *TransactionOutputHooks()
-{
-    return &outputHooks;
-}
-
 int OpenTransaction(const char *folder, const char *folderSlash)
 {
     UndoTransaction();
@@ -478,31 +477,9 @@ int OpenTransaction(const char *folder, const char *folderSlash)
     return 1;
 }
 
-HFILE CreateOutput(const char *path, char *created, unsigned createdSize, PlatformCreateReason *reason)
-{
-    created[0] = '\0';
-    DWORD disposition = CREATE_ALWAYS;
-    if (txn.open) {
-        if (!PrepareOutput(path, created, createdSize, reason))
-            return HFILE_ERROR;
-        disposition = CREATE_NEW;
-    }
-    const char *name = created[0] ? created : path;
-    HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                              disposition, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        NoteFailedCall(error);
-        *reason = PlatformReasonOfError(error);
-        if (txn.open)
-            DiscardOutput(path, NULL);
-        created[0] = '\0';
-        return HFILE_ERROR;
-    }
-    NoteFailedCall(0);
-    return static_cast<HFILE>(reinterpret_cast<INT_PTR>(file));
-}
-
+namespace {
+// After the closed file was written in full: puts created over path. 1, or 0 when it cannot be
+// (the file written is removed).
 int PutOutputInPlace(const char *path, const char *created)
 {
     const char *file = CreatedFile(path, created);
@@ -535,6 +512,7 @@ int PutOutputInPlace(const char *path, const char *created)
     return 1;
 }
 
+// Removes a closed output file that is partly written or damaged, or forgets a failed create.
 void DiscardOutput(const char *path, const char *created)
 {
     const char *file = CreatedFile(path, created);
@@ -557,6 +535,7 @@ void DiscardOutput(const char *path, const char *created)
         SetNameState(leaf, NAME_GONE);
     }
 }
+}  // namespace
 
 int SetAside(const char *path)
 {

@@ -3,9 +3,6 @@
 #ifndef TK_TRANSACTION_H
 #define TK_TRANSACTION_H
 
-#include <windows.h>
-
-#include "unzip/output_hooks.h"
 
 // Enters the folder (installDir, its slash form folderSlash), creating it and its missing parents,
 // and opens the transaction over it: the hidden folder HIDDEN_FOLDER_NAME with its record, and
@@ -21,20 +18,11 @@ const char *TransactionFolder();
 // not a plain file (left alone) or the move failed.
 int SetAside(const char *path);
 
-// The output file for path: its name is tested, a plain file there moved aside, and the name to
-// create given in created (createdSize bytes; left empty: path itself). Returns the new file
-// (CREATE_NEW) or HFILE_ERROR with *reason. Without an open transaction the file is created or
-// truncated as by _lcreat, and created left empty.
-HFILE CreateOutput(const char *path, char *created, unsigned createdSize, PlatformCreateReason *reason);
-// After the closed file was written in full: puts created over path. 1, or 0 when it cannot be
-// (the file written is removed).
-int PutOutputInPlace(const char *path, const char *created);
-// Removes a closed output file that is partly written or damaged (without an open transaction it
-// stays, for the next run to replace).
-void DiscardOutput(const char *path, const char *created);
-
-// The hooks through which the engine creates its files while a transaction is open.
-const PlatformOutputHooks *TransactionOutputHooks();
+// While a transaction is open, every output file of the run (the engine's entries, the companion
+// copy, the stub) is created through the engine's Win32 side (PlatformCreate, PlatformFinishOutput,
+// PlatformDiscardOutput) with the transaction's hooks installed: the name is tested, a plain file
+// there moved aside, the file created as new (CREATE_NEW), over anything else written in the hidden
+// folder and put over the name with MoveFileExA.
 
 // The commit is the rename of the main program into place. BeginCommit writes and flushes the
 // record's mark of it before the rename; FinishCommit, after the rename succeeded, deletes the

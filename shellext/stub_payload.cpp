@@ -10,6 +10,7 @@
 #include "setup/exit_codes.h"
 #include "setup/trace.h"
 #include "setup/transaction.h"
+#include "unzip/platform.h"
 
 const BYTE *stubData;
 DWORD stubSize;
@@ -133,9 +134,8 @@ int WriteStubFile()
     char path[FOLDER_FILE_CHARS];
     wsprintfA(path, "%s%s", setupState.installDirSlash, STUB_FILE_NAME);
     Trace("Extracting stub DLL to %s", path);
-    char created[FOLDER_FILE_CHARS];
     PlatformCreateReason reason;
-    HFILE file = CreateOutput(path, created, sizeof created, &reason);
+    HFILE file = PlatformCreate(path, &reason);
     if (file == HFILE_ERROR) {
         Trace("Failed to create file for stub DLL.");
         return 0;
@@ -143,7 +143,9 @@ int WriteStubFile()
     if (_lwrite(file, reinterpret_cast<LPCCH>(stubData), stubSize) != stubSize) {
         NoteFailedCall(GetLastError());
         _lclose(file);
-        DiscardOutput(path, created);
+        // In a run the undo would remove it; without a transaction it stays for the next run.
+        if (TransactionOpen())
+            PlatformDiscardOutput(path);
         Trace("Failed to write to file for stub DLL.");
         return 0;
     }
@@ -152,5 +154,5 @@ int WriteStubFile()
     SetFileTime(handle, &setupState.setupFileTime, &setupState.setupFileTime, &setupState.setupFileTime);
     TraceFileWritten(path, handle);
     _lclose(file);
-    return PutOutputInPlace(path, created);
+    return PlatformFinishOutput(path);
 }

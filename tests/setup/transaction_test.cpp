@@ -130,6 +130,20 @@ std::vector<LocalEntry> LocalEntries(const std::string &archive)
     return entries;
 }
 
+// Reads the progress dialog's name line across the process until it names partN.bin for N at least
+// number (product-big's entries, in order).
+void WaitForPartShown(HWND progress, int number)
+{
+    for (;;) {
+        char shown[64] = "";
+        GetDlgItemTextA(progress, ID_FILENAME, shown, sizeof shown);
+        if (strncmp(shown, "part", 4) == 0 && atoi(shown + 4) >= number)
+            return;
+        ASSERT_TRUE(IsWindow(progress)) << "the extraction ended before the entry was shown";
+        Sleep(1);
+    }
+}
+
 // A symbolic link at link to target, made by the host's ln as a user of the machine would.
 bool PlantLink(const std::string &target, const std::string &link)
 {
@@ -172,15 +186,7 @@ TEST(Transaction, CancelInTheMiddleOfTheExtractionLeavesTheFolderAsItWas)
     AcceptFolder(setup, target);
     SeenWindow progress = setup.NextWindow();
     ASSERT_NE(GetDlgItem(progress.window, ID_METER), nullptr) << "expected the progress dialog";
-    // The name line is read across the process until it names part20.bin or a later entry.
-    for (;;) {
-        char shown[64] = "";
-        GetDlgItemTextA(progress.window, ID_FILENAME, shown, sizeof shown);
-        if (strncmp(shown, "part", 4) == 0 && atoi(shown + 4) >= 20)
-            break;
-        ASSERT_TRUE(IsWindow(progress.window)) << "the extraction ended before the entry was shown";
-        Sleep(1);
-    }
+    ASSERT_NO_FATAL_FAILURE(WaitForPartShown(progress.window, 20));
     setup.Press(progress.window, IDCANCEL);
     SeenWindow question = setup.NextMessageBox();
     ASSERT_TRUE(question.isMessageBox);
@@ -192,59 +198,50 @@ TEST(Transaction, CancelInTheMiddleOfTheExtractionLeavesTheFolderAsItWas)
     EXPECT_FALSE(Exists(record.path));
 }
 
-// A damaged entry after others: the entries before it are undone, and the user's copy of the
-// damaged one stays as it was (neither deleted nor replaced).
-TEST(Transaction, ADamagedEntryAfterOthersLeavesTheFolderAsItWas)
+// A failure after the run changed the folder, each ending with its box and then 1006: a damaged
+// entry after others (the user's copy of the damaged one stays, neither deleted nor replaced), and
+// a failed rename (the archive's local header names the main program otherwise: 1018, and the old
+// main program is back in place).
+TEST(Transaction, AFailureAfterChangesLeavesTheFolderAsItWas)
 {
-    Medium medium("product-data", "-0");
-    std::string archive = ReadFileBytes(medium.Archive());
-    std::vector<LocalEntry> entries = LocalEntries(archive);
-    ASSERT_GE(entries.size(), 3u);
-    const LocalEntry &last = entries.back();
-    ASSERT_GT(last.size, 0u) << last.name;
-    archive[last.dataAt] ^= 0x55;
-    ASSERT_TRUE(WriteFileBytes(medium.Archive(), archive));
-    MainProgramRecord record;
-    std::string target = medium.folder / "target";
-    std::vector<std::string> edited;
-    for (const LocalEntry &entry : entries)
-        if (entry.name != "tarvik32.ex_")
-            edited.push_back(entry.name);
-    LayOutEarlierInstallation(target, edited);
-    std::map<std::string, std::string> before = FolderState(target);
-    SetupProcess setup;
-    ASSERT_TRUE(setup.Start(medium.Path()));
-    AcceptFolder(setup, target);
-    SeenWindow box = setup.NextMessageBox();
-    ASSERT_TRUE(box.isMessageBox);
-    EXPECT_EQ(box.text.rfind("ZIP damaged: file " + target + "\\" + last.name, 0), 0u) << box.text;
-    setup.Press(box.window, IDOK);
-    ExpectClosing1006(setup);
-    EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_EQ(Differences(before, FolderState(target)), "");
-    EXPECT_FALSE(Exists(record.path));
-}
-
-// The rename fails (the archive's local header names the main program otherwise): 1018, then the
-// old main program is back in place before 1006.
-TEST(Transaction, AFailedRenameBringsTheOldMainProgramBack)
-{
-    Medium medium("product-data", "-0");
-    ASSERT_EQ(ReplaceInFile(medium.Archive(), "tarvik32.ex_", "tarvik32.exx", 1), 1);
-    MainProgramRecord record;
-    std::string target = medium.folder / "target";
-    LayOutEarlierInstallation(target, {"manual.txt", "ORDER.TXT"});
-    std::map<std::string, std::string> before = FolderState(target);
-    SetupProcess setup;
-    ASSERT_TRUE(setup.Start(medium.Path()));
-    AcceptFolder(setup, target);
-    SeenWindow box = setup.NextMessageBox();
-    ASSERT_TRUE(box.isMessageBox);
-    EXPECT_EQ(box.text, "Cannot open " + target + "\\TARVIK32.EXE for writing");
-    setup.Press(box.window, IDOK);
-    ExpectClosing1006(setup);
-    EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_EQ(Differences(before, FolderState(target)), "");
+    enum Failure { DamagedLastEntry, FailedRename };
+    for (Failure failure : {DamagedLastEntry, FailedRename}) {
+        SCOPED_TRACE(failure == DamagedLastEntry ? "a damaged last entry" : "a failed rename");
+        Medium medium("product-data", "-0");
+        std::string archive = ReadFileBytes(medium.Archive());
+        std::vector<LocalEntry> entries = LocalEntries(archive);
+        ASSERT_GE(entries.size(), 3u);
+        const LocalEntry &last = entries.back();
+        ASSERT_GT(last.size, 0u) << last.name;
+        std::string target = medium.folder / "target";
+        std::string expected;
+        if (failure == DamagedLastEntry) {
+            archive[last.dataAt] ^= 0x55;
+            ASSERT_TRUE(WriteFileBytes(medium.Archive(), archive));
+            expected = "ZIP damaged: file " + target + "\\" + last.name + ": Bad CRC ";
+        } else {
+            ASSERT_EQ(ReplaceInFile(medium.Archive(), "tarvik32.ex_", "tarvik32.exx", 1), 1);
+            expected = "Cannot open " + target + "\\TARVIK32.EXE for writing";
+        }
+        MainProgramRecord record;
+        std::vector<std::string> edited = {"ORDER.TXT"};
+        for (const LocalEntry &entry : entries)
+            if (entry.name != "tarvik32.ex_")
+                edited.push_back(entry.name);
+        LayOutEarlierInstallation(target, edited);
+        std::map<std::string, std::string> before = FolderState(target);
+        SetupProcess setup;
+        ASSERT_TRUE(setup.Start(medium.Path()));
+        AcceptFolder(setup, target);
+        SeenWindow box = setup.NextMessageBox();
+        ASSERT_TRUE(box.isMessageBox);
+        EXPECT_EQ(box.text.substr(0, expected.size()), expected);
+        setup.Press(box.window, IDOK);
+        ExpectClosing1006(setup);
+        EXPECT_EQ(setup.WaitExit(), 0);
+        EXPECT_EQ(Differences(before, FolderState(target)), "");
+        EXPECT_FALSE(Exists(record.path));
+    }
 }
 
 // Yes and Yes to deleting the 16-bit copy, then a medium without ORDER.TXT, then Cancel: the
@@ -418,14 +415,7 @@ TEST(Transaction, AKilledRunIsPutBackByTheNextRun)
         AcceptFolder(setup, target);
         SeenWindow progress = setup.NextWindow();
         ASSERT_NE(GetDlgItem(progress.window, ID_METER), nullptr) << "expected the progress dialog";
-        for (;;) {
-            char shown[64] = "";
-            GetDlgItemTextA(progress.window, ID_FILENAME, shown, sizeof shown);
-            if (strncmp(shown, "part", 4) == 0 && atoi(shown + 4) >= 20)
-                break;
-            ASSERT_TRUE(IsWindow(progress.window)) << "the extraction ended before the entry was shown";
-            Sleep(1);
-        }
+        ASSERT_NO_FATAL_FAILURE(WaitForPartShown(progress.window, 20));
         HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, setup.ProcessId());
         ASSERT_NE(process, nullptr);
         ASSERT_TRUE(TerminateProcess(process, 9));
