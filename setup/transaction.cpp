@@ -24,6 +24,11 @@ namespace {
 // name, numbered (TEMPORARY_FORMAT), under a number no name of the folder has.
 const char *const RECORD_NAME = HIDDEN_FOLDER_NAME;
 const char TEMPORARY_FORMAT[] = "~TK%05X.NEW";
+// Files moved aside go into sub-folders of the hidden folder, named by their number in hex, of at
+// most this many names each: under Wine every create or rename into a folder reads the whole
+// folder, so one folder of thousands of names would make an installation over an earlier one
+// quadratic in its names.
+const unsigned NAMES_PER_SUBFOLDER = 100;
 // The deepest folder has at most one missing parent for every two characters of its text.
 const int MAX_CREATED_FOLDERS = TK_PATH_CHARS / 2;
 // The largest record a recovery reads: some 40 bytes for each of 100,000 changes.
@@ -32,7 +37,7 @@ const DWORD MAX_RECORD_BYTES = 4u << 20;
 const int RECORD_LINE_CHARS = TK_PATH_CHARS + 32;
 
 // The record's lines, one per change, written before it is made:
-//   A name     name moved aside               C name    name created by the run
+//   A n name   name moved aside into sub-folder n   C name    name created by the run
 //   T n name   a new file for name written as number n, to be put over name
 //   L name     something not plain stood at name and was written over (it does not come back)
 //   F name     the file created for name was removed again
@@ -61,6 +66,7 @@ struct Transaction {
     HANDLE record;
     int recordFlushed;
     unsigned lastNumber;
+    unsigned asideCount;  // files moved aside so far
     Change *changes;
     int changeCount;
     int changeCapacity;
@@ -220,6 +226,22 @@ bool HiddenPath(const char *name, char *path)
     return true;
 }
 
+// The path of a file moved aside, in the sub-folder of its number (made first when make is set);
+// false when it does not fit.
+bool AsidePath(unsigned subfolder, const char *name, char *path, bool make)
+{
+    char sub[16];
+    wsprintfA(sub, "%X", subfolder);
+    if (!txn.hiddenSlash[0] || lstrlenA(txn.hiddenSlash) + lstrlenA(sub) + 1 + lstrlenA(name) >= TK_PATH_CHARS)
+        return false;
+    if (make) {
+        wsprintfA(path, "%s%s", txn.hiddenSlash, sub);
+        CreateDirectoryA(path, NULL);  // one already there is the one to use
+    }
+    wsprintfA(path, "%s%s\\%s", txn.hiddenSlash, sub, name);
+    return true;
+}
+
 void TemporaryName(unsigned number, char *name)
 {
     wsprintfA(name, TEMPORARY_FORMAT, number);
@@ -243,14 +265,16 @@ const char *LeafInFolder(const char *path)
 bool MoveAside(const char *path, const char *leaf)
 {
     char aside[FOLDER_FILE_CHARS];
-    if (!HiddenPath(leaf, aside)) {
+    unsigned subfolder = txn.asideCount / NAMES_PER_SUBFOLDER;
+    if (!AsidePath(subfolder, leaf, aside, txn.asideCount % NAMES_PER_SUBFOLDER == 0)) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
-    if (!NoteChange(CHANGE_ASIDE, 0, leaf))
+    if (!NoteChange(CHANGE_ASIDE, subfolder, leaf))
         return false;
-    RecordLine("A %s", leaf);
+    RecordLine("A %X %s", subfolder, leaf);
     if (MoveFileA(path, aside)) {
+        ++txn.asideCount;
         Trace("Moved aside: %s", leaf);
         return true;
     }
@@ -358,6 +382,11 @@ void RemoveHiddenFolder()
         CloseHandle(txn.record);
     txn.record = NULL;
     DeleteFileA(recordPath);
+    for (unsigned sub = 0; txn.asideCount && sub <= (txn.asideCount - 1) / NAMES_PER_SUBFOLDER; ++sub) {
+        char subfolder[TK_PATH_CHARS];
+        wsprintfA(subfolder, "%s%X", txn.hiddenSlash, sub);
+        RemoveDirectoryA(subfolder);
+    }
     char hidden[TK_PATH_CHARS];
     lstrcpyA(hidden, txn.hiddenSlash);
     hidden[lstrlenA(hidden) - 1] = '\0';
@@ -464,6 +493,7 @@ int OpenTransaction(const char *folder, const char *folderSlash)
     lstrcpynA(txn.folderSlash, folderSlash, TK_PATH_CHARS);
     txn.recordFlushed = 0;
     txn.lastNumber = 0;
+    txn.asideCount = 0;
     if (!MakeHiddenFolder()) {
         RemoveCreatedFolders();
         return 0;
@@ -577,7 +607,7 @@ void FinishCommit()
         if (txn.changes[i].kind != CHANGE_ASIDE)
             continue;
         char aside[FOLDER_FILE_CHARS];
-        if (!HiddenPath(txn.changes[i].name, aside) || !DeleteFileA(aside)) {
+        if (!AsidePath(txn.changes[i].number, txn.changes[i].name, aside, false) || !DeleteFileA(aside)) {
             // A held old file; the next run removes it.
             Trace("Could not delete the old %s (error %lu)", txn.changes[i].name, GetLastError());
             ++left;
@@ -607,7 +637,9 @@ void UndoTransaction()
         else
             lstrcpyA(hiddenName, change.name);
         char numbered[FOLDER_FILE_CHARS];
-        if (!HiddenPath(hiddenName, numbered))
+        bool fits = change.kind == CHANGE_ASIDE ? AsidePath(change.number, change.name, numbered, false)
+                                                : HiddenPath(hiddenName, numbered);
+        if (!fits)
             numbered[0] = '\0';
         switch (change.kind) {
         case CHANGE_CREATED:
@@ -701,16 +733,16 @@ bool ParseRecord(char *text, DWORD size, int maxName, RecordEntry *entries, int 
         entry.live = kind == 'C';
         entry.number = 0;
         const char *name = line + 2;
-        if (kind == 'T') {
-            for (int d = 0; d < 5; ++d) {
-                char c = line[2 + d];
-                if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+        if (kind == 'T' || kind == 'A') {
+            int digits = 0;
+            for (char c; (c = line[2 + digits]) != ' '; ++digits) {
+                if (digits == 5 || !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
                     return false;
                 entry.number = entry.number * 16 + (c <= '9' ? c - '0' : c - 'A' + 10);
             }
-            if (line[7] != ' ')
+            if (digits == 0)
                 return false;
-            name = line + 8;
+            name = line + 3 + digits;
         }
         if (!IsRecordName(name, maxName))
             return false;
@@ -766,6 +798,58 @@ bool MoveBack(const char *folderSlash, const char *hiddenSlash, const char *name
     }
     Trace("Recovery: restored %s", name);
     return true;
+}
+
+// The sub-folder of the hidden folder for files moved aside under that number, in slash form, and
+// how it stands; NAME_NOT_PLAIN too when its path does not fit.
+NameStanding SubfolderOf(const char *hiddenSlash, unsigned number, char *subSlash)
+{
+    if (lstrlenA(hiddenSlash) + 8 >= TK_PATH_CHARS)
+        return NAME_NOT_PLAIN;
+    wsprintfA(subSlash, "%s%X", hiddenSlash, number);
+    NameStanding standing = ExamineFolder(hiddenSlash, subSlash);
+    lstrcatA(subSlash, "\\");
+    return standing;
+}
+
+// Moves back every plain file of a folder (slash form) that the record does not name, and removes
+// the folder when it is a sub-folder left empty; the count of files that could not be moved back.
+int MoveBackUnrecorded(const char *folderSlash, const char *fromSlash, bool subfolder)
+{
+    char pattern[FOLDER_FILE_CHARS];
+    wsprintfA(pattern, "%s*", fromSlash);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    int failed = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (lstrcmpA(found.cFileName, ".") == 0 || lstrcmpA(found.cFileName, "..") == 0)
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                char subSlash[FOLDER_FILE_CHARS];
+                wsprintfA(subSlash, "%s%s", fromSlash, found.cFileName);
+                if (!subfolder && lstrlenA(subSlash) + 1 < TK_PATH_CHARS && ExamineFolder(fromSlash, subSlash) == NAME_PLAIN) {
+                    lstrcatA(subSlash, "\\");
+                    failed += MoveBackUnrecorded(folderSlash, subSlash, true);
+                } else {
+                    Trace("Recovery: %s is not a folder of the run's: left alone", subSlash);
+                    ++failed;
+                }
+                continue;
+            }
+            if (!subfolder && lstrcmpiA(found.cFileName, RECORD_NAME) == 0)
+                continue;
+            if (!MoveBack(folderSlash, fromSlash, found.cFileName))
+                ++failed;
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    if (subfolder && !failed) {
+        char folder[TK_PATH_CHARS];
+        lstrcpynA(folder, fromSlash, lstrlenA(fromSlash));
+        RemoveDirectoryA(folder);
+    }
+    return failed;
 }
 
 // Deletes a plain file of a folder (slash form) by its name, when it is there.
@@ -841,18 +925,19 @@ int RecoverInterruptedRun(const char *folderSlash)
                 ++failed;
             break;
         case 'A':
-            if (committed) {
-                if (!DeletePlain(hiddenSlash, entry.name, "the old"))
-                    ++failed;
-                break;
-            }
             {
-                char aside[FOLDER_FILE_CHARS];
-                wsprintfA(aside, "%s%s", hiddenSlash, entry.name);
-                if (ExamineName(hiddenSlash, aside) == NAME_ABSENT)
+                char subSlash[TK_PATH_CHARS], aside[FOLDER_FILE_CHARS];
+                NameStanding sub = SubfolderOf(hiddenSlash, entry.number, subSlash);
+                wsprintfA(aside, "%s%s", subSlash, entry.name);
+                if (sub == NAME_ABSENT || (sub == NAME_PLAIN && ExamineName(subSlash, aside) == NAME_ABSENT)) {
                     Trace("Recovery: %s was never moved aside: left alone", entry.name);
-                else if (!MoveBack(folderSlash, hiddenSlash, entry.name))
+                } else if (sub != NAME_PLAIN) {
+                    Trace("Recovery: %s is not a plain folder: %s left alone", subSlash, entry.name);
                     ++failed;
+                } else if (committed ? !DeletePlain(subSlash, entry.name, "the old")
+                                     : !MoveBack(folderSlash, subSlash, entry.name)) {
+                    ++failed;
+                }
             }
             break;
         case 'L':
@@ -862,25 +947,29 @@ int RecoverInterruptedRun(const char *folderSlash)
     }
     free(entries);
     // A file of the hidden folder that the record does not name: one moved aside whose line never
-    // reached the disk.
-    char pattern[FOLDER_FILE_CHARS];
-    wsprintfA(pattern, "%s*", hiddenSlash);
-    WIN32_FIND_DATAA found;
-    HANDLE search = committed ? INVALID_HANDLE_VALUE : FindFirstFileA(pattern, &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || lstrcmpiA(found.cFileName, RECORD_NAME) == 0)
-                continue;
-            if (!MoveBack(folderSlash, hiddenSlash, found.cFileName))
-                ++failed;
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
+    // reached the disk. After a commit, what is left there is old and goes with its folder.
+    if (!committed)
+        failed += MoveBackUnrecorded(folderSlash, hiddenSlash, false);
     if (failed) {
         Trace("Recovery: %d names left as they are; the record stays", failed);
         return 1;
     }
     DeletePlain(hiddenSlash, RECORD_NAME, "the record");
+    // The sub-folders, empty now (RemoveDirectoryA removes no other).
+    char pattern[FOLDER_FILE_CHARS];
+    wsprintfA(pattern, "%s*", hiddenSlash);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            char sub[FOLDER_FILE_CHARS];
+            wsprintfA(sub, "%s%s", hiddenSlash, found.cFileName);
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && lstrcmpA(found.cFileName, ".") != 0
+                && lstrcmpA(found.cFileName, "..") != 0 && ExamineFolder(hiddenSlash, sub) == NAME_PLAIN)
+                RemoveDirectoryA(sub);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
     char hidden[TK_PATH_CHARS];
     lstrcpyA(hidden, hiddenSlash);
     hidden[lstrlenA(hidden) - 1] = '\0';

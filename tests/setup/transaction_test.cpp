@@ -441,7 +441,7 @@ TEST(Transaction, AKilledRunIsPutBackByTheNextRun)
 // file; complete, it puts the folder back as it was.
 TEST(Transaction, ARecordCutAtEveryByteNeverLosesAFile)
 {
-    const std::string full = "A manual.txt\r\nC manual.txt\r\nC README.TXT\r\n";
+    const std::string full = "A 0 manual.txt\r\nC manual.txt\r\nC README.TXT\r\n";
     TempDir root;
     for (size_t cut = 0; cut <= full.size(); ++cut) {
         SCOPED_TRACE(cut);
@@ -449,14 +449,15 @@ TEST(Transaction, ARecordCutAtEveryByteNeverLosesAFile)
         LayOutEarlierInstallation(target, {"manual.txt"});
         std::map<std::string, std::string> before = FolderState(target);
         ASSERT_TRUE(CreateDirectoryA(Hidden(target).c_str(), nullptr));
-        ASSERT_TRUE(MoveFileA((target + "\\manual.txt").c_str(), (Hidden(target) + "\\manual.txt").c_str()));
+        ASSERT_TRUE(CreateDirectoryA((Hidden(target) + "\\0").c_str(), nullptr));
+        ASSERT_TRUE(MoveFileA((target + "\\manual.txt").c_str(), (Hidden(target) + "\\0\\manual.txt").c_str()));
         ASSERT_TRUE(WriteFileBytes(target + "\\manual.txt", "the run's manual.txt"));
         ASSERT_TRUE(WriteFileBytes(target + "\\README.TXT", "the run's README.TXT"));
         ASSERT_TRUE(WriteFileBytes(Hidden(target) + "\\" + HIDDEN_FOLDER_NAME, full.substr(0, cut)));
         EXPECT_EQ(RunOnIncompleteMedium(target), 1620);
         std::string users = "the user's own manual.txt\r\n";
         EXPECT_TRUE(ReadFileBytes(target + "\\manual.txt") == users
-                    || ReadFileBytes(Hidden(target) + "\\manual.txt") == users)
+                    || ReadFileBytes(Hidden(target) + "\\0\\manual.txt") == users)
             << "the user's manual.txt is lost";
         EXPECT_EQ(ReadFileBytes(target + "\\notes.txt"), "the user's own notes.txt\r\n");
         if (cut == full.size()) {
@@ -474,13 +475,15 @@ TEST(Transaction, AForgedRecordIsIgnoredAndActsOnNothingOutside)
         const char *what;
         const char *record;
     } cases[] = {
-        {"a backslash", "A ..\\secret.txt\r\n"},
-        {"a slash", "A ../secret.txt\r\n"},
-        {"dot dot", "A ..\r\n"},
+        {"a backslash", "A 0 ..\\secret.txt\r\n"},
+        {"a slash", "A 0 ../secret.txt\r\n"},
+        {"dot dot", "A 0 ..\r\n"},
+        {"no sub-folder number", "A secret.txt\r\n"},
+        {"a number too long", "A 000000 secret.txt\r\n"},
         {"a drive", "C C:secret.txt\r\n"},
         {"a stream", "C notes.txt:stream\r\n"},
         {"a device", "C NUL\r\n"},
-        {"the hidden folder's name", "A ~tksetup.tmp\r\n"},
+        {"the hidden folder's name", "A 0 ~tksetup.tmp\r\n"},
         {"an unknown line", "X notes.txt\r\n"},
         {"a bad number", "T 0001G notes.txt\r\n"},
         {"an empty name", "C \r\n"},
@@ -504,7 +507,7 @@ TEST(Transaction, AForgedRecordIsIgnoredAndActsOnNothingOutside)
     // The hidden folder a link to a folder outside.
     std::string target = root / "linked";
     LayOutEarlierInstallation(target, {"manual.txt"});
-    ASSERT_TRUE(WriteFileBytes(outside / HIDDEN_FOLDER_NAME, "A secret.txt\r\n"));
+    ASSERT_TRUE(WriteFileBytes(outside / HIDDEN_FOLDER_NAME, "A 0 secret.txt\r\n"));
     std::string outsideFolder = outside.Path().substr(0, outside.Path().size() - 1);
     ASSERT_TRUE(PlantLink(outsideFolder, Hidden(target)));
     std::map<std::string, std::string> outsideBefore = FolderState(outsideFolder);
