@@ -57,8 +57,9 @@ const char *FolderFinalPath(FinalPathFn finalPath, const char *folderSlash)
     return folderFinal;
 }
 
-// The file's final path is the folder's, a separator and one component.
-bool DirectlyInside(const char *fileFinal, const char *folderFinal)
+// The file's final path is the folder's, a separator and the name's own last component (a link to
+// another file of the folder resolves to that file's name, and is no plain file).
+bool DirectlyInside(const char *fileFinal, const char *folderFinal, const char *path)
 {
     int folderLength = lstrlenA(folderFinal);
     if (folderLength == 0 || lstrlenA(fileFinal) <= folderLength + 1)
@@ -73,10 +74,11 @@ bool DirectlyInside(const char *fileFinal, const char *folderFinal)
             return false;
         ++rest;
     }
-    for (const char *p = rest; *p; p = CharNextA(p))
+    const char *leaf = path;
+    for (const char *p = path; *p; p = CharNextA(p))
         if (*p == '\\' || *p == '/')
-            return false;
-    return *rest != '\0';
+            leaf = p + 1;
+    return *rest != '\0' && lstrcmpiA(rest, leaf) == 0;
 }
 }  // namespace
 
@@ -110,7 +112,7 @@ static NameStanding Examine(const char *folderSlash, const char *path, bool want
         if (!finalPath)
             standing = NAME_PLAIN;
         else if (FinalPathOf(finalPath, file, fileFinal)
-                 && DirectlyInside(fileFinal, FolderFinalPath(finalPath, folderSlash)))
+                 && DirectlyInside(fileFinal, FolderFinalPath(finalPath, folderSlash), path))
             standing = NAME_PLAIN;
     }
     CloseHandle(file);

@@ -144,32 +144,6 @@ void WaitForPartShown(HWND progress, int number)
     }
 }
 
-// A symbolic link at link to target, made by the host's ln as a user of the machine would.
-bool PlantLink(const std::string &target, const std::string &link)
-{
-    std::string command = HostProgramPath("/bin/ln") + " -s " + UnixPath(target) + " " + UnixPath(link.substr(0, link.rfind('\\')))
-                          + "/" + link.substr(link.rfind('\\') + 1);
-    if (!StartHostProgram(command))
-        return false;
-    // The program gives no handle to wait on: its effect is waited for.
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10))
-        if (GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return true;
-    return false;
-}
-
-// Removes the link itself with the host's rm: the test folder's removal would go through a link
-// to a folder into what it points to.
-bool RemoveLink(const std::string &link)
-{
-    std::string parent = UnixPath(link.substr(0, link.rfind('\\')));
-    if (!StartHostProgram(HostProgramPath("/bin/rm") + " " + parent + "/" + link.substr(link.rfind('\\') + 1)))
-        return false;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10))
-        if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES)
-            return true;
-    return false;
-}
 }  // namespace
 
 // Cancel once the name line shows an entry well into the archive: the user's files that the run
