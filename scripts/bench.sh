@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark: the Deflate decoder, CRC-32 and the bare cipher against zlib and libdeflate (natively
 # and as Win32 programs under Wine); whole-archive extraction by tkunzip against Info-ZIP unzip,
-# against the Wine floor (writing the same files from a static buffer), and against the native
-# build; and the whole installation by SETUP.EXE beside tkunzip.exe in a Wine virtual desktop.
+# against the Wine floor (writing the same files from a static buffer and decoding the same
+# streams with libdeflate), and against the native build; and the whole installation by SETUP.EXE beside tkunzip.exe in a Wine virtual desktop.
 # Every ratio comes from alternating rounds and is printed as the median with its range, beside the
 # Wine server requests of one run of each program (counted first, under a server started with
 # -d1, untimed), and the machine's load before and after. The data is generated from a fixed seed
@@ -59,10 +59,11 @@ bench_libdeflate_i686() {
 }
 
 # The prefix of the Win32 tree, prepared by the shared routine; its server is kept running for the
-# whole benchmark, so that every program start costs the same.
+# whole benchmark, so that every program start costs the same. The programs name the data by drive
+# Z:, which the tests take out of the same prefix: it is put back.
 bench_prefix() {
   . scripts/wine-prefix.sh
-  tk_prepare_prefix "$prefix"
+  tk_prepare_prefix "$prefix" "z=/"
 }
 
 # Removes what this run put on tmpfs, and stops its Xvfb and its prefix's Wine server.
