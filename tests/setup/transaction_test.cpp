@@ -18,21 +18,8 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-const char message1006[] =
-    "The software has not been successfully installed.\nYou must run Setup again before using the software.";
 // The earlier installation's time: 1 January 2000.
 const FILETIME earlierTime = {0x1C6E5400u, 0x01BF53EBu};
-
-bool SetTime(const std::string &path, const FILETIME &time)
-{
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    BOOL ok = SetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
-    return ok != FALSE;
-}
 
 // Every name in and below the folder (hidden ones too), with its bytes and last-write time.
 void Describe(const std::string &folder, const std::string &prefix, std::map<std::string, std::string> &state)
@@ -92,22 +79,8 @@ void LayOutEarlierInstallation(const std::string &folder, const std::vector<std:
     names.push_back("notes.txt");
     for (const std::string &name : names) {
         ASSERT_TRUE(WriteFileBytes(folder + "\\" + name, "the user's own " + name + "\r\n")) << name;
-        ASSERT_TRUE(SetTime(folder + "\\" + name, earlierTime)) << name;
+        ASSERT_TRUE(SetWriteTime(folder + "\\" + name, earlierTime)) << name;
     }
-}
-
-void AcceptFolder(SetupProcess &setup, const std::string &folder)
-{
-    SeenWindow dialog = TypeFolderAndPressOk(setup, folder);
-    ASSERT_NE(dialog.window, nullptr) << "no install-folder dialog";
-}
-
-void ExpectClosing1006(SetupProcess &setup)
-{
-    SeenWindow box = setup.NextMessageBox();
-    ASSERT_TRUE(box.isMessageBox) << "no closing message";
-    EXPECT_EQ(box.text, message1006);
-    setup.Press(box.window, IDOK);
 }
 
 // The archive's local headers in order: the offset of each entry's data and its name.
@@ -229,7 +202,7 @@ TEST(Transaction, TheSixteenBitCopyStaysWhenTheMediumIsIncompleteAndTheUserCance
     std::map<std::string, std::string> before = FolderState(target);
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path()));
-    SeenWindow dialog = TypeFolderAndPressOk(setup, target);
+    SeenWindow dialog = AcceptFolder(setup, target);
     ASSERT_NE(dialog.window, nullptr);
     for (int question = 0; question < 2; ++question) {
         SeenWindow box = setup.NextMessageBox();
