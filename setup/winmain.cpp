@@ -24,6 +24,7 @@
 #include "setup/suggest.h"
 #include "setup/switches.h"
 #include "setup/trace.h"
+#include "setup/transaction.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
@@ -103,7 +104,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     // A dialog that cannot be created at all (-1) has accepted no folder: end as after a cancel.
     if (choice == MSG_NOT_INSTALLED || choice == -1) {
         // The user's Cancel of the dialog (an answer of no message); otherwise the refusal that
-        // ended the step.
+        // ended the step. Either way the folder goes back as it was.
+        UndoTransaction();
         if (end.kind == RUN_USER_ANSWER && end.messageId == 0) {
             ShowFormattedMessage(NULL, MSG_NOT_INSTALLED, MB_TASKMODAL | MB_ICONINFORMATION);
             return EndRun({0, RUN_USER_ANSWER}, "Cancel in the install-folder dialog");
@@ -112,8 +114,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
             EndOfKind(&end, RUN_FATAL, 0);
         return EndRunNotInstalled(end, MB_TASKMODAL | MB_ICONINFORMATION);
     }
-    if (choice == 0)
+    if (choice == 0) {
+        UndoTransaction();
         return EndRunAfterBox(end);
+    }
     Trace("Install folder: %s", setupState.installDir);
 
     // The progress dialog with the meter at 0 of totalKB / 10; a silent run creates it and never
@@ -145,6 +149,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     // The main program under its final name; on failure the progress dialog stays on screen
     // beside the closing message, and goes with it: WinMain leaves no window of its own behind.
     if (ok && !RenameFromUnderscore(setupState.installDirSlash, MAIN_PROGRAM_FILE, &end)) {
+        UndoTransaction();
         exitCode = EndRunNotInstalled(end, MB_ICONINFORMATION);
         DestroyWindow(setupState.progressDialog);
         return exitCode;
@@ -153,8 +158,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     // The progress dialog goes; the main program starts.
     ShowWindow(setupState.progressDialog, SW_HIDE);
     DestroyWindow(setupState.progressDialog);
-    if (!ok)
+    if (!ok) {
+        UndoTransaction();
         return EndRunNotInstalled(end, MB_TASKMODAL | MB_ICONINFORMATION);
+    }
     if (!LaunchMainProgram(&end))
         return EndRunAfterBox(end);
     return EndRun({0, RUN_INSTALLED}, NULL);

@@ -9,6 +9,7 @@
 #include "setup/exit_codes.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
+#include "setup/transaction.h"
 #include "shellext/registration.h"
 #include "shellext/stub_payload.h"
 
@@ -82,6 +83,8 @@ static int OfferTurnOff(HWND dialog, RunEnd *end)
         RegSetValueExA(key, SHELL_EXTENSION_SWITCH, 0, REG_SZ, reinterpret_cast<const BYTE *>("0"), 2);
         RegCloseKey(key);
     }
+    // The choice to turn the extension off stands; the folder goes back as it was.
+    UndoTransaction();
     ShowJoinedMessage(dialog, MSG_SHELLEXT_OFF, MB_ICONINFORMATION);
     return EndAfterMessage(end, MSG_SHELLEXT_OFF);
 }
@@ -91,6 +94,7 @@ int PrepareShellExtensionFiles(HWND dialog, RunEnd *end)
     // The payload.
     if (!LoadStubResource()) {
         Trace("Access to TKSHLEXT.DLL in resources failed.");
+        UndoTransaction();  // the acceptance refuses: its changes go before its box
         ShowJoinedMessage(dialog, MSG_STUB_MISSING, MB_TASKMODAL | MB_ICONERROR);
         EndAfterMessage(end, MSG_STUB_MISSING);
         return MSG_NOT_INSTALLED;
@@ -128,6 +132,7 @@ int PrepareShellExtensionFiles(HWND dialog, RunEnd *end)
     // No product file may be in use.
     int busy = FindFileInUse();
     if (busy >= 0) {
+        UndoTransaction();  // the acceptance refuses: its changes go before its box
         ShowFormattedMessage(dialog, MSG_FILE_IN_USE, MB_ICONERROR, InUseFiles[busy]);
         EndAfterMessage(end, MSG_FILE_IN_USE);
         return MSG_NOT_INSTALLED;
@@ -139,6 +144,7 @@ int PrepareShellExtensionFiles(HWND dialog, RunEnd *end)
         return IDOK;
     }
     if (!WriteStubFile()) {
+        UndoTransaction();  // the acceptance refuses: its changes go before its box
         ShowJoinedMessage(dialog, MSG_STUB_WRITE_FAILED, MB_TASKMODAL | MB_ICONERROR);
         EndAfterMessage(end, MSG_STUB_WRITE_FAILED);
         return MSG_NOT_INSTALLED;
