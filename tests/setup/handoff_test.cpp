@@ -60,6 +60,7 @@ TEST(Rename, AFailureShows1018NamingTheFinalPathAndRemovesTheExtractedFile)
         TempDir folder;
         OwnerWindow progress;
         setupState.progressDialog = progress.window;
+        lstrcpyA(setupState.installDirSlash, folder.Path().c_str());  // the folder the rename is in
         if (c.extracted) {
             ASSERT_TRUE(WriteFileBytes(folder / "TARVIK32.EX_", "new program"));
         }
