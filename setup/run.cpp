@@ -8,10 +8,16 @@
 #include "common/messages.h"
 #include "common/names.h"
 #include "common/product.h"
+#include "common/window_messages.h"
 #include "installdir/accept.h"
+#include "installdir/installdir_dlg.h"
+#include "progress/companion.h"
+#include "progress/meter.h"
 #include "progress/progress_dlg.h"
+#include "res/dialog.h"
 #include "setup/exit_codes.h"
 #include "setup/setup_state.h"
+#include "setup/suggest.h"
 #include "setup/trace.h"
 #include "shellext/shellext.h"
 #include "unzip/unzip.h"
@@ -108,4 +114,62 @@ int ShowUsage()
 {
     ShowMessageText(NULL, MSG_USAGE, LoadMessage(MSG_USAGE), setupState.caption, MB_OK | MB_ICONINFORMATION);
     return EndRun({0, RUN_INSTALLED}, NULL, "the switches shown, nothing installed");
+}
+
+void FindSourceFolder(HINSTANCE instance)
+{
+    Trace("Determining source directory");
+    GetModuleFileNameA(instance, setupState.sourceDir, TK_PATH_CHARS);
+    setupState.sourceDir[TK_PATH_CHARS - 1] = '\0';  // older systems leave a cut path unterminated
+    FileExists(setupState.sourceDir, &setupState.findData);
+    setupState.setupFileTime = setupState.findData.ftLastWriteTime;
+    if (char *separator = FindLastSeparator(setupState.sourceDir))
+        separator[1] = '\0';
+    Trace("Source Directory is: %s", setupState.sourceDir);
+}
+
+void OfferInstallFolder(const char *commandLineFolder)
+{
+    SuggestInstallFolder();
+    if (commandLineFolder[0]) {
+        lstrcpyA(setupState.suggestedDir, commandLineFolder);
+        Trace("Install folder from the command line: %s", setupState.suggestedDir);
+    }
+}
+
+INT_PTR ChooseInstallFolder(HINSTANCE instance, RunEnd *end)
+{
+    if (IsSilentRun())
+        return AcceptFolderSilently(end);
+    Trace("Displaying Welcome Dialog");
+    return DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_INSTALLTO), NULL, InstallDirDlgProc,
+                           reinterpret_cast<LPARAM>(end));
+}
+
+void OpenProgressDialog(HINSTANCE instance)
+{
+    setupState.progressDialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), NULL, ProgressDlgProc, 0);
+    if (!IsSilentRun())
+        ShowWindow(setupState.progressDialog, SW_SHOW);
+    setupState.cursor = LoadCursorA(NULL, IDC_WAIT);
+    setupState.savedCursor = SetCursor(setupState.cursor);
+    if (!IsSilentRun())
+        UpdateWindow(setupState.progressDialog);
+    SendDlgItemMessageA(setupState.progressDialog, ID_METER, MM_SETPOS, 0, 0);
+    SendDlgItemMessageA(setupState.progressDialog, ID_METER, MM_SETRANGE, setupState.totalKB / 10, 0);
+}
+
+int InstallFiles(RunEnd *end)
+{
+    Trace("Extracting %s", ARCHIVE_FILE_NAME);
+    int ok = ExtractSetupArchive(setupState.progressDialog, end);
+    NoteStampTime();  // whatever the extraction's end
+    if (ok) {
+        Trace("Copying the companion files");
+        ok = ProcessCompanionFiles(setupState.progressDialog, COMPANION_COPY, end);
+    }
+    setupState.cursor = setupState.savedCursor;
+    SetCursor(setupState.cursor);
+    SendDlgItemMessageA(setupState.progressDialog, ID_METER, MM_SETPOS, setupState.totalKB / 10, 0);
+    return ok;
 }

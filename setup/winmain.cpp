@@ -1,19 +1,11 @@
 // WinMain: the order of a setup run, from the leading switches to the hand-off.
 #include <windows.h>
 #include <commctrl.h>
-#include <string.h>
 
-#include "common/files.h"
 #include "common/messages.h"
-#include "common/names.h"
 #include "common/product.h"
 #include "common/system_library.h"
-#include "common/window_messages.h"
-#include "installdir/installdir_dlg.h"
-#include "progress/companion.h"
 #include "progress/meter.h"
-#include "progress/progress_dlg.h"
-#include "res/dialog.h"
 #include "setup/exit_codes.h"
 #include "setup/handoff.h"
 #include "setup/log_head.h"
@@ -21,7 +13,6 @@
 #include "setup/setup_state.h"
 #include "setup/single_run.h"
 #include "setup/startup_checks.h"
-#include "setup/suggest.h"
 #include "setup/switches.h"
 #include "setup/trace.h"
 #include "setup/transaction.h"
@@ -68,23 +59,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     // The install file named after "-argv0".
     ReadCommandLine(rest);
 
-    // The source folder and the setup program's own time stamp.
-    Trace("Determining source directory");
-    GetModuleFileNameA(instance, setupState.sourceDir, TK_PATH_CHARS);
-    setupState.sourceDir[TK_PATH_CHARS - 1] = '\0';  // older systems leave a cut path unterminated
-    FileExists(setupState.sourceDir, &setupState.findData);
-    setupState.setupFileTime = setupState.findData.ftLastWriteTime;
-    if (char *separator = FindLastSeparator(setupState.sourceDir))
-        separator[1] = '\0';
-    Trace("Source Directory is: %s", setupState.sourceDir);
-
-    // The folder to offer (which /D replaces: the dialog's field, or the folder a silent run
-    // takes), and the meter's class.
-    SuggestInstallFolder();
-    if (switches.installDir[0]) {
-        lstrcpyA(setupState.suggestedDir, switches.installDir);
-        Trace("Install folder from the command line: %s", setupState.suggestedDir);
-    }
+    // The source folder and the setup program's own time stamp; the folder to offer; the meter's
+    // class.
+    FindSourceFolder(instance);
+    OfferInstallFolder(switches.installDir);
     Trace("registering control class");
     RegisterMeterClass(instance);
 
@@ -93,14 +71,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     setupState.labelMatch = VolumeLabelMatches();
 
     // The install folder: the dialog, or its acceptance without it in a silent run.
-    INT_PTR choice;
-    if (IsSilentRun()) {
-        choice = AcceptFolderSilently(&end);
-    } else {
-        Trace("Displaying Welcome Dialog");
-        choice = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_INSTALLTO), NULL, InstallDirDlgProc,
-                                 reinterpret_cast<LPARAM>(&end));
-    }
+    INT_PTR choice = ChooseInstallFolder(instance, &end);
     // A dialog that cannot be created at all (-1) has accepted no folder: end as after a cancel.
     if (choice == MSG_NOT_INSTALLED || choice == -1) {
         // The user's Cancel of the dialog (an answer of no message); otherwise the refusal that
@@ -120,31 +91,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     }
     Trace("Install folder: %s", setupState.installDir);
 
-    // The progress dialog with the meter at 0 of totalKB / 10; a silent run creates it and never
-    // shows it, so the extraction and the copy report to it as always.
-    setupState.progressDialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), NULL, ProgressDlgProc, 0);
-    if (!IsSilentRun())
-        ShowWindow(setupState.progressDialog, SW_SHOW);
-    setupState.cursor = LoadCursorA(NULL, IDC_WAIT);
-    setupState.savedCursor = SetCursor(setupState.cursor);
-    if (!IsSilentRun())
-        UpdateWindow(setupState.progressDialog);
-    SendDlgItemMessageA(setupState.progressDialog, ID_METER, MM_SETPOS, 0, 0);
-    SendDlgItemMessageA(setupState.progressDialog, ID_METER, MM_SETRANGE, setupState.totalKB / 10, 0);
-    Trace("Extracting %s", ARCHIVE_FILE_NAME);
-
-    // The extraction, then the stamp time of the extracted main program whatever happened.
-    int ok = ExtractSetupArchive(setupState.progressDialog, &end);
-    NoteStampTime();
-
-    // The companion files; the meter shows a full bar in any case.
-    if (ok) {
-        Trace("Copying the companion files");
-        ok = ProcessCompanionFiles(setupState.progressDialog, COMPANION_COPY, &end);
-    }
-    setupState.cursor = setupState.savedCursor;
-    SetCursor(setupState.cursor);
-    SendDlgItemMessageA(setupState.progressDialog, ID_METER, MM_SETPOS, setupState.totalKB / 10, 0);
+    // The files: the archive and the companion files, behind the progress dialog.
+    OpenProgressDialog(instance);
+    int ok = InstallFiles(&end);
 
     // The main program under its final name; on failure the progress dialog stays on screen
     // beside the closing message, and goes with it: WinMain leaves no window of its own behind.
