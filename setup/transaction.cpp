@@ -24,6 +24,8 @@ namespace {
 // name, numbered (TEMPORARY_FORMAT), under a number no name of the folder has.
 const char *const RECORD_NAME = HIDDEN_FOLDER_NAME;
 const char TEMPORARY_FORMAT[] = "~TK%05X.NEW";
+static_assert(sizeof "~TK00000.NEW" - 1 == HIDDEN_TEMPORARY_NAME_CHARS,
+              "the forecast keeps room in the hidden folder for a temporary name of five digits");
 // Files moved aside go into sub-folders of the hidden folder, named by their number in hex, of at
 // most this many names each: under Wine every create or rename into a folder reads the whole
 // folder, so one folder of thousands of names would make an installation over an earlier one
