@@ -8,6 +8,7 @@
 #include "common/window.h"
 #include "installdir/accept.h"
 #include "installdir/browse_rule.h"
+#include "setup/exit_codes.h"
 #include "res/dialog.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
@@ -106,10 +107,11 @@ static void InitInstallDirDialog(HWND dialog)
     Trace("exit init dialog");
 }
 
-INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);  // the run's RunEnd, for AcceptInstallDir
         InitInstallDirDialog(dialog);
         return TRUE;  // the system focuses the first tab stop, the edit field
 
@@ -121,7 +123,8 @@ INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
             break;
         case IDCANCEL:  // the Cancel button, Esc and the close box
             Trace("in IDCANCEL dialog");
-            setupState.folderDialogCancelled = 1;
+            // The user's answer, whatever refusal the dialog showed before it.
+            EndOfKind(reinterpret_cast<RunEnd *>(GetWindowLongPtrA(dialog, DWLP_USER)), RUN_USER_ANSWER, 0);
             EndDialog(dialog, MSG_NOT_INSTALLED);
             break;
         case ID_DESTPATH:  // every notification of the edit field

@@ -13,6 +13,8 @@
 #include "setup/exit_codes.h"
 #include "setup/trace.h"
 #include "setup/setup_state.h"
+#include "setup/transaction.h"
+#include "unzip/platform.h"
 
 const CompanionFile CompanionFiles[] = {
     {COMPANION_NAMES[0], 0}, {COMPANION_NAMES[1], 0}, {COMPANION_NAMES[2], 0}, {COMPANION_NAMES[3], 0},
@@ -81,8 +83,8 @@ int CopyFileWithProgress(const char *source, const char *destination)
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, COPY_CHUNK_BYTES);
     char *buffer = block ? static_cast<char *>(GlobalLock(block)) : NULL;
     if (buffer) {
-        output = _lcreat(destination, 0);
-        NoteFailedCall(output == HFILE_ERROR ? GetLastError() : 0);
+        PlatformCreateReason reason;
+        output = PlatformCreate(destination, &reason);
         if (output == HFILE_ERROR)
             result = MSG_CANNOT_OPEN_FOR_WRITING;
         for (; output != HFILE_ERROR;) {
@@ -109,8 +111,15 @@ int CopyFileWithProgress(const char *source, const char *destination)
         }
     }
     _lclose(input);
-    if (output != HFILE_ERROR)
+    if (output != HFILE_ERROR) {
         _lclose(output);
+        // A complete file takes its name; one cut short goes in a run, whose undo would remove
+        // it (without a transaction it stays, for the next run to replace).
+        if (result == 0 && !PlatformFinishOutput(destination))
+            result = MSG_CANNOT_OPEN_FOR_WRITING;
+        else if (result != 0 && TransactionOpen())
+            PlatformDiscardOutput(destination);
+    }
     if (buffer)
         GlobalUnlock(block);
     if (block)
@@ -118,18 +127,18 @@ int CopyFileWithProgress(const char *source, const char *destination)
     return result;
 }
 
-int ReportCopyError(int code, const char *source, const char *destination)
+int ReportCopyError(int code, const char *source, const char *destination, RunEnd *end)
 {
     switch (code) {
     case MSG_CANNOT_OPEN:  // shown as "Cannot open %s for writing" with the source's path
-        ShowMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, source);
-        return 0;
+        ShowFormattedMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, source);
+        return EndAfterMessage(end, MSG_CANNOT_OPEN_FOR_WRITING);
     case MSG_CANNOT_OPEN_FOR_WRITING:
-        ShowMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, destination);
-        return 0;
+        ShowFormattedMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, destination);
+        return EndAfterMessage(end, MSG_CANNOT_OPEN_FOR_WRITING);
     case MSG_ERROR_WRITING:
-        ShowMessage(setupState.progressDialog, MSG_ERROR_WRITING, MB_ICONERROR, destination);
-        return 0;
+        ShowFormattedMessage(setupState.progressDialog, MSG_ERROR_WRITING, MB_ICONERROR, destination);
+        return EndAfterMessage(end, MSG_ERROR_WRITING);
     }
     return 1;
 }
@@ -144,17 +153,17 @@ void CompanionDestinationName(const CompanionFile &row, char *name)
     }
 }
 
-int CopyCompanionFile(const char *sourcePath, int row)
+int CopyCompanionFile(const char *sourcePath, int row, RunEnd *end)
 {
     char name[TK_PATH_CHARS];
     CompanionDestinationName(CompanionFiles[row], name);
     ShowFileName(setupState.progressDialog, name);
     char destination[FOLDER_FILE_CHARS];
     wsprintfA(destination, "%s%s", setupState.installDirSlash, name);
-    return ReportCopyError(CopyFileWithProgress(sourcePath, destination), sourcePath, destination);
+    return ReportCopyError(CopyFileWithProgress(sourcePath, destination), sourcePath, destination, end);
 }
 
-static int CompanionPass(HWND owner, int mode)
+static int CompanionPass(HWND owner, int mode, RunEnd *end)
 {
     for (int row = 0; CompanionFiles[row].name; ++row) {
         const char *name = CompanionFiles[row].name;
@@ -163,18 +172,20 @@ static int CompanionPass(HWND owner, int mode)
         char source[FOLDER_FILE_CHARS];
         wsprintfA(source, "%s%s", setupState.sourceDir, name);
         if (!FileExists(source, &setupState.findData)) {
-            ShowMessage(owner, MSG_COMPANION_MISSING, MB_ICONERROR, name);
-            return 0;
+            ShowFormattedMessage(owner, MSG_COMPANION_MISSING, MB_ICONERROR, name);
+            return EndAfterMessage(end, MSG_COMPANION_MISSING);
         }
         if (!MatchesSetupTime(setupState.findData)) {
-            ShowMessage(owner, MSG_STAMP_MISMATCH, MB_ICONERROR, name);
-            return 0;
+            ShowFormattedMessage(owner, MSG_STAMP_MISMATCH, MB_ICONERROR, name);
+            return EndAfterMessage(end, MSG_STAMP_MISMATCH);
         }
         if (mode != COMPANION_VERIFY) {
             PumpMessages();
             SetCursor(setupState.cursor);
-            if (!CopyCompanionFile(source, row) || setupState.cancelRequested)
+            if (!CopyCompanionFile(source, row, end))
                 return 0;
+            if (setupState.cancelRequested)
+                return EndAfterMessage(end, MSG_CONFIRM_CANCEL);
         } else {
             setupState.totalKB += GetExpandedSize(source, setupState.findData.nFileSizeLow);
         }
@@ -182,9 +193,9 @@ static int CompanionPass(HWND owner, int mode)
     return 1;
 }
 
-int ProcessCompanionFiles(HWND owner, int mode)
+int ProcessCompanionFiles(HWND owner, int mode, RunEnd *end)
 {
-    int ok = CompanionPass(owner, mode);
+    int ok = CompanionPass(owner, mode, end);
     // The copy names each file as it starts it; the last of them is not left waiting.
     if (mode != COMPANION_VERIFY)
         ShowPendingName(setupState.progressDialog);

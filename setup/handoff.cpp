@@ -8,6 +8,7 @@
 #include "setup/handoff.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
+#include "setup/transaction.h"
 #include "shellext/shellext.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool Started(UINT result)
 }
 }  // namespace
 
-int RenameFromUnderscore(const char *folderSlash, const char *finalName)
+int RenameFromUnderscore(const char *folderSlash, const char *finalName, RunEnd *end)
 {
     // The folder followed by the name, cut at the buffer's end: a cut path cannot be moved to and
     // is reported as any other failed move.
@@ -35,17 +36,26 @@ int RenameFromUnderscore(const char *folderSlash, const char *finalName)
     int length = lstrlenA(extractedPath);
     if (length > 0)
         extractedPath[length - 1] = '_';
-    // There may be none, or it may be in use: the move tells, and the delete's error says why.
-    DWORD deleteError = DeleteFileA(finalPath) ? 0 : GetLastError();
-    if (MoveFileA(extractedPath, finalPath))
+    // The rename is the installation's commit. An earlier main program is moved aside, to come
+    // back if the rename fails; MoveFileA fails rather than replace. A name that is not a plain
+    // file of the folder (a link) is replaced itself by MoveFileExA, never moved or deleted
+    // through its name; over a folder that fails too.
+    BeginCommit();
+    int asideDone = SetAside(finalPath);
+    DWORD asideError = asideDone ? 0 : GetLastError();
+    BOOL moved = asideDone ? MoveFileA(extractedPath, finalPath)
+                           : MoveFileExA(extractedPath, finalPath, MOVEFILE_REPLACE_EXISTING);
+    if (moved) {
+        FinishCommit();
         return 1;
-    NoteFailedCall(deleteError && deleteError != ERROR_FILE_NOT_FOUND ? deleteError : GetLastError());
-    ShowMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, finalPath);
+    }
+    NoteFailedCall(asideError && asideError != ERROR_FILE_NOT_FOUND ? asideError : GetLastError());
+    ShowFormattedMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, finalPath);
     DeleteFileA(extractedPath);
-    return 0;
+    return EndAfterMessage(end, MSG_CANNOT_OPEN_FOR_WRITING);
 }
 
-int LaunchMainProgram()
+int LaunchMainProgram(RunEnd *end)
 {
     const char *letter = setupState.labelMatch ? "R" : "S";
     char command[kCommandChars];
@@ -66,6 +76,6 @@ int LaunchMainProgram()
         return 1;
     char text[FOLDER_FILE_CHARS + 16];
     wsprintfA(text, LoadMessage(MSG_ERROR_RUNNING), setupState.installDirSlash, MAIN_PROGRAM_FILE);
-    ShowMessageBox(NULL, MSG_ERROR_RUNNING, text, NULL, MB_OK);
-    return 0;
+    ShowMessageText(NULL, MSG_ERROR_RUNNING, text, NULL, MB_OK);
+    return EndOfKind(end, RUN_NOT_STARTED, MSG_ERROR_RUNNING);
 }

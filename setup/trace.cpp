@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "common/messages.h"
 #include "common/names.h"
 #include "unzip/unzip.h"
 

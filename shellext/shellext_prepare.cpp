@@ -6,8 +6,10 @@
 #include "common/messages.h"
 #include "common/product.h"
 #include "res/dialog.h"
+#include "setup/exit_codes.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
+#include "setup/transaction.h"
 #include "shellext/registration.h"
 #include "shellext/stub_payload.h"
 
@@ -69,26 +71,32 @@ static int WaitForShellExtensionDlls(HWND dialog)
 }
 
 // The DLLs stay busy. Yes turns the extension off (0), No ends the setup (MSG_NOT_INSTALLED).
-static int OfferTurnOff(HWND dialog)
+static int OfferTurnOff(HWND dialog, RunEnd *end)
 {
-    if (ShowLongMessage(dialog, MSG_SHELLEXT_BUSY, MB_YESNO | MB_ICONERROR) != IDYES)
+    if (ShowJoinedMessage(dialog, MSG_SHELLEXT_BUSY, MB_YESNO | MB_ICONERROR) != IDYES) {
+        EndAfterMessage(end, MSG_SHELLEXT_BUSY);
         return MSG_NOT_INSTALLED;
+    }
     RemoveShellRegistration();
     HKEY key;
     if (RegCreateKeyA(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, &key) == ERROR_SUCCESS) {
         RegSetValueExA(key, SHELL_EXTENSION_SWITCH, 0, REG_SZ, reinterpret_cast<const BYTE *>("0"), 2);
         RegCloseKey(key);
     }
-    ShowLongMessage(dialog, MSG_SHELLEXT_OFF, MB_ICONINFORMATION);
-    return 0;
+    // The choice to turn the extension off stands; the folder goes back as it was.
+    UndoTransaction();
+    ShowJoinedMessage(dialog, MSG_SHELLEXT_OFF, MB_ICONINFORMATION);
+    return EndAfterMessage(end, MSG_SHELLEXT_OFF);
 }
 
-int PrepareShellExtensionFiles(HWND dialog)
+int PrepareShellExtensionFiles(HWND dialog, RunEnd *end)
 {
     // The payload.
     if (!LoadStubResource()) {
         Trace("Access to TKSHLEXT.DLL in resources failed.");
-        ShowLongMessage(dialog, MSG_STUB_MISSING, MB_TASKMODAL | MB_ICONERROR);
+        UndoTransaction();  // the acceptance refuses: its changes go before its box
+        ShowJoinedMessage(dialog, MSG_STUB_MISSING, MB_TASKMODAL | MB_ICONERROR);
+        EndAfterMessage(end, MSG_STUB_MISSING);
         return MSG_NOT_INSTALLED;
     }
 
@@ -116,7 +124,7 @@ int PrepareShellExtensionFiles(HWND dialog)
         if (workerPath[0])
             Trace("Must wait for exclusive access to worker DLL.");
         if (!WaitForShellExtensionDlls(dialog))
-            return OfferTurnOff(dialog);
+            return OfferTurnOff(dialog, end);
     } else {
         Trace("No exclusive access check required for shell extension DLLs.");
     }
@@ -124,7 +132,9 @@ int PrepareShellExtensionFiles(HWND dialog)
     // No product file may be in use.
     int busy = FindFileInUse();
     if (busy >= 0) {
-        ShowMessage(dialog, MSG_FILE_IN_USE, MB_ICONERROR, InUseFiles[busy]);
+        UndoTransaction();  // the acceptance refuses: its changes go before its box
+        ShowFormattedMessage(dialog, MSG_FILE_IN_USE, MB_ICONERROR, InUseFiles[busy]);
+        EndAfterMessage(end, MSG_FILE_IN_USE);
         return MSG_NOT_INSTALLED;
     }
 
@@ -134,13 +144,15 @@ int PrepareShellExtensionFiles(HWND dialog)
         return IDOK;
     }
     if (!WriteStubFile()) {
-        ShowLongMessage(dialog, MSG_STUB_WRITE_FAILED, MB_TASKMODAL | MB_ICONERROR);
+        UndoTransaction();  // the acceptance refuses: its changes go before its box
+        ShowJoinedMessage(dialog, MSG_STUB_WRITE_FAILED, MB_TASKMODAL | MB_ICONERROR);
+        EndAfterMessage(end, MSG_STUB_WRITE_FAILED);
         return MSG_NOT_INSTALLED;
     }
     return IDOK;
 }
 
-void PrepareShellExtension(HWND dialog)
+void PrepareShellExtension(HWND dialog, RunEnd *end)
 {
-    EndDialog(dialog, PrepareShellExtensionFiles(dialog));
+    EndDialog(dialog, PrepareShellExtensionFiles(dialog, end));
 }

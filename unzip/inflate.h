@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 /* The Deflate window: 32 KiB, the farthest a match may reach back (RFC 1951 section 2). */
-#define INFLATE_WINDOW_SIZE 32768u
+const unsigned INFLATE_WINDOW_SIZE = 32768u;
 
 /* The decoder's input and output. The owner sets every field before Inflate; the decoder moves
    inPtr and inCount as it takes bytes and calls fill when it needs more than inCount holds. */

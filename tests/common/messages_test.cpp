@@ -1,4 +1,4 @@
-// LoadMessage chains, rotation and limits; ShowMessage formatting, caption and owner.
+// LoadMessage chains, rotation and limits; ShowFormattedMessage formatting, caption and owner.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -55,12 +55,9 @@ TEST(LoadMessage, TheLengthLimitCountsTheMark)
     Boxes().Answer(IDOK);
     std::string refused = LoadMessage(5000);
     EXPECT_EQ(refused, std::string(400, 'A'));
-    auto boxes = Boxes().Take();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Internal error: string resource too long: 5001");
-    EXPECT_EQ(boxes[0].caption, "Error");  // no caption of its own: the system's default
-    EXPECT_EQ(boxes[0].owner, nullptr);
-    EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
+    RecordedBox box = TakeOneBox(nullptr, "Internal error: string resource too long: 5001");
+    EXPECT_EQ(box.caption, "Error");  // no caption of its own: the system's default
+    EXPECT_EQ(box.icon, BoxIcon::Error);
 
     // 400 characters and a last fragment of 112 fill the result exactly.
     std::string full = LoadMessage(5010);
@@ -101,9 +98,9 @@ TEST(ShowMessage, FormatsTheTemplateUnderTheSetupCaption)
     HWND owner = CreateWindowA("STATIC", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
     Boxes().Answer(IDOK);
-    EXPECT_EQ(ShowMessage(owner, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, "C:\\Tarvik\\TARVIK32.EXE"), IDOK);
+    EXPECT_EQ(ShowFormattedMessage(owner, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, "C:\\Tarvik\\TARVIK32.EXE"), IDOK);
     Boxes().Answer(IDNO);
-    EXPECT_EQ(ShowMessage(nullptr, MSG_CONFIRM_CANCEL, MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(ShowFormattedMessage(nullptr, MSG_CONFIRM_CANCEL, MB_YESNO | MB_ICONQUESTION), IDNO);
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Cannot open C:\\Tarvik\\TARVIK32.EXE for writing");
@@ -119,10 +116,11 @@ TEST(ShowMessage, FormatsTheTemplateUnderTheSetupCaption)
 TEST(ShowMessage, KeepsALeadingMarkAndShowsLongTextsWhole)
 {
     Boxes().Answer(IDOK);
-    ShowMessage(nullptr, 5050, MB_OK, "x");
+    ShowFormattedMessage(nullptr, 5050, MB_OK, "x");
     std::string folder = "C:\\" + std::string(256, 'f');  // 259 characters
     Boxes().Answer(IDYES);
-    EXPECT_EQ(ShowMessage(nullptr, MSG_CONFIRM_DELETE_16BIT, MB_YESNO | MB_ICONQUESTION, folder.c_str()), IDYES);
+    EXPECT_EQ(ShowFormattedMessage(nullptr, MSG_CONFIRM_DELETE_16BIT, MB_YESNO | MB_ICONQUESTION, folder.c_str()),
+              IDYES);
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "!x shown with its mark");

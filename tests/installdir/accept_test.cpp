@@ -27,29 +27,6 @@ const char text1016[] = "\"Install To\" folder must be different than \"Install 
 const char text1050[] = "\"Install To\" folder appears to be read-only or write protected.  Please specify a different folder.";
 const char text1049Start[] = "The selected \"Install To\" folder contains the 16-bit Windows 3.1 version of Tarvik.";
 
-std::string SzddHeader(DWORD expandedSize)
-{
-    std::string header("SZDD\x88\xF0\x27\x33" "A_", 10);
-    for (int i = 0; i < 4; ++i)
-        header += static_cast<char>(expandedSize >> (8 * i));
-    return header;
-}
-
-bool Stamp(const std::string &path, const FILETIME &time)
-{
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    BOOL ok = SetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
-    return ok != FALSE;
-}
-
-bool Exists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // A drive letter that this prefix does not map.
 std::string FreeDrive()
 {
@@ -88,7 +65,7 @@ public:
     void PutCompanion(const char *name, const std::string &bytes, const FILETIME &time = setupTime)
     {
         ASSERT_TRUE(WriteFileBytes(medium / name, bytes));
-        ASSERT_TRUE(Stamp(medium / name, time));
+        ASSERT_TRUE(SetWriteTime(medium / name, time));
     }
     // 6 files of 1,000 bytes, 50,000 for the SZDD one, 30,000 of archive.
     DWORD ExpectedTotalKB() const { return (6 * 1000 + 50000 + 30000) >> 10; }
@@ -108,6 +85,12 @@ public:
         });
         press.leftOpen = press.result == MSG_NOT_INSTALLED;
         return press;
+    }
+    // The one box shown since the last look, as the user sees it.
+    void ExpectOneBox(HWND owner, const std::string &text, std::vector<int> buttons, int defaultButton, BoxIcon icon,
+                      const char *caption = "Tarvik Setup")
+    {
+        ExpectBox(TakeOneBox(owner, text), owner, text, buttons, defaultButton, icon, caption);
     }
     void ExpectBox(const RecordedBox &box, HWND owner, const std::string &text, std::vector<int> buttons,
                    int defaultButton, BoxIcon icon, const char *caption = "Tarvik Setup")
@@ -162,9 +145,7 @@ TEST_F(AcceptTest, EveryRefusalIsOneBoxOwnedByTheDialogThatStaysOpen)
         Press press = PressOk(c.folder);
         EXPECT_TRUE(press.leftOpen);
         EXPECT_TRUE(press.controlsEnabled);
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        ExpectBox(boxes[0], dialogWindow, c.text, {IDOK}, IDOK, c.icon);
+        ExpectOneBox(dialogWindow, c.text, {IDOK}, IDOK, c.icon);
     }
 }
 
@@ -192,9 +173,7 @@ TEST_F(AcceptTest, TheMediumIsCheckedBeforeTheFolderIsMade)
         Boxes().Answer(IDOK);
         Press press = PressOk(folder);
         EXPECT_TRUE(press.leftOpen);
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        ExpectBox(boxes[0], dialogWindow, c.text, {IDOK}, IDOK, BoxIcon::Error);
+        ExpectOneBox(dialogWindow, c.text, {IDOK}, IDOK, BoxIcon::Error);
         EXPECT_FALSE(Exists(folder));
     }
 
@@ -203,9 +182,7 @@ TEST_F(AcceptTest, TheMediumIsCheckedBeforeTheFolderIsMade)
     Boxes().Answer(IDOK);
     Press press = PressOk(folder);
     EXPECT_TRUE(press.leftOpen);
-    std::vector<RecordedBox> boxes = Boxes().Take();
-    ASSERT_EQ(boxes.size(), 1u);
-    ExpectBox(boxes[0], nullptr, "setup.tk is missing", {IDOK}, IDOK, BoxIcon::None, "Error");
+    ExpectOneBox(nullptr, "setup.tk is missing", {IDOK}, IDOK, BoxIcon::None, "Error");
     EXPECT_FALSE(Exists(folder));
 }
 
@@ -221,9 +198,7 @@ TEST_F(AcceptTest, AHelpFileHeldByAnotherProgramMakesTheFolderReadOnly)
         Boxes().Answer(IDOK);
         Press press = PressOk(folder);
         EXPECT_TRUE(press.leftOpen);
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        ExpectBox(boxes[0], dialogWindow, text1050, {IDOK}, IDOK, BoxIcon::Error);
+        ExpectOneBox(dialogWindow, text1050, {IDOK}, IDOK, BoxIcon::Error);
     }
     EXPECT_EQ(IsFolderReadOnly((folder + "\\").c_str()), 0) << "released, the help file is free";
     EXPECT_EQ(IsFolderReadOnly((targets / "absent\\").c_str()), 0) << "no help file, no probe";
@@ -263,7 +238,7 @@ TEST_F(AcceptTest, EachCheckComesBeforeTheNext)
         if (c.companionMissing)
             DeleteFileA((medium / "VENDOR.TXT").c_str());
         Boxes().Answer(IDNO);
-        EXPECT_EQ(AcceptFolderText(folder.c_str(), nullptr), 0);
+        EXPECT_EQ(AcceptFolderText(folder.c_str(), nullptr, nullptr), 0);
         holder.reset();
         std::vector<RecordedBox> boxes = Boxes().Take();
         ASSERT_EQ(boxes.size(), 1u);
@@ -348,7 +323,7 @@ TEST_F(AcceptTest, TheFolderTextIsNormalised)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         Boxes().Answer(IDOK);
-        EXPECT_EQ(AcceptFolderText(c.typed, nullptr), 0);
+        EXPECT_EQ(AcceptFolderText(c.typed, nullptr, nullptr), 0);
         std::vector<RecordedBox> boxes = Boxes().Take();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, "setup.tk is missing");
@@ -358,8 +333,9 @@ TEST_F(AcceptTest, TheFolderTextIsNormalised)
 }
 
 // A name the run writes must fit with the folder in 259 characters; one that exists already (the
-// run moves it aside into the hidden folder) must fit as ~TKSETUP.TMP\NAME too. The longest names
-// the run writes here have 12 characters (tarvik32.ex_, TKSHLSTB.DLL, WHATSNEW.TXT).
+// run moves it aside into a numbered sub-folder of the hidden folder) must fit as
+// ~TKSETUP.TMP\NNNN\NAME too. The longest names the run writes here have 12 characters
+// (tarvik32.ex_, TKSHLSTB.DLL, WHATSNEW.TXT).
 TEST_F(AcceptTest, NamesTheRunWritesMustFitTheFolder)
 {
     static const struct {
@@ -368,8 +344,8 @@ TEST_F(AcceptTest, NamesTheRunWritesMustFitTheFolder)
         bool accepted;
     } cases[] = {
         {247, nullptr, true},  {248, nullptr, false},
-        {234, "TARVIK32.EXE", true}, {235, "TARVIK32.EXE", false},
-        {235, "WHATSNEW.TXT", false}, {235, "notes.txt", true},  // a name the run does not write
+        {229, "TARVIK32.EXE", true}, {230, "TARVIK32.EXE", false},
+        {230, "WHATSNEW.TXT", false}, {230, "notes.txt", true},  // a name the run does not write
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.slashLength << " " << (c.existing ? c.existing : "(none)"));
@@ -383,7 +359,7 @@ TEST_F(AcceptTest, NamesTheRunWritesMustFitTheFolder)
         }
         if (!c.accepted)
             Boxes().Answer(IDOK);
-        int accepted = AcceptFolderText(folder.c_str(), nullptr);
+        int accepted = AcceptFolderText(folder.c_str(), nullptr, nullptr);
         SetCurrentDirectoryA(currentDir);
         std::vector<RecordedBox> boxes = Boxes().Take();
         EXPECT_EQ(lstrlenA(setupState.installDirSlash), (int)c.slashLength);
@@ -417,7 +393,7 @@ TEST_F(AcceptTest, TheLongestFolderKeepsRoomForItsBackslash)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Boxes().Answer(IDOK);
-        EXPECT_EQ(AcceptFolderText(c.typed.c_str(), nullptr), 0);
+        EXPECT_EQ(AcceptFolderText(c.typed.c_str(), nullptr, nullptr), 0);
         std::vector<RecordedBox> boxes = Boxes().Take();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, c.box);
@@ -431,11 +407,9 @@ TEST_F(AcceptTest, TheLongestFolderKeepsRoomForItsBackslash)
 TEST_F(AcceptTest, WithoutADialogTheRefusalsHaveNoOwner)
 {
     Boxes().Answer(IDOK);
-    EXPECT_EQ(AcceptFolderText("Tarvik", nullptr), 0);
-    std::vector<RecordedBox> boxes = Boxes().Take();
-    ASSERT_EQ(boxes.size(), 1u);
-    ExpectBox(boxes[0], nullptr, text1024, {IDOK}, IDOK, BoxIcon::Error);
-    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr), 1);
+    EXPECT_EQ(AcceptFolderText("Tarvik", nullptr, nullptr), 0);
+    ExpectOneBox(nullptr, text1024, {IDOK}, IDOK, BoxIcon::Error);
+    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr, nullptr), 1);
     EXPECT_TRUE(Exists(targets / "Tarvik"));
     EXPECT_EQ(setupState.totalKB, ExpectedTotalKB());
 }
@@ -447,22 +421,22 @@ TEST_F(AcceptTest, ASecondOkComputesTheSameTotal)
     // Refused at the archive, then at the folder's creation, then accepted.
     ASSERT_TRUE(MoveFileA((medium / "setup.tk").c_str(), (medium / "setup.tk.away").c_str()));
     Boxes().Answer(IDOK);
-    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr), 0);
+    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr, nullptr), 0);
     ASSERT_TRUE(MoveFileA((medium / "setup.tk.away").c_str(), (medium / "setup.tk").c_str()));
     Boxes().Answer(IDOK);
-    EXPECT_EQ(AcceptFolderText((freeDrive + "\\Tarvik").c_str(), nullptr), 0);
+    EXPECT_EQ(AcceptFolderText((freeDrive + "\\Tarvik").c_str(), nullptr, nullptr), 0);
     EXPECT_EQ(setupState.totalKB, ExpectedTotalKB()) << "computed before the creation failed";
     EXPECT_EQ(Boxes().Take().size(), 2u);
-    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr), 1);
+    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr, nullptr), 1);
     EXPECT_EQ(setupState.totalKB, ExpectedTotalKB());
-    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr), 1);
+    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr, nullptr), 1);
     EXPECT_EQ(setupState.totalKB, ExpectedTotalKB()) << "an existing folder is entered again";
 }
 
 TEST_F(AcceptTest, TheTotalIsSummedInUnsigned32Bits)
 {
     PutCompanion("README.TXT", SzddHeader(0xFFFFF000u));  // with the rest, the sum passes 2^32
-    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr), 1);
+    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr, nullptr), 1);
     DWORD sum = 0xFFFFF000u + 5 * 1000 + 50000 + 30000;  // wraps
     EXPECT_EQ(setupState.totalKB, sum >> 10);
 }

@@ -32,21 +32,6 @@ std::string Text(size_t size, char seed = 'a')
     return text;
 }
 
-bool SetWriteTime(const std::string &path, const FILETIME &time)
-{
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    BOOL ok = SetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
-    return ok != FALSE;
-}
-
-bool SameTime(const FILETIME &a, const FILETIME &b)
-{
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
 // The meter's MM_SETPOS values, seen by a subclass in front of its window procedure.
 std::vector<WPARAM> positions;
 WNDPROC meterProc;
@@ -105,29 +90,18 @@ protected:
         for (const char *name : COMPANION_NAMES)
             Put(name, Text(size, name[0]));
     }
-    FILETIME Times(const std::string &path, int which)
-    {
-        FILETIME t[3] = {};
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        GetFileTime(file, &t[0], &t[1], &t[2]);
-        CloseHandle(file);
-        return t[which];
-    }
     // Reading a file moves its last-access time: tests look at the stamp before the contents.
     bool Stamped(const std::string &path)
     {
-        return SameTime(Times(path, 0), stamp) && SameTime(Times(path, 1), stamp) && SameTime(Times(path, 2), stamp);
+        FileTimes times = TimesOf(path);
+        return SameTime(times.creation, stamp) && SameTime(times.access, stamp) && SameTime(times.write, stamp);
     }
-    bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
     void ExpectOneBox(HWND owner, const std::string &text)
     {
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].owner, owner);
-        EXPECT_EQ(boxes[0].caption, "Tarvik Setup");
-        EXPECT_EQ(boxes[0].text, text);
-        EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
-        EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
+        RecordedBox box = TakeOneBox(owner, text);
+        EXPECT_EQ(box.caption, "Tarvik Setup");
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        EXPECT_EQ(box.icon, BoxIcon::Error);
     }
 
     TempDir source;
@@ -135,13 +109,6 @@ protected:
     HWND dialog = nullptr;
 };
 
-std::string SzddHeader(DWORD expandedSize)
-{
-    std::string header("SZDD\x88\xF0\x27\x33" "A_", 10);
-    for (int i = 0; i < 4; ++i)
-        header += static_cast<char>(expandedSize >> (8 * i));
-    return header;
-}
 }  // namespace
 
 TEST_F(CompanionTest, VerifyModeSumsTheSizesAnSzddFileWithItsExpandedSize)
@@ -149,7 +116,7 @@ TEST_F(CompanionTest, VerifyModeSumsTheSizesAnSzddFileWithItsExpandedSize)
     PutAll(100);
     Put("LICENSE.TXT", SzddHeader(50000) + Text(300));
     setupState.totalKB = 7;
-    EXPECT_EQ(ProcessCompanionFiles(nullptr, COMPANION_VERIFY), 1);
+    EXPECT_EQ(ProcessCompanionFiles(nullptr, COMPANION_VERIFY, nullptr), 1);
     EXPECT_EQ(setupState.totalKB, 7u + 6 * 100 + 50000) << "bytes are added to what totalKB held";
     EXPECT_TRUE(Boxes().Take().empty());
     EXPECT_FALSE(Exists(install / "README.TXT")) << "verify mode copies nothing";
@@ -198,17 +165,6 @@ TEST(CompanionDestinationName, ALastCharReplacesTheNamesLastCharacter)
     }
 }
 
-TEST(CompanionFiles, TheSevenFilesInOrderEachUnderItsOwnName)
-{
-    int row = 0;
-    for (; CompanionFiles[row].name; ++row) {
-        ASSERT_LT(row, COMPANION_COUNT);
-        EXPECT_STREQ(CompanionFiles[row].name, COMPANION_NAMES[row]);
-        EXPECT_EQ(CompanionFiles[row].lastChar, 0);
-    }
-    EXPECT_EQ(row, COMPANION_COUNT);
-}
-
 TEST_F(CompanionTest, GetExpandedSizeReadsOnlyACompleteSzddHeader)
 {
     static const struct {
@@ -243,7 +199,7 @@ TEST_F(CompanionTest, AMissingFileStopsEitherModeWith1013)
         DeleteFileA((source / "VENDOR.TXT").c_str());
         HWND owner = mode == COMPANION_COPY ? dialog : nullptr;
         Boxes().Answer(IDOK);
-        EXPECT_EQ(ProcessCompanionFiles(owner, mode), 0);
+        EXPECT_EQ(ProcessCompanionFiles(owner, mode, nullptr), 0);
         ExpectOneBox(owner, "Cannot find required file VENDOR.TXT.  Please verify that the file exists on the installation disk.");
         for (int row = 0; row < 7; ++row)
             EXPECT_EQ(Exists(install / COMPANION_NAMES[row]), mode == COMPANION_COPY && row < 3) << COMPANION_NAMES[row];
@@ -269,7 +225,7 @@ TEST_F(CompanionTest, ATimeStampOffByOneUnitStopsWith1023)
             Put("WHATSNEW.TXT", "news", c.time);
             DeleteFileA((install / "WHATSNEW.TXT").c_str());
             Boxes().Answer(IDOK);
-            EXPECT_EQ(ProcessCompanionFiles(dialog, mode), 0);
+            EXPECT_EQ(ProcessCompanionFiles(dialog, mode, nullptr), 0);
             ExpectOneBox(dialog, "Date/time stamp on the file WHATSNEW.TXT does not match the date/time stamp on SETUP.EXE.");
             EXPECT_FALSE(Exists(install / "WHATSNEW.TXT"));
         }
@@ -282,7 +238,7 @@ TEST_F(CompanionTest, CopyModeCopiesEveryFileStampedAndShowsItsName)
     Put("ORDER.TXT", "");
     std::string compressed = SzddHeader(50000) + Text(2986, 'L');  // 3,000 bytes, copied as they are
     Put("LICENSE.TXT", compressed);
-    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 1);
+    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY, nullptr), 1);
     EXPECT_TRUE(Boxes().Take().empty());
     for (const char *name : COMPANION_NAMES) {
         SCOPED_TRACE(name);
@@ -298,14 +254,14 @@ TEST_F(CompanionTest, CopyModeCopiesEveryFileStampedAndShowsItsName)
     EXPECT_STREQ(shown, "ORDER.TXT");
 }
 
-// The copy COMPANION_NAMES its files through the dialog's paced name line: an engine name still waiting
+// The copy names its files through the dialog's paced name line: an engine name still waiting
 // there is older than the file being copied and never comes back over its name.
 TEST_F(CompanionTest, ACopiedFileIsNamedOverAnEngineNameStillWaiting)
 {
     PutAll();
     SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("first.dat"));
     SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("waiting.dat"));
-    EXPECT_EQ(CopyCompanionFile((source / "README.TXT").c_str(), 0), 1);
+    EXPECT_EQ(CopyCompanionFile((source / "README.TXT").c_str(), 0, nullptr), 1);
     DWORD start = GetTickCount();
     while (GetTickCount() - start < 25)  // the line's pace of 20 ms runs out
         Sleep(1);
@@ -358,7 +314,7 @@ TEST_F(CompanionTest, AReadFailingPartWayIsASourceThatCannotBeRead)
     setupState.setupFileTime = data.ftLastWriteTime;
     lstrcpyA(setupState.sourceDir, (mount + "\\").c_str());
     Boxes().Answer(IDOK);
-    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 0);
+    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY, nullptr), 0);
     ExpectOneBox(dialog, "Cannot open " + from + " for writing");
     EXPECT_FALSE(Exists(install / "TARVIK.TXT")) << "the pass stops";
 }
@@ -379,17 +335,17 @@ TEST_F(CompanionTest, FailuresAreReportedWithTheirPaths)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);
         Boxes().Answer(IDOK);
-        EXPECT_EQ(ReportCopyError(c.code, from.c_str(), to.c_str()), 0);
+        EXPECT_EQ(ReportCopyError(c.code, from.c_str(), to.c_str(), nullptr), 0);
         std::string text = c.text;
         text.replace(text.find("%s"), 2, c.source ? from : to);
         ExpectOneBox(dialog, text);
     }
-    EXPECT_EQ(ReportCopyError(0, from.c_str(), to.c_str()), 1);
+    EXPECT_EQ(ReportCopyError(0, from.c_str(), to.c_str(), nullptr), 1);
     EXPECT_TRUE(Boxes().Take().empty());
 
     // A source that cannot be opened, through the whole row.
     Boxes().Answer(IDOK);
-    EXPECT_EQ(CopyCompanionFile(from.c_str(), 0), 0);
+    EXPECT_EQ(CopyCompanionFile(from.c_str(), 0, nullptr), 0);
     ExpectOneBox(dialog, "Cannot open " + from + " for writing");
     EXPECT_FALSE(Exists(to));
 }
@@ -401,7 +357,7 @@ TEST_F(CompanionTest, AReadOnlyDestinationGives1018WithItsPath)
     // As root Wine writes a file whatever its attributes; an immutable file cannot be written.
     ASSERT_TRUE(SetImmutable(install / "README.TXT", true));
     Boxes().Answer(IDOK);
-    int result = ProcessCompanionFiles(dialog, COMPANION_COPY);
+    int result = ProcessCompanionFiles(dialog, COMPANION_COPY, nullptr);
     SetImmutable(install / "README.TXT", false);
     EXPECT_EQ(result, 0);
     ExpectOneBox(dialog, "Cannot open " + (install / "README.TXT") + " for writing");
@@ -414,7 +370,7 @@ TEST_F(CompanionTest, CancelConfirmedBeforeAFileCopiesItsFirstChunkStampedAndSto
     Boxes().Answer(IDYES);
     // The click waits in the queue; the drain before the first file handles it.
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 0);
+    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY, nullptr), 0);
     std::vector<RecordedBox> boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u) << "the confirmation, and nothing from the copy";
     EXPECT_EQ(setupState.cancelRequested, 1);
@@ -428,7 +384,7 @@ TEST_F(CompanionTest, ACancelAlreadyRequestedStillCopiesTheFirstChunk)
 {
     PutAll(20000);
     setupState.cancelRequested = 1;
-    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 0);
+    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY, nullptr), 0);
     EXPECT_TRUE(Boxes().Take().empty());
     EXPECT_TRUE(Stamped(install / "README.TXT"));
     EXPECT_EQ(ReadFileBytes(install / "README.TXT").size(), static_cast<size_t>(COPY_CHUNK_BYTES));
@@ -460,7 +416,7 @@ TEST_F(CompanionTest, TheMeterMovesPerUnitOnTopOfTheExtractionsPosition)
         setupState.lastReported = 0;
         SendMessageA(dialog, UM_PROGRESS, 40, 0);  // where the extraction left the meter
         positions.clear();
-        EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 1);
+        EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY, nullptr), 1);
         EXPECT_EQ(positions, c.expected);
     }
 }

@@ -87,13 +87,10 @@ protected:
     void PostClickOnCancel() { PostClickOnCancelOf(dialog); }
     void ExpectConfirmationBox()
     {
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].owner, dialog);
-        EXPECT_EQ(boxes[0].caption, "Tarvik Setup");
-        EXPECT_EQ(boxes[0].text, confirmText);
-        EXPECT_EQ(boxes[0].buttons, (std::vector<int>{IDYES, IDNO}));
-        EXPECT_EQ(boxes[0].icon, BoxIcon::Question);
+        RecordedBox box = TakeOneBox(dialog, confirmText);
+        EXPECT_EQ(box.caption, "Tarvik Setup");
+        EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
+        EXPECT_EQ(box.icon, BoxIcon::Question);
     }
 
     HWND dialog = nullptr;
@@ -396,7 +393,7 @@ TEST_F(ProgressDialogTest, ABoxOfTheDialogFindsTheLatestNameOnTheLine)
              PostClickOnCancelOf(d);
              PumpMessages();
          }},
-        {"a copy failure", [](HWND) { ReportCopyError(MSG_ERROR_WRITING, "A", "B"); }},
+        {"a copy failure", [](HWND) { ReportCopyError(MSG_ERROR_WRITING, "A", "B", nullptr); }},
     };
     for (const auto &box : boxes) {
         SCOPED_TRACE(box.name);
@@ -456,7 +453,7 @@ TEST_F(ProgressDialogTest, TheLastEntryNamedStandsOnTheLineWhenTheExtractionEnds
         SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>(""));
         ShowPendingName(dialog);
         ASSERT_EQ(ItemText(dialog, ID_FILENAME), "");
-        EXPECT_EQ(ExtractSetupArchive(dialog), run.result);
+        EXPECT_EQ(ExtractSetupArchive(dialog, nullptr), run.result);
         std::vector<RecordedBox> shown = Boxes().Take();
         ASSERT_EQ(shown.size(), run.badLastCrc ? 1u : 0u);
         if (run.badLastCrc) {

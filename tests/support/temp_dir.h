@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_helpers.h"
+
 class TempDir {
 public:
     TempDir();
@@ -22,12 +24,5 @@ private:
 // The folders that TempDir objects of this process made and that are still there: those of living
 // objects, and any that an ended object could not remove. Empty between tests.
 std::vector<std::string> TempFoldersLeft();
-
-// Writes a file with the given bytes; returns false on failure.
-bool WriteFileBytes(const std::string &path, const std::string &bytes);
-// Reads a whole file; empty when it cannot be read.
-std::string ReadFileBytes(const std::string &path);
-// Removes a folder tree.
-void RemoveTree(const std::string &folder);
 
 #endif

@@ -14,6 +14,7 @@
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_builder.h"
+#include "unzip/output_hooks.h"
 #include "unzip/platform.h"
 #include "unzip/unzip.h"
 
@@ -96,15 +97,6 @@ protected:
     std::string archivePath;
 };
 
-FILETIME LastWrite(const std::string &path)
-{
-    FILETIME time = {};
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    GetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
-    return time;
-}
-
 // The producers' archives come out as unzip extracted them, with the entries' local times.
 TEST_F(Engine, ProducerArchivesMatchUnzip)
 {
@@ -144,7 +136,7 @@ TEST_F(Engine, ProducerArchivesMatchUnzip)
             FILETIME localTime, utc;
             SystemTimeToFileTime(&when, &localTime);
             LocalFileTimeToFileTime(&localTime, &utc);
-            FILETIME written = LastWrite(out + "\\" + local);
+            FILETIME written = WriteTime(out + "\\" + local);
             EXPECT_EQ(CompareFileTime(&written, &utc), 0);
             ++count;
         }
@@ -168,7 +160,7 @@ TEST_F(Engine, ReportsToTheOwnerWindow)
     FILETIME local, utc;
     DosDateTimeToFileTime(0x2CC1, 0x6000, &local);
     LocalFileTimeToFileTime(&local, &utc);
-    FILETIME written = LastWrite(dest + "\\empty.txt");
+    FILETIME written = WriteTime(dest + "\\empty.txt");
     EXPECT_EQ(CompareFileTime(&written, &utc), 0);
 }
 
@@ -204,19 +196,16 @@ TEST_F(Engine, FailuresShowOneErrorBox)
         options.reportBadCrc = c.reportBadCrc;
         ASSERT_EQ(ExtractArchive(&options), 1);
         EXPECT_EQ(options.result, 2);
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, c.text);
-        EXPECT_EQ(boxes[0].owner, owner);
-        EXPECT_EQ(boxes[0].caption, "Error");
-        EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
-        EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
+        RecordedBox box = TakeOneBox(owner, c.text);
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.icon, BoxIcon::Error);
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
         // The archive is closed again: it can be deleted.
         EXPECT_TRUE(DeleteFileA(c.archive.c_str())) << GetLastError();
     }
-    EXPECT_EQ(GetFileAttributesA((dest + "\\crc.txt").c_str()), INVALID_FILE_ATTRIBUTES) << "a damaged file is removed";
-    EXPECT_EQ(GetFileAttributesA((dest + "\\packed.bin").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(GetFileAttributesA((dest + "\\cut.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists(dest + "\\crc.txt")) << "a damaged file is removed";
+    EXPECT_FALSE(Exists(dest + "\\packed.bin"));
+    EXPECT_FALSE(Exists(dest + "\\cut.txt"));
 }
 
 // Damage told from bytes in front of an archive, and the archives the engine does not read, made
@@ -262,7 +251,7 @@ TEST_F(Engine, SkipEmptyExtractsStreamedEntries)
     EXPECT_EQ(ownerLog.names, (std::vector<std::string>{"readme.txt", "notes.txt", "hello.txt", "random.bin",
                                                          "stored100k.bin", "text.txt"}));
     EXPECT_TRUE(ReadFileBytes(dest + "\\hello.txt") == ReadFileBytes(ArchivesRoot() + "expected\\zip_stream\\hello.txt"));
-    EXPECT_EQ(GetFileAttributesA((dest + "\\empty.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists(dest + "\\empty.txt"));
     EXPECT_TRUE(Boxes().Take().empty());
 }
 
@@ -308,7 +297,7 @@ TEST_F(Engine, CancelFromTheOwner)
         ASSERT_EQ(ExtractArchive(&options), 1);
         EXPECT_EQ(options.result, 99);
         EXPECT_EQ(ReadFileBytes(dest + "\\first.txt"), "1");
-        EXPECT_EQ(GetFileAttributesA((dest + "\\second.bin").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_FALSE(Exists(dest + "\\second.bin"));
     }
     EXPECT_TRUE(Boxes().Take().empty());
     setupState.cancelRequested = 0;
@@ -359,7 +348,7 @@ TEST_F(Engine, ScanOverBytesThatAreNoRecordCanBeCancelled)
     EXPECT_EQ(options.result, 99);
     EXPECT_TRUE(ownerLog.names.empty());
     EXPECT_LE(ownerLog.progress.size(), 1u) << "the scan went on after the cancel";
-    EXPECT_EQ(GetFileAttributesA((dest + "\\found.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists(dest + "\\found.txt"));
     EXPECT_TRUE(Boxes().Take().empty());
 }
 
@@ -377,7 +366,7 @@ TEST_F(Engine, OutputFileThatCannotBeCreated)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Can't create output file: " + dest + "\\ro.txt");
     EXPECT_NE(GetFileAttributesA((dest + "\\ro.txt").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
-    EXPECT_EQ(GetFileAttributesA((dest + "\\later.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists(dest + "\\later.txt"));
 }
 
 bool IsEmptyFolder(const std::string &folder)
@@ -482,7 +471,7 @@ TEST_F(Engine, KeptPathsThatLeaveTheDestinationNameTheirReason)
         EXPECT_EQ(text.rfind("Can't create output file: " + dest + "\\", 0), 0u) << text;
         ASSERT_GE(text.size(), reason.size());
         EXPECT_EQ(text.substr(text.size() - reason.size()), reason) << text;
-        EXPECT_EQ(GetFileAttributesA((dir / "evil.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_FALSE(Exists(dir / "evil.txt"));
     }
     RemoveDirectoryA((dest + "\\sub").c_str());
     EXPECT_TRUE(IsEmptyFolder(dest));
@@ -503,7 +492,7 @@ TEST_F(Engine, RootedNamesWithAnEmptyDestination)
     SetCurrentDirectoryA(previous);
     for (const char *suffix : {"_a.txt", "_b.txt"}) {
         std::string atRoot = dest.substr(0, 3) + unique + suffix;  // the root of the destination's drive
-        bool leaked = GetFileAttributesA(atRoot.c_str()) != INVALID_FILE_ATTRIBUTES;
+        bool leaked = Exists(atRoot);
         DeleteFileA(atRoot.c_str());
         EXPECT_FALSE(leaked) << "written at the root: " << atRoot;
     }
@@ -558,7 +547,7 @@ TEST_F(Engine, MessagesCarryTheWholeName)
     std::vector<RecordedBox> boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "ZIP damaged: file " + path + crcText);
-    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists(path));
 
     WriteFileBytes(archive, StoredZip({{"../evil.txt", "content"}}));
     Boxes().Answer(IDOK);
@@ -592,6 +581,112 @@ TEST_F(Engine, FullDiskAShortWriteGivesTheDiskFullBoxAndRemovesThePartialFile)
     std::vector<RecordedBox> boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Error writing to " + std::string(full) + "\\big.bin.  Possible cause: disk full");
-    EXPECT_EQ(GetFileAttributesA((std::string(full) + "\\big.bin").c_str()), INVALID_FILE_ATTRIBUTES)
+    EXPECT_FALSE(Exists(std::string(full) + "\\big.bin"))
         << "the partial file was left";
+}
+
+namespace {
+// Hooks of the test's own, as the setup installs its: what prepare does, and what the engine
+// asked of them.
+enum HookMode { HOOK_DIRECT, HOOK_ELSEWHERE, HOOK_REFUSE };
+struct HookLog {
+    HookMode mode = HOOK_DIRECT;
+    std::string elsewhere;  // HOOK_ELSEWHERE: the name to create instead
+    std::vector<std::string> calls;
+};
+HookLog hookLog;
+
+int TestPrepare(const char *path, char *createPath, unsigned createPathSize, PlatformCreateReason *reason)
+{
+    hookLog.calls.push_back(std::string("prepare ") + path);
+    if (hookLog.mode == HOOK_REFUSE) {
+        *reason = PLATFORM_CREATE_OUTSIDE;
+        return 0;
+    }
+    if (hookLog.mode == HOOK_ELSEWHERE)
+        lstrcpynA(createPath, hookLog.elsewhere.c_str(), createPathSize);
+    return 1;
+}
+
+int TestFinish(const char *path, const char *created)
+{
+    hookLog.calls.push_back(std::string("finish ") + path + " " + created);
+    return lstrcmpiA(path, created) == 0 || MoveFileExA(created, path, MOVEFILE_REPLACE_EXISTING);
+}
+
+void TestDiscard(const char *path, const char *created)
+{
+    hookLog.calls.push_back(std::string("discard ") + path + " " + (created ? created : "(nothing created)"));
+    if (created)
+        DeleteFileA(created);
+}
+
+const PlatformOutputHooks testHooks = {TestPrepare, TestFinish, TestDiscard};
+}  // namespace
+
+// The create call with and without the setup's hooks: without them an existing file is truncated
+// and written; with them every file is created as new (an existing name fails and stays as it
+// was), under the name prepare chooses, put in place by finish, and a damaged one discarded.
+TEST_F(Engine, CreatesOutputFilesAsNewThroughTheSetupsHooks)
+{
+    std::string archive = dir / "h.zip";
+    WriteFileBytes(archive, StoredZip({{"a.txt", "new"}}));
+    std::string damaged = dir / "crc.zip";
+    WriteFileBytes(damaged, StoredZip({{"a.txt", "new"}}, 0, true));
+    std::string path = dest + "\\a.txt";
+    std::string elsewhere = dest + "\\other.tmp";
+    static const std::string old = "the old, longer content";
+    const struct {
+        const char *what;
+        bool hooks;
+        HookMode mode;
+        bool existing;
+        bool damagedArchive;
+        std::string box;       // empty: none
+        std::string content;   // of a.txt afterwards
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"no hooks over a file", false, HOOK_DIRECT, true, false, "", "new", {}},
+        {"hooks, a fresh name", true, HOOK_DIRECT, false, false, "", "new", {"prepare " + path, "finish " + path + " " + path}},
+        {"hooks over a file", true, HOOK_DIRECT, true, false, "Can't create output file: " + path, old,
+         {"prepare " + path, "discard " + path + " (nothing created)"}},
+        {"hooks, another name", true, HOOK_ELSEWHERE, true, false, "", "new",
+         {"prepare " + path, "finish " + path + " " + elsewhere}},
+        {"hooks refuse", true, HOOK_REFUSE, true, false,
+         "Can't create output file: " + path + "\nThe stored name leads outside the destination folder (a drive, a "
+         "stream, a network path or \"..\").", old, {"prepare " + path}},
+        {"hooks, a damaged entry", true, HOOK_ELSEWHERE, true, true, "damaged", old,
+         {"prepare " + path, "discard " + path + " " + elsewhere}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(path.c_str());
+        if (c.existing) {
+            ASSERT_TRUE(WriteFileBytes(path, old));
+        }
+        hookLog = HookLog();
+        hookLog.mode = c.mode;
+        hookLog.elsewhere = elsewhere;
+        PlatformSetOutputHooks(c.hooks ? &testHooks : nullptr);
+        if (!c.box.empty())
+            Boxes().Answer(IDOK);
+        UnzipOptions options = Options(c.damagedArchive ? damaged : archive, dest.c_str());
+        options.reportBadCrc = 1;
+        ASSERT_EQ(ExtractArchive(&options), 1);
+        PlatformSetOutputHooks(nullptr);
+        std::vector<RecordedBox> boxes = Boxes().Take();
+        EXPECT_EQ(options.result, c.box.empty() ? 0 : 2);
+        if (c.box == "damaged") {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text.rfind("ZIP damaged: file " + path, 0), 0u) << boxes[0].text;
+        } else if (!c.box.empty()) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, c.box);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        EXPECT_EQ(ReadFileBytes(path), c.content);
+        EXPECT_EQ(hookLog.calls, c.calls);
+        EXPECT_EQ(GetFileAttributesA(elsewhere.c_str()), INVALID_FILE_ATTRIBUTES) << "the other name is left";
+    }
 }
