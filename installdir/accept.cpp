@@ -13,6 +13,7 @@
 #include "installdir/forecast.h"
 #include "progress/companion.h"
 #include "res/dialog.h"
+#include "setup/same_object.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
 #include "shellext/shellext.h"
@@ -82,11 +83,18 @@ int AcceptFolderText(const char *typed, HWND owner)
     lstrcpyA(setupState.installDirSlash, text);
     EnsureTrailingSlash(setupState.installDirSlash);
 
-    if (lstrcmpiA(setupState.installDirSlash, setupState.sourceDir) == 0) {
+    // By identity, not text: the medium's folder spelt otherwise (slashes, "\.", "sub\..", another
+    // drive letter for it) would have its companion files copied onto themselves.
+    if (IsSameFolder(setupState.installDir, setupState.sourceDir)) {
         ShowMessage(owner, MSG_SAME_AS_SOURCE, MB_ICONERROR);
         return 0;
     }
-    if (IsFolderReadOnly(setupState.installDirSlash)) {
+    bool readOnly = IsFolderReadOnly(setupState.installDirSlash);
+    // The probe dispatches the dialog's input: a Cancel or close box it took has ended the dialog
+    // as a cancel, which nothing after it may overwrite.
+    if (setupState.folderDialogCancelled)
+        return 0;
+    if (readOnly) {
         ShowMessage(owner, MSG_FOLDER_READ_ONLY, MB_ICONERROR);
         return 0;
     }

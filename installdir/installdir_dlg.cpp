@@ -97,6 +97,7 @@ static void UpdateOkButton(HWND dialog)
 static void InitInstallDirDialog(HWND dialog)
 {
     Trace("in init dialog");
+    setupState.folderDialogCancelled = 0;
     if (!LoadShellBrowser())
         DestroyWindow(GetDlgItem(dialog, ID_BROWSE));
     SetWindowTextA(dialog, setupState.caption);

@@ -26,10 +26,13 @@ std::vector<std::string> TempFoldersLeft()
     return left;
 }
 
-TempDir::TempDir()
+TempDir::TempDir(const std::string &parent)
 {
     char base[MAX_PATH];
-    GetTempPathA(sizeof base, base);
+    if (parent.empty())
+        GetTempPathA(sizeof base, base);
+    else
+        lstrcpynA(base, parent.c_str(), sizeof base);
     static unsigned counter;
     for (;;) {
         char name[MAX_PATH + 64];
@@ -106,4 +109,46 @@ std::string ReadFileBytes(const std::string &path)
         bytes.append(chunk, got);
     CloseHandle(file);
     return bytes;
+}
+
+namespace {
+void ListInto(const std::string &root, const std::string &relative, std::map<std::string, std::string> &listing)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((root + relative + "*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = relative + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            listing[path] = "folder";
+            ListInto(root, path + "\\", listing);
+            continue;
+        }
+        // FNV-1a over the bytes: a changed byte shows without the bytes in a failure's output.
+        std::string bytes = ReadFileBytes(root + path);
+        unsigned hash = 2166136261u;
+        for (unsigned char byte : bytes)
+            hash = (hash ^ byte) * 16777619u;
+        char text[96];
+        wsprintfA(text, "%u bytes (%u read), written %08lX%08lX, hash %08X", data.nFileSizeLow,
+                  static_cast<unsigned>(bytes.size()), data.ftLastWriteTime.dwHighDateTime,
+                  data.ftLastWriteTime.dwLowDateTime, hash);
+        listing[path] = text;
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+}
+}  // namespace
+
+std::map<std::string, std::string> ListTree(const std::string &folder)
+{
+    std::string root = folder;
+    if (!root.empty() && *LastChar(root.c_str()) != '\\')
+        root += '\\';
+    std::map<std::string, std::string> listing;
+    ListInto(root, "", listing);
+    return listing;
 }

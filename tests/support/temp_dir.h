@@ -2,12 +2,14 @@
 #ifndef TK_TEMP_DIR_H
 #define TK_TEMP_DIR_H
 
+#include <map>
 #include <string>
 #include <vector>
 
 class TempDir {
 public:
-    TempDir();
+    // A folder of the test's own in the temporary folder, or in parent (slash form) when one is given.
+    explicit TempDir(const std::string &parent = "");
     ~TempDir();
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
@@ -29,5 +31,9 @@ bool WriteFileBytes(const std::string &path, const std::string &bytes);
 std::string ReadFileBytes(const std::string &path);
 // Removes a folder tree.
 void RemoveTree(const std::string &folder);
+// Everything in and below the folder by its name relative to it: "folder" for a folder, and for a
+// file its size, last-write time and a hash of its bytes. Two listings are equal exactly when no
+// name, byte or time in the tree changed.
+std::map<std::string, std::string> ListTree(const std::string &folder);
 
 #endif

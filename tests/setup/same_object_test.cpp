@@ -1,0 +1,98 @@
+// IsSameFolder and IsSameFile on real folders and files under Wine: one object under every spelling
+// a user can type (slashes, "\.", a trailing dot, "sub\..", a short name, the second drive letter W:
+// that the test prefix maps to the folder of M:), and never two objects, nor one that is missing.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "setup/same_object.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+std::string Slashed(std::string path)
+{
+    for (char &c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+std::string ShortName(const std::string &path)
+{
+    char shortPath[MAX_PATH];
+    DWORD length = GetShortPathNameA(path.c_str(), shortPath, sizeof shortPath);
+    return length && length < sizeof shortPath ? std::string(shortPath) : path;
+}
+}  // namespace
+
+TEST(SameObject, AFolderIsItselfUnderEverySpelling)
+{
+    TempDir onM("M:\\");
+    ASSERT_EQ(onM.Path().compare(0, 3, "M:\\"), 0) << onM.Path();
+    std::string folder = onM / "Medium Folder";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((folder + "\\sub").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((onM / "Other").c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(onM / "a file", "x"));
+    TempDir elsewhere;  // on C:, with the same name beside it
+    ASSERT_TRUE(CreateDirectoryA((elsewhere / "Medium Folder").c_str(), nullptr));
+    std::string shortName = ShortName(folder);
+    ASSERT_NE(shortName, folder) << "Wine makes short names";
+    static const struct {
+        const char *name;
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {"the same text", folder, folder, true},
+        {"another case", folder, onM / "MEDIUM FOLDER", true},
+        {"a trailing backslash", folder, folder + "\\", true},
+        {"forward slashes", folder, Slashed(folder), true},
+        {"a trailing backslash and dot", folder, folder + "\\.", true},
+        {"a trailing dot", folder, folder + ".", true},
+        {"into a sub-folder and back", folder, folder + "\\sub\\..", true},
+        {"the second drive letter", folder, "W:" + folder.substr(2), true},
+        {"the short name", folder, shortName, true},
+        {"the drive's root under both letters", "M:\\", "W:\\", true},
+        {"its parent", folder, onM.Path(), false},
+        {"a sibling", folder, onM / "Other", false},
+        {"its sub-folder", folder, folder + "\\sub", false},
+        {"the same name on another drive", folder, elsewhere / "Medium Folder", false},
+        {"a file", folder, onM / "a file", false},
+        {"a folder that does not exist, the same text", onM / "Missing", onM / "Missing", false},
+        {"a folder that does not exist yet", folder, folder + "\\New", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ": " << c.a << " and " << c.b);
+        EXPECT_EQ(IsSameFolder(c.a.c_str(), c.b.c_str()), c.same);
+        EXPECT_EQ(IsSameFolder(c.b.c_str(), c.a.c_str()), c.same) << "the other way round";
+    }
+}
+
+TEST(SameObject, AFileIsItselfThroughALinkAndNeverItsCopy)
+{
+    TempDir onM("M:\\");
+    std::string file = onM / "README.TXT";
+    ASSERT_TRUE(WriteFileBytes(file, "the medium's own file"));
+    ASSERT_TRUE(WriteFileBytes(onM / "copy.txt", "the medium's own file"));
+    ASSERT_TRUE(CreateHardLinkA((onM / "linked.txt").c_str(), file.c_str(), nullptr));
+    static const struct {
+        const char *name;
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {"the same text", file, file, true},
+        {"the second drive letter", file, "W:" + file.substr(2), true},
+        {"forward slashes", file, Slashed(file), true},
+        {"a hard link", file, onM / "linked.txt", true},
+        {"a copy of the same bytes", file, onM / "copy.txt", false},
+        {"a file that does not exist", file, onM / "missing.txt", false},
+        {"its folder", file, onM.Path(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ": " << c.a << " and " << c.b);
+        EXPECT_EQ(IsSameFile(c.a.c_str(), c.b.c_str()), c.same);
+        EXPECT_EQ(IsSameFile(c.b.c_str(), c.a.c_str()), c.same) << "the other way round";
+    }
+}
