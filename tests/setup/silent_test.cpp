@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -274,6 +275,45 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
         // Only the copy the test started has run.
         std::string started = ReadFileBytes(record.path);
         EXPECT_EQ(started.find("/install"), std::string::npos) << started;
+    }
+}
+
+// The medium's own folder spelt as a user may type it is the medium's folder: refused with 1016 before
+// the acceptance changes anything, and every file of the medium keeps its names, bytes and times
+// (copied onto itself, each companion file would be cut to nothing). The medium lies on M:, which
+// the test prefix also maps as W:.
+TEST(SilentRun, TheMediumsOwnFolderInAnySpellingIsRefusedAndTheMediumUnchanged)
+{
+    Medium medium("product-text", "-0", "M:\\");
+    std::string own = medium.Path().substr(0, medium.Path().size() - 1);
+    ASSERT_EQ(own.compare(0, 3, "M:\\"), 0) << own;
+    ASSERT_TRUE(CreateDirectoryA((own + "\\sub").c_str(), nullptr));
+    std::string slashed = own;
+    for (char &c : slashed)
+        if (c == '\\')
+            c = '/';
+    const struct {
+        const char *name;
+        std::string folder;
+    } cases[] = {
+        {"forward slashes", slashed},
+        {"a trailing dot", own + "."},
+        {"a trailing backslash and dot", own + "\\."},
+        {"into a sub-folder and back", own + "\\sub\\.."},
+        {"a second drive letter", "W:" + own.substr(2)},
+    };
+    std::string log = medium.folder / "setup.log";
+    std::map<std::string, std::string> before = ListTree(medium.Path());
+    ASSERT_TRUE(before.count("README.TXT")) << "the listing holds the companion files";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name + std::string(": ") + c.folder);
+        MainProgramRecord record;
+        std::vector<std::string> lines =
+            RunWithoutWindows(medium, "/S /LOG=\"" + log + "\" /D=\"" + c.folder + "\"", 267, log);
+        SCOPED_TRACE(Joined(lines));
+        EXPECT_TRUE(HasLine(lines, "Message box id: 1016, buttons: OK"));
+        EXPECT_EQ(ListTree(medium.Path()), before);
+        EXPECT_FALSE(Exists(record.path)) << "the main program was started";
     }
 }
 
