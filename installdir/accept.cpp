@@ -134,14 +134,15 @@ int AcceptInstallDir(HWND dialog)
 {
     // The help file's probe drains the queue and the "setup.tk is missing" box has no owner, so the
     // dialog takes input while an acceptance runs: a second OK then is ignored, not run inside the
-    // first.
+    // first, and a Cancel or the close box ends the dialog as a cancel, which the acceptance's own
+    // end never overwrites.
     static int accepting;
     if (accepting)
         return 0;
     accepting = 1;
     char text[TK_PATH_CHARS];
     GetDlgItemTextA(dialog, ID_DESTPATH, text, sizeof text);
-    if (AcceptFolderText(text, dialog)) {
+    if (AcceptFolderText(text, dialog) && !setupState.folderDialogCancelled) {
         EnableWindow(GetDlgItem(dialog, ID_DESTPATH), FALSE);
         EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
         EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);

@@ -78,6 +78,7 @@ int CopyFileWithProgress(const char *source, const char *destination)
     // destination would be truncated before a byte of it is read: the copy is refused instead.
     if (IsSameFile(source, destination)) {
         Trace("%s is %s itself: not copied onto itself", destination, source);
+        NoteFailedCall(0);  // no system error to class the refusal by
         return MSG_CANNOT_OPEN_FOR_WRITING;
     }
     HFILE input = _lopen(source, OF_READ);

@@ -317,6 +317,27 @@ TEST(SilentRun, TheMediumsOwnFolderInAnySpellingIsRefusedAndTheMediumUnchanged)
     }
 }
 
+// Past the folder check the install folder may still hold the medium's own file: a hard link to a
+// companion file under its name. The copy refuses it with 1018 naming it instead of cutting the
+// medium's file to nothing, and the run ends as failed.
+TEST(SilentRun, ACompanionFileLinkedToTheMediumIsNotCopiedOntoItself)
+{
+    Medium medium("product-text", "-0");
+    std::string target = medium.folder / "target";
+    std::string log = medium.folder / "setup.log";
+    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkA((target + "\\ORDER.TXT").c_str(), (medium.Path() + "ORDER.TXT").c_str(), nullptr));
+    std::map<std::string, std::string> before = ListTree(medium.Path());
+    MainProgramRecord record;
+    std::vector<std::string> lines =
+        RunWithoutWindows(medium, "/S /LOG=\"" + log + "\" /D=\"" + target + "\"", 1603, log);
+    SCOPED_TRACE(Joined(lines));
+    EXPECT_TRUE(HasLine(lines, "Message box: Cannot open " + target + "\\ORDER.TXT for writing"));
+    EXPECT_TRUE(HasLine(lines, "Message box id: 1018, buttons: OK"));
+    EXPECT_EQ(ListTree(medium.Path()), before);
+    EXPECT_FALSE(Exists(record.path)) << "the main program was started";
+}
+
 // The ends that the refusals above do not meet, each with its row of the exit-code table: a main
 // program that does not start (the product's is a line of text), a folder that cannot be created
 // (below a file), a refused Windows (Wine reporting NT 3.51 to SETUP.EXE), a user without write
