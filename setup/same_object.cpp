@@ -7,6 +7,13 @@
 #include "setup/setup_state.h"
 #include "setup/suggest.h"
 
+static bool useIdentity = true;
+
+void UseFileIdentity(bool use)
+{
+    useIdentity = use;
+}
+
 // The volume and file index of the object the name leads to. No access is asked for, so that a
 // file another program holds opens too and nothing is read or changed; no FILE_SHARE_DELETE,
 // which Windows 95 to ME refuse as a parameter.
@@ -48,7 +55,7 @@ static bool IsSameObject(const char *nameA, const char *nameB, bool folder)
         || (attributesA & FILE_ATTRIBUTE_DIRECTORY) != wanted || (attributesB & FILE_ATTRIBUTE_DIRECTORY) != wanted)
         return false;
     BY_HANDLE_FILE_INFORMATION infoA, infoB;
-    if (ReadIdentity(nameA, &infoA) && ReadIdentity(nameB, &infoB))
+    if (useIdentity && ReadIdentity(nameA, &infoA) && ReadIdentity(nameB, &infoB))
         return infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber && infoA.nFileIndexHigh == infoB.nFileIndexHigh
                && infoA.nFileIndexLow == infoB.nFileIndexLow;
     char longA[TK_PATH_CHARS];

@@ -12,4 +12,8 @@ bool IsSameFolder(const char *nameA, const char *nameB);
 // the file it leads to).
 bool IsSameFile(const char *nameA, const char *nameB);
 
+// With false, no name is opened and every comparison goes by the full long paths, as on Windows 95
+// to ME, which open no folder: tests stand in for those systems with it, which Wine cannot be.
+void UseFileIdentity(bool use);
+
 #endif

@@ -1,6 +1,8 @@
 // IsSameFolder and IsSameFile on real folders and files under Wine: one object under every spelling
 // a user can type (slashes, "\.", a trailing dot, "sub\..", a short name, the second drive letter W:
 // that the test prefix maps to the folder of M:), and never two objects, nor one that is missing.
+// Each case also by the full long paths alone, as on Windows 95 to ME, which open no folder: there a
+// second drive letter or a hard link is not known for the object itself.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -44,30 +46,36 @@ TEST(SameObject, AFolderIsItselfUnderEverySpelling)
         const char *name;
         std::string a, b;
         bool same;
+        bool sameByPath;
     } cases[] = {
-        {"the same text", folder, folder, true},
-        {"another case", folder, onM / "MEDIUM FOLDER", true},
-        {"a trailing backslash", folder, folder + "\\", true},
-        {"forward slashes", folder, Slashed(folder), true},
-        {"a trailing backslash and dot", folder, folder + "\\.", true},
-        {"a trailing dot", folder, folder + ".", true},
-        {"into a sub-folder and back", folder, folder + "\\sub\\..", true},
-        {"the second drive letter", folder, "W:" + folder.substr(2), true},
-        {"the short name", folder, shortName, true},
-        {"the drive's root under both letters", "M:\\", "W:\\", true},
-        {"its parent", folder, onM.Path(), false},
-        {"a sibling", folder, onM / "Other", false},
-        {"its sub-folder", folder, folder + "\\sub", false},
-        {"the same name on another drive", folder, elsewhere / "Medium Folder", false},
-        {"a file", folder, onM / "a file", false},
-        {"a folder that does not exist, the same text", onM / "Missing", onM / "Missing", false},
-        {"a folder that does not exist yet", folder, folder + "\\New", false},
+        {"the same text", folder, folder, true, true},
+        {"another case", folder, onM / "MEDIUM FOLDER", true, true},
+        {"a trailing backslash", folder, folder + "\\", true, true},
+        {"forward slashes", folder, Slashed(folder), true, true},
+        {"a trailing backslash and dot", folder, folder + "\\.", true, true},
+        {"a trailing dot", folder, folder + ".", true, true},
+        {"into a sub-folder and back", folder, folder + "\\sub\\..", true, true},
+        {"the short name", folder, shortName, true, true},
+        {"the second drive letter", folder, "W:" + folder.substr(2), true, false},
+        {"the drive's root under both letters", "M:\\", "W:\\", true, false},
+        {"its parent", folder, onM.Path(), false, false},
+        {"a sibling", folder, onM / "Other", false, false},
+        {"its sub-folder", folder, folder + "\\sub", false, false},
+        {"the same name on another drive", folder, elsewhere / "Medium Folder", false, false},
+        {"a file", folder, onM / "a file", false, false},
+        {"a folder that does not exist, the same text", onM / "Missing", onM / "Missing", false, false},
+        {"a folder that does not exist yet", folder, folder + "\\New", false, false},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << ": " << c.a << " and " << c.b);
-        EXPECT_EQ(IsSameFolder(c.a.c_str(), c.b.c_str()), c.same);
-        EXPECT_EQ(IsSameFolder(c.b.c_str(), c.a.c_str()), c.same) << "the other way round";
+    for (bool identity : {true, false}) {
+        UseFileIdentity(identity);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << (identity ? "" : "by path: ") << c.name << ": " << c.a << " and " << c.b);
+            bool same = identity ? c.same : c.sameByPath;
+            EXPECT_EQ(IsSameFolder(c.a.c_str(), c.b.c_str()), same);
+            EXPECT_EQ(IsSameFolder(c.b.c_str(), c.a.c_str()), same) << "the other way round";
+        }
     }
+    UseFileIdentity(true);
 }
 
 TEST(SameObject, AFileIsItselfThroughALinkAndNeverItsCopy)
@@ -81,18 +89,24 @@ TEST(SameObject, AFileIsItselfThroughALinkAndNeverItsCopy)
         const char *name;
         std::string a, b;
         bool same;
+        bool sameByPath;
     } cases[] = {
-        {"the same text", file, file, true},
-        {"the second drive letter", file, "W:" + file.substr(2), true},
-        {"forward slashes", file, Slashed(file), true},
-        {"a hard link", file, onM / "linked.txt", true},
-        {"a copy of the same bytes", file, onM / "copy.txt", false},
-        {"a file that does not exist", file, onM / "missing.txt", false},
-        {"its folder", file, onM.Path(), false},
+        {"the same text", file, file, true, true},
+        {"forward slashes", file, Slashed(file), true, true},
+        {"the second drive letter", file, "W:" + file.substr(2), true, false},
+        {"a hard link", file, onM / "linked.txt", true, false},
+        {"a copy of the same bytes", file, onM / "copy.txt", false, false},
+        {"a file that does not exist", file, onM / "missing.txt", false, false},
+        {"its folder", file, onM.Path(), false, false},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << ": " << c.a << " and " << c.b);
-        EXPECT_EQ(IsSameFile(c.a.c_str(), c.b.c_str()), c.same);
-        EXPECT_EQ(IsSameFile(c.b.c_str(), c.a.c_str()), c.same) << "the other way round";
+    for (bool identity : {true, false}) {
+        UseFileIdentity(identity);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << (identity ? "" : "by path: ") << c.name << ": " << c.a << " and " << c.b);
+            bool same = identity ? c.same : c.sameByPath;
+            EXPECT_EQ(IsSameFile(c.a.c_str(), c.b.c_str()), same);
+            EXPECT_EQ(IsSameFile(c.b.c_str(), c.a.c_str()), same) << "the other way round";
+        }
     }
+    UseFileIdentity(true);
 }
