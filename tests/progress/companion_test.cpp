@@ -391,17 +391,13 @@ TEST_F(CompanionTest, AReadOnlyDestinationGives1018WithItsPath)
 // opened: created over its source it would be cut to nothing before a byte of it is read.
 TEST_F(CompanionTest, ACopyOntoItsOwnSourceGives1018AndLeavesTheMediumWhole)
 {
-    std::string slashed = source.Path();
-    for (char &c : slashed)
-        if (c == '\\')
-            c = '/';
     static const struct {
         const char *name;
         bool hardLink;
         std::string folder;
     } cases[] = {
         {"a hard link to the medium's file", true, install.Path()},
-        {"the medium's folder with forward slashes", false, slashed},
+        {"the medium's folder with forward slashes", false, Slashed(source.Path())},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,24 +8,39 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "setup/same_object.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-std::string Slashed(std::string path)
-{
-    for (char &c : path)
-        if (c == '\\')
-            c = '/';
-    return path;
-}
-
 std::string ShortName(const std::string &path)
 {
     char shortPath[MAX_PATH];
     DWORD length = GetShortPathNameA(path.c_str(), shortPath, sizeof shortPath);
     return length && length < sizeof shortPath ? std::string(shortPath) : path;
+}
+
+struct Case {
+    const char *name;
+    std::string a, b;
+    bool same;        // by identity
+    bool sameByPath;  // by the full long paths alone
+};
+
+// Each case both ways round, by identity and by the paths alone.
+void ExpectEachCase(const std::vector<Case> &cases, bool (*isSame)(const char *, const char *))
+{
+    for (bool identity : {true, false}) {
+        UseFileIdentity(identity);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << (identity ? "" : "by path: ") << c.name << ": " << c.a << " and " << c.b);
+            bool same = identity ? c.same : c.sameByPath;
+            EXPECT_EQ(isSame(c.a.c_str(), c.b.c_str()), same);
+            EXPECT_EQ(isSame(c.b.c_str(), c.a.c_str()), same) << "the other way round";
+        }
+    }
+    UseFileIdentity(true);
 }
 }  // namespace
 
@@ -42,12 +57,7 @@ TEST(SameObject, AFolderIsItselfUnderEverySpelling)
     ASSERT_TRUE(CreateDirectoryA((elsewhere / "Medium Folder").c_str(), nullptr));
     std::string shortName = ShortName(folder);
     ASSERT_NE(shortName, folder) << "Wine makes short names";
-    static const struct {
-        const char *name;
-        std::string a, b;
-        bool same;
-        bool sameByPath;
-    } cases[] = {
+    const std::vector<Case> cases = {
         {"the same text", folder, folder, true, true},
         {"another case", folder, onM / "MEDIUM FOLDER", true, true},
         {"a trailing backslash", folder, folder + "\\", true, true},
@@ -66,16 +76,7 @@ TEST(SameObject, AFolderIsItselfUnderEverySpelling)
         {"a folder that does not exist, the same text", onM / "Missing", onM / "Missing", false, false},
         {"a folder that does not exist yet", folder, folder + "\\New", false, false},
     };
-    for (bool identity : {true, false}) {
-        UseFileIdentity(identity);
-        for (const auto &c : cases) {
-            SCOPED_TRACE(testing::Message() << (identity ? "" : "by path: ") << c.name << ": " << c.a << " and " << c.b);
-            bool same = identity ? c.same : c.sameByPath;
-            EXPECT_EQ(IsSameFolder(c.a.c_str(), c.b.c_str()), same);
-            EXPECT_EQ(IsSameFolder(c.b.c_str(), c.a.c_str()), same) << "the other way round";
-        }
-    }
-    UseFileIdentity(true);
+    ExpectEachCase(cases, IsSameFolder);
 }
 
 TEST(SameObject, AFileIsItselfThroughALinkAndNeverItsCopy)
@@ -85,12 +86,7 @@ TEST(SameObject, AFileIsItselfThroughALinkAndNeverItsCopy)
     ASSERT_TRUE(WriteFileBytes(file, "the medium's own file"));
     ASSERT_TRUE(WriteFileBytes(onM / "copy.txt", "the medium's own file"));
     ASSERT_TRUE(CreateHardLinkA((onM / "linked.txt").c_str(), file.c_str(), nullptr));
-    static const struct {
-        const char *name;
-        std::string a, b;
-        bool same;
-        bool sameByPath;
-    } cases[] = {
+    const std::vector<Case> cases = {
         {"the same text", file, file, true, true},
         {"forward slashes", file, Slashed(file), true, true},
         {"the second drive letter", file, "W:" + file.substr(2), true, false},
@@ -99,14 +95,5 @@ TEST(SameObject, AFileIsItselfThroughALinkAndNeverItsCopy)
         {"a file that does not exist", file, onM / "missing.txt", false, false},
         {"its folder", file, onM.Path(), false, false},
     };
-    for (bool identity : {true, false}) {
-        UseFileIdentity(identity);
-        for (const auto &c : cases) {
-            SCOPED_TRACE(testing::Message() << (identity ? "" : "by path: ") << c.name << ": " << c.a << " and " << c.b);
-            bool same = identity ? c.same : c.sameByPath;
-            EXPECT_EQ(IsSameFile(c.a.c_str(), c.b.c_str()), same);
-            EXPECT_EQ(IsSameFile(c.b.c_str(), c.a.c_str()), same) << "the other way round";
-        }
-    }
-    UseFileIdentity(true);
+    ExpectEachCase(cases, IsSameFile);
 }

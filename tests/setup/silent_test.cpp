@@ -288,15 +288,11 @@ TEST(SilentRun, TheMediumsOwnFolderInAnySpellingIsRefusedAndTheMediumUnchanged)
     std::string own = medium.Path().substr(0, medium.Path().size() - 1);
     ASSERT_EQ(own.compare(0, 3, "M:\\"), 0) << own;
     ASSERT_TRUE(CreateDirectoryA((own + "\\sub").c_str(), nullptr));
-    std::string slashed = own;
-    for (char &c : slashed)
-        if (c == '\\')
-            c = '/';
     const struct {
         const char *name;
         std::string folder;
     } cases[] = {
-        {"forward slashes", slashed},
+        {"forward slashes", Slashed(own)},
         {"a trailing dot", own + "."},
         {"a trailing backslash and dot", own + "\\."},
         {"into a sub-folder and back", own + "\\sub\\.."},

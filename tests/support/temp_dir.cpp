@@ -111,6 +111,14 @@ std::string ReadFileBytes(const std::string &path)
     return bytes;
 }
 
+std::string Slashed(std::string path)
+{
+    for (char &c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
 namespace {
 void ListInto(const std::string &root, const std::string &relative, std::map<std::string, std::string> &listing)
 {

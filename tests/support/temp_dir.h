@@ -31,6 +31,8 @@ bool WriteFileBytes(const std::string &path, const std::string &bytes);
 std::string ReadFileBytes(const std::string &path);
 // Removes a folder tree.
 void RemoveTree(const std::string &folder);
+// The path with every backslash turned into a forward slash, as a user may type it.
+std::string Slashed(std::string path);
 // Everything in and below the folder by its name relative to it: "folder" for a folder, and for a
 // file its size, last-write time and a hash of its bytes. Two listings are equal exactly when no
 // name, byte or time in the tree changed.
