@@ -128,8 +128,9 @@ TEST(SetupRun, ACancelDuringTheHelpFilesProbeEndsTheRunWith1006)
         ASSERT_TRUE(WriteFileBytes(target + "\\tarvik.hlp", "the earlier installation's help"));
         ASSERT_TRUE(WriteFileBytes(target + "\\notes.txt", "the user's own notes"));
         std::map<std::string, std::string> before = ListTree(target);
+        std::string log = medium.folder / "setup.log";
         SetupProcess setup;
-        ASSERT_TRUE(setup.Start(medium.Path()));
+        ASSERT_TRUE(setup.Start(medium.Path(), "/LOG=\"" + log + "\""));
         SeenWindow dialog = setup.NextWindow();
         ASSERT_NE(dialog.window, nullptr) << "no install-folder dialog";
         SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target.c_str()));
@@ -144,6 +145,9 @@ TEST(SetupRun, ACancelDuringTheHelpFilesProbeEndsTheRunWith1006)
         EXPECT_EQ(setup.WaitExit(), 0);
         EXPECT_EQ(ListTree(target), before);
         EXPECT_FALSE(Exists(record.path)) << "the main program was started";
+        std::vector<std::string> lines = LogLines(log);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Result: 1602, an answer stopped the run: Cancel in the install-folder dialog");
     }
 }
 
