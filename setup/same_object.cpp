@@ -25,7 +25,9 @@ static bool ReadIdentity(const char *name, BY_HANDLE_FILE_INFORMATION *info)
         return false;
     bool read = GetFileInformationByHandle(object, info) != FALSE;
     CloseHandle(object);
-    return read;
+    // A file system that keeps no index (some network servers) reports 0 for every object: no
+    // identity then, or every folder of the volume would be one.
+    return read && (info->nFileIndexHigh || info->nFileIndexLow);
 }
 
 // The full path (separators as backslashes, "." and ".." resolved, a trailing separator dropped

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "setup/same_object.h"
+#include "tests/support/file_holder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -86,11 +87,16 @@ TEST(SameObject, AFileIsItselfThroughALinkAndNeverItsCopy)
     ASSERT_TRUE(WriteFileBytes(file, "the medium's own file"));
     ASSERT_TRUE(WriteFileBytes(onM / "copy.txt", "the medium's own file"));
     ASSERT_TRUE(CreateHardLinkA((onM / "linked.txt").c_str(), file.c_str(), nullptr));
+    // Held open without sharing by another program, as a medium's file may be by a virus scanner.
+    ASSERT_TRUE(WriteFileBytes(onM / "held.txt", "held"));
+    FileHolder holder(onM / "held.txt");
+    ASSERT_TRUE(holder.Holding());
     const std::vector<Case> cases = {
         {"the same text", file, file, true, true},
         {"forward slashes", file, Slashed(file), true, true},
         {"the second drive letter", file, "W:" + file.substr(2), true, false},
         {"a hard link", file, onM / "linked.txt", true, false},
+        {"a held file under the second drive letter", onM / "held.txt", "W:" + (onM / "held.txt").substr(2), true, false},
         {"a copy of the same bytes", file, onM / "copy.txt", false, false},
         {"a file that does not exist", file, onM / "missing.txt", false, false},
         {"its folder", file, onM.Path(), false, false},
