@@ -109,7 +109,7 @@ int AcceptFolderText(const char *typed, HWND owner)
     }
 
     setupState.totalKB = 0;
-    if (!ProcessCompanionFiles(owner, 0))
+    if (!ProcessCompanionFiles(owner, COMPANION_VERIFY))
         return 0;
     char archive[FOLDER_FILE_CHARS];
     wsprintfA(archive, "%s%s", setupState.sourceDir, ARCHIVE_FILE_NAME);

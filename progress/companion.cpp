@@ -32,10 +32,10 @@ void SetCopyReader(CopyReader reader)
     copyReader = reader ? reader : _lread;
 }
 
-bool MatchesSetupTime()
+bool MatchesSetupTime(const WIN32_FIND_DATAA &found)
 {
-    return setupState.findData.ftLastWriteTime.dwLowDateTime == setupState.setupFileTime.dwLowDateTime
-           && setupState.findData.ftLastWriteTime.dwHighDateTime == setupState.setupFileTime.dwHighDateTime;
+    return found.ftLastWriteTime.dwLowDateTime == setupState.setupFileTime.dwLowDateTime
+           && found.ftLastWriteTime.dwHighDateTime == setupState.setupFileTime.dwHighDateTime;
 }
 
 void StampFile(HFILE file)
@@ -67,7 +67,7 @@ static void ReportCopied(UINT count)
     if (setupState.bytesCopied >= setupState.lastReported + METER_UNIT_BYTES) {
         // The copy's share counts on top of the position the extraction reached, so the meter goes
         // on from there instead of falling back to the companion files' share alone.
-        ShowWorkDone();
+        ShowWorkDone(setupState.progressDialog);
         setupState.lastReported = setupState.bytesCopied;
     }
 }
@@ -174,11 +174,11 @@ static int CompanionPass(HWND owner, int mode)
             ShowMessage(owner, MSG_COMPANION_MISSING, MB_ICONERROR, name);
             return 0;
         }
-        if (!MatchesSetupTime()) {
+        if (!MatchesSetupTime(setupState.findData)) {
             ShowMessage(owner, MSG_STAMP_MISMATCH, MB_ICONERROR, name);
             return 0;
         }
-        if (mode) {
+        if (mode != COMPANION_VERIFY) {
             PumpMessages();
             SetCursor(setupState.cursor);
             if (!CopyCompanionFile(source, row) || setupState.cancelRequested)
@@ -194,7 +194,7 @@ int ProcessCompanionFiles(HWND owner, int mode)
 {
     int ok = CompanionPass(owner, mode);
     // The copy names each file as it starts it; the last of them is not left waiting.
-    if (mode)
+    if (mode != COMPANION_VERIFY)
         ShowPendingName(setupState.progressDialog);
     return ok;
 }

@@ -1,4 +1,4 @@
-// Companion files: verified against the setup's time stamp and sized (mode 0), or copied (other modes).
+// Companion files: verified against the setup's time stamp and sized, or copied.
 #ifndef TK_COMPANION_H
 #define TK_COMPANION_H
 
@@ -15,6 +15,12 @@ extern const CompanionFile CompanionFiles[];
 
 // Bytes read and written at a time by the copy.
 const int COPY_CHUNK_BYTES = 15360;
+
+// The two passes over the table. Verify mode checks each file and adds its expanded size to
+// setupState.totalKB; copy mode checks each file again and copies it into the install folder.
+// Any mode other than COMPANION_VERIFY copies.
+const int COMPANION_VERIFY = 0;
+const int COMPANION_COPY = 1;
 
 // 1 when every file passed (and, in copy mode, was copied); 0 after a failure or a cancel.
 int ProcessCompanionFiles(HWND owner, int mode);
@@ -34,8 +40,8 @@ int ReportCopyError(int code, const char *source, const char *destination);
 DWORD GetExpandedSize(const char *path, DWORD defaultSize);
 // Gives the open file setupState.stampTime as its creation, last-access and last-write times.
 void StampFile(HFILE file);
-// True when the last-write time in setupState.findData equals setupFileTime in all 64 bits.
-bool MatchesSetupTime();
+// True when the found file's last-write time equals setupState.setupFileTime in all 64 bits.
+bool MatchesSetupTime(const WIN32_FIND_DATAA &found);
 
 // The copy reads through this routine (_lread unless replaced). Tests put one in front of _lread that
 // counts the reads, which nothing else can observe from inside the program.

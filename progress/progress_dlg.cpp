@@ -26,6 +26,9 @@ const int NAME_LINE_CHARS = 360;
 struct ProgressDialogState {
     HWND meter;
     HWND nameLine;
+    // The meter position that the extraction's last report set (10,240-byte units); the companion
+    // copy counts on top of it, so the meter never runs backwards.
+    DWORD extractionPosition;
     int nameSet;        // a name has been set on the line since the dialog was created
     DWORD nameSetAt;    // GetTickCount at that last set
     int namePending;    // pendingName waits to be shown
@@ -37,11 +40,13 @@ static ProgressDialogState *StateOf(HWND dialog)
     return dialog ? reinterpret_cast<ProgressDialogState *>(GetWindowLongPtrA(dialog, DWLP_USER)) : NULL;
 }
 
-void ShowWorkDone()
+void ShowWorkDone(HWND dialog)
 {
-    ProgressDialogState *state = StateOf(setupState.progressDialog);
-    HWND meter = state ? state->meter : GetDlgItem(setupState.progressDialog, ID_METER);
-    SendMessageA(meter, MM_SETPOS, setupState.extractionPosition + setupState.bytesCopied / METER_UNIT_BYTES, 0);
+    // A dialog without its state has no base to count from: its meter keeps the position the last
+    // report gave it, rather than falling back to the copy's share alone.
+    ProgressDialogState *state = StateOf(dialog);
+    if (state)
+        SendMessageA(state->meter, MM_SETPOS, state->extractionPosition + setupState.bytesCopied / METER_UNIT_BYTES, 0);
 }
 
 // Sets the line unless it shows the name already: setting a static's text repaints it at once.
@@ -135,16 +140,22 @@ INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         return TRUE;
 
     case UM_SHOWNAME:
-        ShowFileName(setupState.progressDialog, reinterpret_cast<const char *>(lParam));
+        ShowFileName(dialog, reinterpret_cast<const char *>(lParam));
         return TRUE;
 
-    case UM_PROGRESS:
-        setupState.extractionPosition = (DWORD)wParam;
-        ShowWorkDone();
-        ShowNameIfDue(setupState.progressDialog);
+    case UM_PROGRESS: {
+        ProgressDialogState *state = StateOf(dialog);
+        if (state) {
+            state->extractionPosition = (DWORD)wParam;
+            ShowWorkDone(dialog);
+            ShowNameIfDue(dialog);
+        } else {
+            SendDlgItemMessageA(dialog, ID_METER, MM_SETPOS, wParam, 0);
+        }
         // A dialog procedure's reply to the sender goes through DWLP_MSGRESULT.
         SetWindowLongPtrA(dialog, DWLP_MSGRESULT, setupState.cancelRequested);
         return TRUE;
+    }
     }
     return FALSE;
 }

@@ -7,10 +7,10 @@
 INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Dispatches every waiting message of the thread; returns setupState.cancelRequested.
 int PumpMessages();
-// Sets the meter to the work done: the position the extraction reached, and on top of it the
-// companion copy's whole units (setupState.bytesCopied / METER_UNIT_BYTES), so that it never runs
-// backwards.
-void ShowWorkDone();
+// Sets the dialog's meter to the work done: the position the extraction's last UM_PROGRESS to the
+// dialog reached, and on top of it the companion copy's whole units (setupState.bytesCopied /
+// METER_UNIT_BYTES), so that it never runs backwards.
+void ShowWorkDone(HWND dialog);
 // Shows the name of the file being written in the dialog's name line (null: an empty line): at
 // once when the line has not been set for 20 ms (GetTickCount), otherwise as the pending name that
 // the next UM_PROGRESS or PumpMessages after that time shows. The engine's names and the companion

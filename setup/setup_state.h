@@ -35,9 +35,6 @@ struct SetupState {
     int stubCurrent;                        // the installed shell-extension stub is the carried version
     DWORD bytesCopied;                      // bytes copied by the companion-file copy
     DWORD lastReported;                     // bytesCopied at the last meter update
-    // The meter position that the extraction's last report set (10,240-byte units); the companion
-    // copy counts on top of it, so the meter never runs backwards.
-    DWORD extractionPosition;
 };
 
 extern SetupState setupState;

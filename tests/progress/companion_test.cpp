@@ -150,11 +150,34 @@ TEST_F(CompanionTest, VerifyModeSumsTheSizesAnSzddFileWithItsExpandedSize)
     PutAll(100);
     Put("LICENSE.TXT", SzddHeader(50000) + Text(300));
     setupState.totalKB = 7;
-    EXPECT_EQ(ProcessCompanionFiles(nullptr, 0), 1);
+    EXPECT_EQ(ProcessCompanionFiles(nullptr, COMPANION_VERIFY), 1);
     EXPECT_EQ(setupState.totalKB, 7u + 6 * 100 + 50000) << "bytes are added to what totalKB held";
     EXPECT_TRUE(Boxes().Take().empty());
     EXPECT_FALSE(Exists(install / "README.TXT")) << "verify mode copies nothing";
     EXPECT_TRUE(positions.empty());
+}
+
+// The record given is the one compared, whatever the run's scratch record holds.
+TEST(MatchesSetupTime, ComparesTheGivenRecordsLastWriteTimeInAll64Bits)
+{
+    static const struct {
+        const char *name;
+        FILETIME time;
+        bool matches;
+    } cases[] = {
+        {"the same time", setupTime, true},
+        {"the low word differs", {setupTime.dwLowDateTime ^ 1, setupTime.dwHighDateTime}, false},
+        {"the high word differs", {setupTime.dwLowDateTime, setupTime.dwHighDateTime ^ 0x80000000}, false},
+    };
+    setupState.setupFileTime = setupTime;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WIN32_FIND_DATAA found = {};
+        found.ftLastWriteTime = c.time;
+        found.ftCreationTime = setupTime;
+        setupState.findData.ftLastWriteTime = c.matches ? stamp : setupTime;
+        EXPECT_EQ(MatchesSetupTime(found), c.matches);
+    }
 }
 
 TEST(CompanionDestinationName, ALastCharReplacesTheNamesLastCharacter)
@@ -211,20 +234,20 @@ TEST_F(CompanionTest, GetExpandedSizeReadsOnlyACompleteSzddHeader)
 
 TEST_F(CompanionTest, AMissingFileStopsEitherModeWith1013)
 {
-    for (int mode : {0, 1}) {
-        SCOPED_TRACE(mode ? "copy mode" : "verify mode");
+    for (int mode : {COMPANION_VERIFY, COMPANION_COPY}) {
+        SCOPED_TRACE(mode == COMPANION_COPY ? "copy mode" : "verify mode");
         RemoveTree(source.Path());
         CreateDirectoryA(source.Path().c_str(), nullptr);
         RemoveTree(install.Path());
         CreateDirectoryA(install.Path().c_str(), nullptr);
         PutAll();
         DeleteFileA((source / "VENDOR.TXT").c_str());
-        HWND owner = mode ? dialog : nullptr;
+        HWND owner = mode == COMPANION_COPY ? dialog : nullptr;
         Boxes().Answer(IDOK);
         EXPECT_EQ(ProcessCompanionFiles(owner, mode), 0);
         ExpectOneBox(owner, "Cannot find required file VENDOR.TXT.  Please verify that the file exists on the installation disk.");
         for (int row = 0; row < 7; ++row)
-            EXPECT_EQ(Exists(install / COMPANION_NAMES[row]), mode == 1 && row < 3) << COMPANION_NAMES[row];
+            EXPECT_EQ(Exists(install / COMPANION_NAMES[row]), mode == COMPANION_COPY && row < 3) << COMPANION_NAMES[row];
     }
 }
 
@@ -240,7 +263,7 @@ TEST_F(CompanionTest, ATimeStampOffByOneUnitStopsWith1023)
     };
     // Both modes: the copy checks again what the verify pass saw, since the medium may have
     // changed while the archive was extracted.
-    for (int mode : {0, 1}) {
+    for (int mode : {COMPANION_VERIFY, COMPANION_COPY}) {
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
             PutAll();
@@ -260,7 +283,7 @@ TEST_F(CompanionTest, CopyModeCopiesEveryFileStampedAndShowsItsName)
     Put("ORDER.TXT", "");
     std::string compressed = SzddHeader(50000) + Text(2986, 'L');  // 3,000 bytes, copied as they are
     Put("LICENSE.TXT", compressed);
-    EXPECT_EQ(ProcessCompanionFiles(dialog, 1), 1);
+    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 1);
     EXPECT_TRUE(Boxes().Take().empty());
     for (const char *name : COMPANION_NAMES) {
         SCOPED_TRACE(name);
@@ -336,7 +359,7 @@ TEST_F(CompanionTest, AReadFailingPartWayIsASourceThatCannotBeRead)
     setupState.setupFileTime = data.ftLastWriteTime;
     lstrcpyA(setupState.sourceDir, (mount + "\\").c_str());
     Boxes().Answer(IDOK);
-    EXPECT_EQ(ProcessCompanionFiles(dialog, 1), 0);
+    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 0);
     ExpectOneBox(dialog, "Cannot open " + from + " for writing");
     EXPECT_FALSE(Exists(install / "TARVIK.TXT")) << "the pass stops";
 }
@@ -379,7 +402,7 @@ TEST_F(CompanionTest, AReadOnlyDestinationGives1018WithItsPath)
     // As root Wine writes a file whatever its attributes; an immutable file cannot be written.
     ASSERT_TRUE(SetImmutable(install / "README.TXT", true));
     Boxes().Answer(IDOK);
-    int result = ProcessCompanionFiles(dialog, 1);
+    int result = ProcessCompanionFiles(dialog, COMPANION_COPY);
     SetImmutable(install / "README.TXT", false);
     EXPECT_EQ(result, 0);
     ExpectOneBox(dialog, "Cannot open " + (install / "README.TXT") + " for writing");
@@ -422,7 +445,7 @@ TEST_F(CompanionTest, CancelConfirmedBeforeAFileCopiesItsFirstChunkStampedAndSto
     Boxes().Answer(IDYES);
     // The click waits in the queue; the drain before the first file handles it.
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    EXPECT_EQ(ProcessCompanionFiles(dialog, 1), 0);
+    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 0);
     std::vector<RecordedBox> boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u) << "the confirmation, and nothing from the copy";
     EXPECT_EQ(setupState.cancelRequested, 1);
@@ -436,7 +459,7 @@ TEST_F(CompanionTest, ACancelAlreadyRequestedStillCopiesTheFirstChunk)
 {
     PutAll(20000);
     setupState.cancelRequested = 1;
-    EXPECT_EQ(ProcessCompanionFiles(dialog, 1), 0);
+    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 0);
     EXPECT_TRUE(Boxes().Take().empty());
     EXPECT_TRUE(Stamped(install / "README.TXT"));
     EXPECT_EQ(ReadFileBytes(install / "README.TXT").size(), static_cast<size_t>(COPY_CHUNK_BYTES));
@@ -464,11 +487,11 @@ TEST_F(CompanionTest, TheMeterMovesPerUnitOnTopOfTheExtractionsPosition)
         PutAll(c.each);
         if (c.last)
             Put("ORDER.TXT", Text(c.last, 'O'));
-        setupState.extractionPosition = 40;  // where the extraction left the meter
         setupState.bytesCopied = 0;
         setupState.lastReported = 0;
+        SendMessageA(dialog, UM_PROGRESS, 40, 0);  // where the extraction left the meter
         positions.clear();
-        EXPECT_EQ(ProcessCompanionFiles(dialog, 1), 1);
+        EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 1);
         EXPECT_EQ(positions, c.expected);
     }
 }

@@ -175,6 +175,35 @@ TEST_F(ProgressDialogTest, ShowsNamesAndMovesTheMeter)
     }
 }
 
+// Each dialog answers the workers' messages with its own controls and its own extraction position,
+// whichever dialog the run holds as its progress dialog.
+TEST_F(ProgressDialogTest, EachDialogKeepsItsOwnNameLineMeterAndPosition)
+{
+    Show();
+    HWND other = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS), nullptr,
+                                    ProgressDlgProc, 0);
+    ASSERT_NE(other, nullptr);
+    ShowWindow(other, SW_SHOW);
+    for (HWND d : {dialog, other})
+        SendDlgItemMessageA(d, ID_METER, MM_SETRANGE, 1000, 0);
+    setupState.bytesCopied = 0;
+    EXPECT_EQ(Progress(40), 0);
+    EXPECT_EQ(SendMessageA(other, UM_PROGRESS, 7, 0), 0);
+    SendMessageA(other, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("OTHER.DAT"));
+    ShowPendingName(other);
+    EXPECT_EQ(ItemText(other, ID_FILENAME), "OTHER.DAT");
+    EXPECT_EQ(ItemText(dialog, ID_FILENAME), "") << "the run's dialog is left alone";
+    EXPECT_EQ(SendDlgItemMessageA(other, ID_METER, MM_GETPOS, 0, 0), 7);
+    EXPECT_EQ(MeterPos(), 40);
+    setupState.bytesCopied = 20480;  // two units of the companion copy on top of each position
+    ShowWorkDone(dialog);
+    ShowWorkDone(other);
+    EXPECT_EQ(MeterPos(), 42);
+    EXPECT_EQ(SendDlgItemMessageA(other, ID_METER, MM_GETPOS, 0, 0), 9);
+    setupState.bytesCopied = 0;
+    DestroyWindow(other);
+}
+
 // An archive of 700 MB or more counts past 65,535 units: the positions reach the meter whole, so it
 // only grows and ends full.
 TEST_F(ProgressDialogTest, PositionsPastSixteenBitsKeepTheMeterGrowing)

@@ -24,12 +24,15 @@ struct MeterMessage {
     WPARAM value;
 };
 std::vector<MeterMessage> meterMessages;
+WPARAM lastReport;  // the position of the extraction's last UM_PROGRESS to the dialog
 std::string target;
 
 // Sees every message sent on this thread before its window procedure does.
 LRESULT CALLBACK WatchMeter(int code, WPARAM wParam, LPARAM lParam)
 {
     const CWPSTRUCT *sent = reinterpret_cast<const CWPSTRUCT *>(lParam);
+    if (code == HC_ACTION && sent->message == UM_PROGRESS && sent->hwnd == setupState.progressDialog)
+        lastReport = sent->wParam;
     if (code == HC_ACTION && (sent->message == MM_SETPOS || sent->message == MM_SETRANGE)) {
         char className[16];
         if (GetClassNameA(sent->hwnd, className, sizeof className) && lstrcmpA(className, "Meter") == 0)
@@ -137,7 +140,7 @@ TEST(MeterOverARunChild, Run)
     UnhookWindowsHookEx(hook);
 
     ASSERT_GT(setupState.totalKB / 10, 30u) << "an archive of some 400 KB";
-    EXPECT_GT(setupState.extractionPosition, 25u) << "the extraction moved the meter";
+    EXPECT_GT(lastReport, 25u) << "the extraction moved the meter";
     EXPECT_EQ(setupState.bytesCopied, 45000u) << "the copy moved it too";
     // The meter starts itself at 50 % when it is created; the run's own messages begin with its
     // position 0 and its range.
