@@ -432,7 +432,7 @@ TEST_F(CompanionTest, ACopyOntoItsOwnSourceGives1018AndLeavesTheMediumWhole)
         lstrcpyA(setupState.installDirSlash, c.folder.c_str());
         std::map<std::string, std::string> before = ListTree(source.Path());
         Boxes().Answer(IDOK);
-        EXPECT_EQ(ProcessCompanionFiles(dialog, 1), 0);
+        EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 0);
         ExpectOneBox(dialog, "Cannot open " + c.folder + "README.TXT for writing");
         EXPECT_EQ(ListTree(source.Path()), before);
         EXPECT_EQ(ReadFileBytes(source / "README.TXT"), Text(100, 'R'));
