@@ -527,6 +527,31 @@ TEST_F(AcceptTest, ACancelDuringTheHelpFileProbeEndsTheDialogAsACancel)
     }
 }
 
+// The ownerless "setup.tk is missing" box leaves the dialog its input: a Cancel pressed while the box
+// waits ends the dialog as a cancel, after the box, with nothing created.
+TEST_F(AcceptTest, ACancelWhileTheArchiveBoxIsUpEndsTheDialogAsACancel)
+{
+    DeleteFileA((medium / "setup.tk").c_str());
+    std::string folder = targets / "Tarvik";
+    HWND dialogWindow = nullptr;
+    Boxes().AnswerWith([&](const RecordedBox &, HWND) {
+        PostMessageA(GetDlgItem(dialogWindow, IDCANCEL), BM_CLICK, 0, 0);
+        return IDOK;
+    });
+    lstrcpyA(setupState.suggestedDir, folder.c_str());
+    INT_PTR result = RunModalDialog(IDD_INSTALLTO, InstallDirDlgProc, [&](HWND dialog) {
+        dialogWindow = dialog;
+        ClickButton(dialog, IDOK);
+    });
+    SetCurrentDirectoryA(currentDir);
+    EXPECT_EQ(result, MSG_NOT_INSTALLED);
+    EXPECT_EQ(setupState.folderDialogCancelled, 1);
+    std::vector<RecordedBox> boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "setup.tk is missing");
+    EXPECT_FALSE(Exists(folder));
+}
+
 TEST_F(AcceptTest, OkPressedWhileTheArchiveBoxIsUpIsIgnored)
 {
     DeleteFileA((medium / "setup.tk").c_str());
