@@ -24,26 +24,10 @@
 #include <libdeflate.h>
 #endif
 
+#include "unzip/cipher.h"
 #include "unzip/crc32.h"
-#include "unzip/engine.h"
 #include "unzip/inflate.h"
-#include "unzip/unzip_state.h"
-
-/* decrypt.cpp's keys live in the engine's record; its header check, which reads from the archive
-   and may fail the run, is never called here: the benchmark runs the bare cipher on memory. */
-UnzipState unzipState;
-
-void ReadArchive(void *, uint32_t)
-{
-    fprintf(stderr, "no archive to read\n");
-    exit(1);
-}
-
-void FailRun(unsigned, ...)
-{
-    fprintf(stderr, "the run failed\n");
-    exit(1);
-}
+#include "unzip/unzip_state.h"  /* the engine's read and buffer sizes */
 
 namespace {
 
@@ -400,12 +384,13 @@ int main(int argc, char **argv)
        bytes, in 28,672-byte reads, every key step waiting on the one before. */
     Bytes cipherBuffer(UNZIP_READ_SIZE);
     std::vector<std::vector<double>> cipher = Alternate(deflatedBytes, {[&] {
-        InitKeys("benchpass");
+        CipherKeys keys;
+        InitKeys(&keys, "benchpass");
         for (const Stream &s : streams)
             for (size_t p = 0; p < s.deflatedSize; p += UNZIP_READ_SIZE) {
                 size_t n = s.deflatedSize - p < UNZIP_READ_SIZE ? s.deflatedSize - p : UNZIP_READ_SIZE;
                 memcpy(cipherBuffer.data(), s.deflated + p, n);
-                DecryptBuffer(cipherBuffer.data(), (uint32_t)n);
+                DecryptBuffer(&keys, cipherBuffer.data(), (uint32_t)n);
             }
     }});
     printf("  bare cipher MB/s of archive bytes: %s, %.1f ns a byte\n", Spread(cipher[0], "%.0f").c_str(),

@@ -145,6 +145,7 @@ int main(int argc, char **argv)
         return 1;
     }
     setupState.progressDialog = dialog;
+    PlatformSetQueue(&progressQueue);  // the engine's drain, as SETUP.EXE's run installs it
     meter = GetDlgItem(dialog, ID_METER);
     ShowWindow(dialog, SW_SHOW);
     UpdateWindow(dialog);

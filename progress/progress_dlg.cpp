@@ -174,3 +174,10 @@ int PumpMessages()
     ShowNameIfDue(setupState.progressDialog);
     return setupState.cancelRequested;
 }
+
+static int CancelConfirmed()
+{
+    return setupState.cancelRequested;
+}
+
+const PlatformQueue progressQueue = {PumpMessages, CancelConfirmed};

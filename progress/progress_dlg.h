@@ -4,9 +4,14 @@
 
 #include <windows.h>
 
+#include "unzip/platform.h"
+
 INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Dispatches every waiting message of the thread; returns setupState.cancelRequested.
 int PumpMessages();
+// The engine's queue drain and cancel for its Win32 side (PlatformSetQueue): PumpMessages, and
+// setupState.cancelRequested between two drains.
+extern const PlatformQueue progressQueue;
 // Sets the dialog's meter to the work done: the position the extraction's last UM_PROGRESS to the
 // dialog reached, and on top of it the companion copy's whole units (setupState.bytesCopied /
 // METER_UNIT_BYTES), so that it never runs backwards.

@@ -78,6 +78,8 @@ int ExtractSetupArchive(HWND owner)
     options.ownerWindow = owner;
     // A damaged archive must not install corrupted program files and report success.
     options.reportBadCrc = 1;
+    // The progress dialog's drain serves the queue during the run, and its Cancel stops it.
+    PlatformSetQueue(&progressQueue);
     int ok = ExtractArchive(&options) && options.result == 0;
     // Whatever the end, the name line shows the last entry named, not one still waiting.
     ShowPendingName(owner);

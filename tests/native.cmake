@@ -6,8 +6,8 @@ find_library(TK_LIBDEFLATE deflate)
 
 include(${CMAKE_SOURCE_DIR}/cmake/googletest.cmake)
 
-# The archives of real producers, made once per test run by the fixture of tests/unzip_native.
-set(TK_ARCHIVES_DIR ${CMAKE_BINARY_DIR}/unzip_archives)
+# The archives of real producers, made once per test run by the fixture unzip_archives.
+include(${CMAKE_SOURCE_DIR}/tests/unzip/make_archives.cmake)
 
 # tk_decoder_test(NAME SOURCES... [LINK_OPTIONS options...] [OBJECTS target]): a test of the
 # decoder and the CRC under the sanitizers, on the engine's sanitizer objects (or the decoder

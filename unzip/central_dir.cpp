@@ -10,23 +10,13 @@
 #include "res/string_ids.h"
 #include "unzip/engine.h"
 #include "unzip/platform.h"
+#include "unzip/zip_format.h"
 
-#define SIGNATURE_CENTRAL 0x02014B50u   /* "PK\1\2" */
-#define SIGNATURE_END 0x06054B50u       /* "PK\5\6" */
-#define SIGNATURE_ZIP64_LOCATOR 0x07064B50u /* "PK\6\7": 20 bytes before the end record of a ZIP64 archive */
-#define ZIP64_EXTRA_ID 0x0001u
-#define ZIP64_MARK16 0xFFFFu
-#define ZIP64_MARK32 0xFFFFFFFFu
-
-#define END_RECORD_SIZE 22u
-#define CENTRAL_HEADER_SIZE 46u
-#define ZIP64_LOCATOR_SIZE 20u
-#define MAX_COMMENT 65535u
 /* The read buffer holds the longest tail an end record is looked for in, and any one field of a
    record (at most 65,535 bytes); the name buffer the longest name and its terminating zero. */
 #define READ_BUFFER_SIZE (65536u + 64u)
 #define NAME_BUFFER_SIZE 65536u
-static_assert(READ_BUFFER_SIZE >= END_RECORD_SIZE + MAX_COMMENT, "the tail fits the read buffer");
+static_assert(READ_BUFFER_SIZE >= ZIP_END_RECORD_SIZE + ZIP_MAX_COMMENT, "the tail fits the read buffer");
 static_assert(READ_BUFFER_SIZE + NAME_BUFFER_SIZE == CENTRAL_DIR_BLOCK, "one block for the call");
 
 namespace {
@@ -38,21 +28,6 @@ struct Reader {
     uint64_t base;          /* file offset of buffer[0] */
     uint32_t held;          /* bytes of the file held from base */
 };
-
-uint16_t Get16(const unsigned char *p)
-{
-    return (uint16_t)(p[0] | p[1] << 8);
-}
-
-uint32_t Get32(const unsigned char *p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-int IsSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
 
 /* The count bytes at offset (count at most 65,535 + 46, all inside the file as the caller has
    checked), read in pieces of the buffer's size; null after a failed or short read. */
@@ -73,9 +48,9 @@ const unsigned char *Fetch(Reader &r, uint64_t offset, uint32_t count)
 int ExtraHasZip64(const unsigned char *extra, uint32_t length)
 {
     while (length >= 4) {
-        if (Get16(extra) == ZIP64_EXTRA_ID)
+        if (ZipGet16(extra) == ZIP64_EXTRA_ID)
             return 1;
-        uint32_t size = Get16(extra + 2);
+        uint32_t size = ZipGet16(extra + 2);
         length -= 4;
         extra += 4;
         if (size > length)
@@ -92,17 +67,17 @@ int ExtraHasZip64(const unsigned char *extra, uint32_t length)
    endOffset and the record's 22 bytes. */
 CentralDirStatus FindEndRecord(Reader &r, uint64_t fileSize, unsigned char *record, CentralDirInfo *info)
 {
-    if (fileSize < END_RECORD_SIZE)
+    if (fileSize < ZIP_END_RECORD_SIZE)
         return CENTRAL_DIR_NO_END;
-    uint32_t tail = fileSize < END_RECORD_SIZE + MAX_COMMENT ? (uint32_t)fileSize : END_RECORD_SIZE + MAX_COMMENT;
+    uint32_t tail = fileSize < ZIP_END_RECORD_SIZE + ZIP_MAX_COMMENT ? (uint32_t)fileSize : ZIP_END_RECORD_SIZE + ZIP_MAX_COMMENT;
     const unsigned char *bytes = Fetch(r, fileSize - tail, tail);
     if (!bytes)
         return CENTRAL_DIR_READ_ERROR;
     uint32_t found = tail;  /* none */
-    for (uint32_t at = tail - END_RECORD_SIZE + 1; at-- > 0;) {
-        if (bytes[at] != 'P' || Get32(bytes + at) != SIGNATURE_END)
+    for (uint32_t at = tail - ZIP_END_RECORD_SIZE + 1; at-- > 0;) {
+        if (bytes[at] != 'P' || ZipGet32(bytes + at) != ZIP_SIGNATURE_END)
             continue;
-        uint32_t recordEnd = at + END_RECORD_SIZE + Get16(bytes + at + 20);
+        uint32_t recordEnd = at + ZIP_END_RECORD_SIZE + ZipGet16(bytes + at + ZIP_END_COMMENT_LENGTH);
         if (recordEnd <= tail && found == tail)
             found = at;
         if (recordEnd == tail) {
@@ -112,7 +87,7 @@ CentralDirStatus FindEndRecord(Reader &r, uint64_t fileSize, unsigned char *reco
     }
     if (found == tail)
         return CENTRAL_DIR_NO_END;
-    memcpy(record, bytes + found, END_RECORD_SIZE);
+    memcpy(record, bytes + found, ZIP_END_RECORD_SIZE);
     info->endOffset = fileSize - tail + found;
     return CENTRAL_DIR_OK;
 }
@@ -125,14 +100,14 @@ CentralDirStatus CheckEndRecord(Reader &r, const unsigned char *record, CentralD
         const unsigned char *locator = Fetch(r, info->endOffset - ZIP64_LOCATOR_SIZE, 4);
         if (!locator)
             return CENTRAL_DIR_READ_ERROR;
-        if (Get32(locator) == SIGNATURE_ZIP64_LOCATOR)
+        if (ZipGet32(locator) == ZIP_SIGNATURE_ZIP64_LOCATOR)
             return CENTRAL_DIR_ZIP64;
     }
-    uint16_t disk = Get16(record + 4);
-    uint16_t directoryDisk = Get16(record + 6);
-    info->listed = Get16(record + 10);
-    info->directorySize = Get32(record + 12);
-    uint32_t directoryStart = Get32(record + 16);
+    uint16_t disk = ZipGet16(record + ZIP_END_DISK);
+    uint16_t directoryDisk = ZipGet16(record + ZIP_END_DIRECTORY_DISK);
+    info->listed = ZipGet16(record + ZIP_END_ENTRIES);
+    info->directorySize = ZipGet32(record + ZIP_END_DIRECTORY_SIZE);
+    uint32_t directoryStart = ZipGet32(record + ZIP_END_DIRECTORY_OFFSET);
     if (disk == ZIP64_MARK16 || directoryDisk == ZIP64_MARK16)
         return CENTRAL_DIR_ZIP64;
     if (disk != 0 || directoryDisk != 0)
@@ -153,38 +128,38 @@ CentralDirStatus WalkDirectory(Reader &r, char *name, CentralDirVisitFn visit, v
     uint64_t at = info->directoryOffset;
     uint64_t end = info->endOffset;
     while (at < end) {
-        if (end - at < CENTRAL_HEADER_SIZE)
+        if (end - at < ZIP_CENTRAL_HEADER_SIZE)
             return CENTRAL_DIR_DAMAGED;
-        const unsigned char *h = Fetch(r, at, CENTRAL_HEADER_SIZE);
+        const unsigned char *h = Fetch(r, at, ZIP_CENTRAL_HEADER_SIZE);
         if (!h)
             return CENTRAL_DIR_READ_ERROR;
-        if (Get32(h) != SIGNATURE_CENTRAL)
+        if (ZipGet32(h) != ZIP_SIGNATURE_CENTRAL)
             return CENTRAL_DIR_DAMAGED;
         CentralDirEntry entry;
         entry.index = info->found;
-        entry.flags = Get16(h + 8);
-        entry.method = Get16(h + 10);
-        entry.crc32 = Get32(h + 16);
-        entry.compressedSize = Get32(h + 20);
-        entry.uncompressedSize = Get32(h + 24);
-        uint32_t nameLength = Get16(h + 28);
-        uint32_t extraLength = Get16(h + 30);
-        uint32_t commentLength = Get16(h + 32);
-        uint16_t startDisk = Get16(h + 34);
-        entry.localOffset = Get32(h + 42);
-        uint64_t recordSize = (uint64_t)CENTRAL_HEADER_SIZE + nameLength + extraLength + commentLength;
+        entry.flags = ZipGet16(h + ZIP_CENTRAL_FLAGS);
+        entry.method = ZipGet16(h + ZIP_CENTRAL_METHOD);
+        entry.crc32 = ZipGet32(h + ZIP_CENTRAL_CRC);
+        entry.compressedSize = ZipGet32(h + ZIP_CENTRAL_COMPRESSED_SIZE);
+        entry.uncompressedSize = ZipGet32(h + ZIP_CENTRAL_SIZE);
+        uint32_t nameLength = ZipGet16(h + ZIP_CENTRAL_NAME_LENGTH);
+        uint32_t extraLength = ZipGet16(h + ZIP_CENTRAL_EXTRA_LENGTH);
+        uint32_t commentLength = ZipGet16(h + ZIP_CENTRAL_COMMENT_LENGTH);
+        uint16_t startDisk = ZipGet16(h + ZIP_CENTRAL_START_DISK);
+        entry.localOffset = ZipGet32(h + ZIP_CENTRAL_LOCAL_OFFSET);
+        uint64_t recordSize = (uint64_t)ZIP_CENTRAL_HEADER_SIZE + nameLength + extraLength + commentLength;
         if (recordSize > end - at)
             return CENTRAL_DIR_DAMAGED;
 
         if (entry.compressedSize == ZIP64_MARK32 || entry.uncompressedSize == ZIP64_MARK32
             || entry.localOffset == ZIP64_MARK32 || startDisk == ZIP64_MARK16) {
-            const unsigned char *extra = Fetch(r, at + CENTRAL_HEADER_SIZE + nameLength, extraLength);
+            const unsigned char *extra = Fetch(r, at + ZIP_CENTRAL_HEADER_SIZE + nameLength, extraLength);
             if (!extra)
                 return CENTRAL_DIR_READ_ERROR;
             if (ExtraHasZip64(extra, extraLength))
                 return CENTRAL_DIR_ZIP64;
         }
-        const unsigned char *stored = Fetch(r, at + CENTRAL_HEADER_SIZE, nameLength);
+        const unsigned char *stored = Fetch(r, at + ZIP_CENTRAL_HEADER_SIZE, nameLength);
         if (!stored)
             return CENTRAL_DIR_READ_ERROR;
         memcpy(name, stored, nameLength);
@@ -195,7 +170,7 @@ CentralDirStatus WalkDirectory(Reader &r, char *name, CentralDirVisitFn visit, v
         /* As the engine's output path without folders: the last component, without the separators
            a component of its own may begin with ("/X"). */
         const char *leaf = LastComponent(name);
-        while (IsSeparator(*leaf))
+        while (IsZipSeparator(*leaf))
             ++leaf;
         entry.leaf = leaf;
 
@@ -234,7 +209,7 @@ int ReadCentralDirectory(CentralDirReadFn read, void *readContext, uint64_t file
         return 0;
     }
     Reader r = {read, readContext, block, 0, 0};
-    unsigned char record[END_RECORD_SIZE];
+    unsigned char record[ZIP_END_RECORD_SIZE];
     CentralDirStatus status = FindEndRecord(r, fileSize, record, info);
     if (status == CENTRAL_DIR_OK)
         status = CheckEndRecord(r, record, info);

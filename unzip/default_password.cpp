@@ -2,7 +2,7 @@
    build setting TK_DEFAULT_PASSWORD, passed in as its byte values), a test links its own. */
 #include <stddef.h>
 
-#include "unzip/engine.h"
+#include "unzip/unzip.h"
 
 #ifdef TK_DEFAULT_PASSWORD_BYTES
 static const unsigned char defaultPassword[] = {TK_DEFAULT_PASSWORD_BYTES 0};

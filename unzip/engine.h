@@ -49,18 +49,8 @@ void ExtractEntry(void);
 void ReportProgress(int force, uint32_t count);
 
 /* decrypt.cpp */
-/* The three keys of the traditional cipher, in unzipState.keys: set from a password, advanced by
-   one plain byte, and the next key-stream byte (which leaves the keys as they are). The engine
-   decrypts with DecryptBuffer; tkmedium encrypts a byte at a time with these. */
-void InitKeys(const char *password);
-void UpdateKeys(unsigned char plain);
-unsigned char DecryptByte(void);
-/* Decrypts count bytes in place, advancing the keys. */
-void DecryptBuffer(unsigned char *data, uint32_t count);
+/* Reads the entry's encryption header and checks it under the password in force, leaving the keys
+   (unzipState.keys) ready for the entry's data; 0 without a password or when the check fails. */
 int CheckEncryptionHeader(void);
-
-/* default_password.cpp */
-/* The configured default password, or null when none is configured. */
-const char *DefaultPassword(void);
 
 #endif

@@ -7,16 +7,11 @@
 #include "unzip/inflate.h"
 #include "unzip/platform.h"
 #include "unzip/unzip_state.h"
+#include "unzip/zip_format.h"
 
-#define DESCRIPTOR_SIGNATURE 0x08074B50u  /* "PK\7\10", optional in front of a data descriptor */
 /* A decoder may hold this many bytes in its bit buffer beyond what it used. */
 #define DECODER_LOOKAHEAD 8u
 #define SHOWN_NAME_CHARS 360
-
-static uint32_t Get32(const unsigned char *p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 
 static uint32_t FillInput(InflateIo *io);
 static void FlushWindow(InflateIo *io, uint32_t count);
@@ -69,25 +64,25 @@ static void ReadDescriptor(int streamComplete)
         /* The bytes given back are read again after the descriptor: count them once. */
         s.progressTotal -= back;
     }
-    unsigned char bytes[DESCRIPTOR_SIZE + DECODER_LOOKAHEAD];
-    int32_t got = (int32_t)PeekArchive(DESCRIPTOR_SIZE + lookahead);
+    unsigned char bytes[ZIP_DESCRIPTOR_SIZE + DECODER_LOOKAHEAD];
+    int32_t got = (int32_t)PeekArchive(ZIP_DESCRIPTOR_SIZE + lookahead);
     memcpy(bytes, s.readPtr, (size_t)got);
-    if (got < (int32_t)(DESCRIPTOR_SIZE + lookahead) && !s.sizeUnknown)
+    if (got < (int32_t)(ZIP_DESCRIPTOR_SIZE + lookahead) && !s.sizeUnknown)
         FailRead();
     uint32_t start = 0;
-    uint32_t size = DESCRIPTOR_SIZE;
+    uint32_t size = ZIP_DESCRIPTOR_SIZE;
     int found = 0;
     for (uint32_t k = 0; k <= lookahead && (int32_t)(k + 8) <= got; ++k) {
-        if (Get32(bytes + k) == DESCRIPTOR_SIGNATURE) {
+        if (ZipGet32(bytes + k) == ZIP_SIGNATURE_DESCRIPTOR) {
             start = k;
             found = 1;
             break;
         }
     }
     if (found) {
-        s.expectedCrc = Get32(bytes + start + 4);
+        s.expectedCrc = ZipGet32(bytes + start + ZIP_DESCRIPTOR_CRC);
     } else if (!s.sizeUnknown || (streamComplete && got >= 12)) {
-        s.expectedCrc = Get32(bytes);  /* the 12-byte form without a signature */
+        s.expectedCrc = ZipGet32(bytes);  /* the 12-byte form without a signature */
         if (s.sizeUnknown)
             size = 12;  /* its end is known: the next record follows at once */
     }
@@ -113,13 +108,13 @@ void ExtractEntry(void)
     s.expectedCrc = s.localHeader.crc32;
     /* Refused before the output file is created, so that a file of that name stays untouched. */
     uint16_t method = s.localHeader.method;
-    if (method != 0 && method != 8)
+    if (method != ZIP_METHOD_STORED && method != ZIP_METHOD_DEFLATED)
         FailRun(MSG_UNKNOWN_COMPRESSION);
     if (!s.testOnly)
         CreateOutputFile();
     ShowEntryName();
     int streamComplete = 1;
-    if (method == 0)
+    if (method == ZIP_METHOD_STORED)
         CopyStored();
     else
         streamComplete = Inflate(&s.io) == 0;  /* damage shows in the CRC comparison */
@@ -177,7 +172,7 @@ static uint32_t FillInput(InflateIo *io)
     }
     if (s.encrypted) {
         memcpy(s.inputBuffer, s.readPtr, n);
-        DecryptBuffer(s.inputBuffer, n);
+        DecryptBuffer(&s.keys, s.inputBuffer, n);
         io->inPtr = s.inputBuffer;
     } else {
         io->inPtr = s.readPtr;

@@ -104,7 +104,7 @@ int ExtractArchive(UnzipOptions *options)
         s.passwordCopy = NULL;
     }
     s.currentPassword = NULL;
-    memset(s.keys, 0, sizeof s.keys);
+    memset(&s.keys, 0, sizeof s.keys);
     s.options = NULL;
     s.busy = 0;
     return 1;

@@ -6,14 +6,10 @@
 #include "unzip/engine.h"
 #include "unzip/platform.h"
 #include "unzip/unzip_state.h"
+#include "unzip/zip_format.h"
 
 /* Reserved device names are at most 7 characters long ("CONOUT$"). */
 #define DEVICE_NAME_CHARS 8
-
-static int IsSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
 
 /* The last character of a folder, or null when it is empty. */
 static const char *LastFolderChar(const char *folder)
@@ -30,7 +26,7 @@ int EndsInSeparator(const char *name, size_t length)
     const char *end = name + length;
     for (const char *p = name; p < end; p = *p ? PlatformNextNameChar(p) : p + 1)
         last = p;
-    return last && last < end && IsSeparator(*last);
+    return last && last < end && IsZipSeparator(*last);
 }
 
 /* Windows reads only what comes before the first dot or colon of a component, without the spaces
@@ -63,7 +59,7 @@ static int HasDeviceComponent(const char *name)
 {
     const char *component = name;
     for (const char *p = name;; p = PlatformNextNameChar(p)) {
-        if (*p == '\0' || IsSeparator(*p)) {
+        if (*p == '\0' || IsZipSeparator(*p)) {
             if (IsDeviceName(component, (size_t)(p - component)))
                 return 1;
             if (*p == '\0')
@@ -78,13 +74,13 @@ static int HasDeviceComponent(const char *name)
    the forms Windows trims to it). */
 static int IsSafeKeptPath(const char *name)
 {
-    if (IsSeparator(name[0]))
+    if (IsZipSeparator(name[0]))
         return 0;
     const char *component = name;
     for (const char *p = name;; p = PlatformNextNameChar(p)) {
         if (*p == ':')
             return 0;
-        if (*p == '\0' || IsSeparator(*p)) {
+        if (*p == '\0' || IsZipSeparator(*p)) {
             int dots = 0, others = 0;
             for (const char *q = component; q < p; ++q) {
                 if (*q == '.')
@@ -123,18 +119,18 @@ void BuildOutputPath(void)
     const char *destDir = s.options->destDir;
     int fits = AppendPath(path, &used, destDir);
     const char *lastDirChar = LastFolderChar(path);
-    if (fits && lastDirChar && !IsSeparator(*lastDirChar))
+    if (fits && lastDirChar && !IsZipSeparator(*lastDirChar))
         fits = AppendPath(path, &used, "\\");
     size_t destLength = used;
     const char *name;
     int safe = 1;
     if (s.options->keepPaths) {
-        name = IsSeparator(s.entryName[0]) ? s.entryName + 1 : s.entryName;
+        name = IsZipSeparator(s.entryName[0]) ? s.entryName + 1 : s.entryName;
         safe = IsSafeKeptPath(name);
     } else {
         /* A separator in front of the only component ("/X") does not make the path absolute. */
         name = LastComponent(s.entryName);
-        while (IsSeparator(*name))
+        while (IsZipSeparator(*name))
             ++name;
     }
     const char *leaf = LastComponent(name);
@@ -171,7 +167,7 @@ const char *LastComponent(const char *name)
     /* After the last separator; one in the first position does not count. */
     const char *result = name;
     for (const char *p = name; *p; p = PlatformNextNameChar(p))
-        if (p != name && IsSeparator(*p))
+        if (p != name && IsZipSeparator(*p))
             result = p + 1;
     return result;
 }

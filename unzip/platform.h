@@ -56,9 +56,20 @@ void PlatformShowName(UnzipWindow owner, const char *name);
 /* Sends UM_PROGRESS with the position in 10,240-byte units, all 32 bits of it; returns the reply
    (nonzero: cancel). */
 int PlatformSendProgress(UnzipWindow owner, uint32_t units);
-/* Drains the thread's message queue (the Win32 side at most once each 10 ms); returns nonzero when
-   the user has confirmed a cancel. */
+/* Drains the thread's message queue (the Win32 side at most once each 10 ms, through the queue
+   installed by PlatformSetQueue); returns nonzero when the user has confirmed a cancel. */
 int PlatformPumpMessages(void);
+
+/* The program's queue drain and cancel, as the Win32 side takes them: drain dispatches what waits
+   in the thread's queue and returns nonzero when the user has confirmed a cancel; cancelled says
+   the same without draining (between two paced drains). */
+struct PlatformQueue {
+    int (*drain)(void);
+    int (*cancelled)(void);
+};
+/* Installs the queue (null: none) for the runs that follow; the Win32 side only. Without one, the
+   Win32 side dispatches the thread's waiting messages itself and no run is cancelled. */
+void PlatformSetQueue(const PlatformQueue *queue);
 
 /* The Deflate window block: zero-filled, held for one run (GlobalAlloc, movable, then locked). */
 unsigned char *PlatformAllocWindow(uint32_t size);

@@ -8,9 +8,7 @@
 
 #include "common/messages.h"
 #include "common/window_messages.h"
-#include "progress/progress_dlg.h"
 #include "setup/exit_codes.h"
-#include "setup/setup_state.h"
 #include "setup/trace.h"
 #include "unzip/unzip_state.h"
 
@@ -140,16 +138,34 @@ int PlatformSendProgress(UnzipWindow owner, uint32_t units)
    Cancel taking effect within that time; a cancel already confirmed is seen at every report. */
 #define DRAIN_PACE_MS 10
 
+static const PlatformQueue *runQueue;
+
+void PlatformSetQueue(const PlatformQueue *queue)
+{
+    runQueue = queue;
+}
+
+// Without a queue of the program's: what waits is dispatched, and nothing cancels.
+static int DispatchWaiting(void)
+{
+    MSG message;
+    while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return 0;
+}
+
 int PlatformPumpMessages(void)
 {
     static DWORD lastDrain;
     static int drained;
     DWORD now = GetTickCount();
     if (drained && now - lastDrain < DRAIN_PACE_MS)
-        return setupState.cancelRequested;
+        return runQueue ? runQueue->cancelled() : 0;
     drained = 1;
     lastDrain = now;
-    return PumpMessages();
+    return runQueue ? runQueue->drain() : DispatchWaiting();
 }
 
 unsigned char *PlatformAllocWindow(uint32_t size)

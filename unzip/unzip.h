@@ -39,6 +39,10 @@ struct UnzipOptions {
    log. */
 int IsDeviceName(const char *component, size_t length);
 
+/* The configured default password, or null when none is configured (default_password.cpp: a
+   program links the build's, a test its own). */
+const char *DefaultPassword(void);
+
 /* Runs one extraction. Returns 0 when refused because a run is in progress, else 1;
    the run succeeded exactly when options->result is still 0. */
 int ExtractArchive(UnzipOptions *options);

@@ -6,8 +6,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "unzip/cipher.h"
 #include "unzip/inflate.h"
 #include "unzip/unzip.h"
+#include "unzip/zip_format.h"
 
 /* One read from the archive, and one write to an output file, is at most this many bytes. */
 #define UNZIP_READ_SIZE 28672u
@@ -18,10 +20,9 @@
 /* readBuffer, inputBuffer and outputBuffer: UNZIP_READ_SIZE + UNZIP_READ_KEEP. */
 #define UNZIP_BUFFER_SIZE (UNZIP_READ_SIZE + UNZIP_READ_KEEP)
 static_assert(UNZIP_BUFFER_SIZE == 28692u, "the buffers carry 20 bytes more than a read");
+static_assert(UNZIP_READ_KEEP >= ZIP_DESCRIPTOR_SIZE + 4, "a resynchronisation steps back without a seek");
 /* The allocation of the Deflate window: 8 bytes more than the INFLATE_WINDOW_SIZE used. */
 #define UNZIP_WINDOW_BLOCK (INFLATE_WINDOW_SIZE + 8u)
-/* A data descriptor with its signature: signature, CRC-32 and the two sizes, 4 bytes each. */
-#define DESCRIPTOR_SIZE 16u
 #define UNZIP_MESSAGE_CHARS 1024    /* a formatted message: as much as wvsprintfA formats */
 /* Progress is reported in units of this many archive bytes: must equal METER_UNIT_BYTES
    (common/window_messages.h), the unit of UM_PROGRESS; platform_win32.cpp checks it. */
@@ -30,8 +31,8 @@ static_assert(UNZIP_BUFFER_SIZE == 28692u, "the buffers carry 20 bytes more than
 /* The fields of a local file header after its signature, as read (26 bytes on disk). */
 struct LocalHeader {
     uint16_t versionNeeded;
-    uint16_t flags;             /* bit 0: encrypted; bit 3: sizes and CRC follow in a data descriptor */
-    uint16_t method;            /* 0 stored, 8 deflated */
+    uint16_t flags;             /* ZIP_FLAG_... (unzip/zip_format.h) */
+    uint16_t method;            /* ZIP_METHOD_... */
     uint16_t dosTime;
     uint16_t dosDate;
     uint32_t crc32;
@@ -90,7 +91,7 @@ struct UnzipState {
     uint32_t progressTotal;              /* archive bytes read in this run */
     uint32_t progressReported;           /* progressTotal at the last report */
 
-    uint32_t keys[3];                    /* traditional cipher */
+    CipherKeys keys;                     /* traditional cipher */
     const char *currentPassword;         /* password in force, or null */
     char *passwordCopy;                  /* the engine's copy of the caller's password */
 };

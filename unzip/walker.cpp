@@ -5,46 +5,20 @@
 #include "unzip/engine.h"
 #include "unzip/platform.h"
 #include "unzip/unzip_state.h"
+#include "unzip/zip_format.h"
 
-#define SIGNATURE_LOCAL 0x04034B50u    /* "PK\3\4" */
-#define SIGNATURE_CENTRAL 0x02014B50u  /* "PK\1\2" */
-#define SIGNATURE_END 0x06054B50u      /* "PK\5\6" */
-#define ZIP64_EXTRA_ID 0x0001u          /* the extra record that carries an entry's 64-bit sizes */
-#define ZIP64_MARK16 0xFFFFu            /* a 16-bit count or disk number that lives in ZIP64 records */
-#define ZIP64_MARK32 0xFFFFFFFFu        /* a 32-bit size that lives in the ZIP64 extra record */
-
-/* Bytes after the signature that are read in one piece. */
-#define LOCAL_HEADER_REST 26
-#define CENTRAL_HEADER_REST 42
-#define END_RECORD_REST 18
-static_assert(4 + LOCAL_HEADER_REST == 30, "local file header is 30 bytes");
-static_assert(4 + CENTRAL_HEADER_REST == 46, "central directory header is 46 bytes");
-static_assert(4 + END_RECORD_REST == 22, "end of central directory record is 22 bytes");
-
-static uint16_t Get16(const unsigned char *p)
-{
-    return (uint16_t)(p[0] | p[1] << 8);
-}
-
-static uint32_t Get32(const unsigned char *p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-static int IsSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
+static_assert(ZIP_CENTRAL_HEADER_SIZE >= ZIP_LOCAL_HEADER_SIZE && ZIP_CENTRAL_HEADER_SIZE >= ZIP_END_RECORD_SIZE,
+              "the record buffer holds each of the three records");
 
 static int IsSignature(uint32_t value)
 {
-    return value == SIGNATURE_LOCAL || value == SIGNATURE_CENTRAL || value == SIGNATURE_END;
+    return value == ZIP_SIGNATURE_LOCAL || value == ZIP_SIGNATURE_CENTRAL || value == ZIP_SIGNATURE_END;
 }
 
 static int ResyncSignature(void);
-static void ReadLocalEntry(void);
-static void SkipCentralRecord(void);
-static void ReadEndRecord(void);
+static void ReadLocalEntry(unsigned char *raw);
+static void SkipCentralRecord(unsigned char *raw);
+static void ReadEndRecord(unsigned char *raw);
 static void ReadName(uint16_t length);
 static int MatchSelection(void);
 
@@ -55,15 +29,16 @@ void WalkArchive(void)
     s.passedBytes = 0;
     s.recordsMet = 0;
     for (;;) {
-        unsigned char bytes[4];
-        ReadArchive(bytes, 4);
-        uint32_t signature = Get32(bytes);
-        if (signature == SIGNATURE_LOCAL) {
-            ReadLocalEntry();
-        } else if (signature == SIGNATURE_CENTRAL) {
-            SkipCentralRecord();
-        } else if (signature == SIGNATURE_END) {
-            ReadEndRecord();
+        /* Each record is read into a buffer of its whole size, the signature first. */
+        unsigned char record[ZIP_CENTRAL_HEADER_SIZE];
+        ReadArchive(record, 4);
+        uint32_t signature = ZipGet32(record);
+        if (signature == ZIP_SIGNATURE_LOCAL) {
+            ReadLocalEntry(record);
+        } else if (signature == ZIP_SIGNATURE_CENTRAL) {
+            SkipCentralRecord(record);
+        } else if (signature == ZIP_SIGNATURE_END) {
+            ReadEndRecord(record);
             return;
         } else if (ResyncSignature()) {
             s.passedBytes = 1;
@@ -81,7 +56,7 @@ void WalkArchive(void)
 static int ResyncSignature(void)
 {
     UnzipState &s = unzipState;
-    if ((s.localHeader.flags & 8) && !BackArchive(17))
+    if ((s.localHeader.flags & ZIP_FLAG_DESCRIPTOR) && !BackArchive(ZIP_DESCRIPTOR_SIZE + 1))
         return 0;
     if (!BackArchive(3))
         return 0;
@@ -91,7 +66,7 @@ static int ResyncSignature(void)
         const unsigned char *p = s.readPtr;
         const unsigned char *last = s.readPtr + s.readCount - 4;
         for (; p <= last; ++p) {
-            if (p[0] == 'P' && p[1] == 'K' && IsSignature(Get32(p))) {
+            if (p[0] == 'P' && p[1] == 'K' && IsSignature(ZipGet32(p))) {
                 uint32_t passed = (uint32_t)(p - s.readPtr);
                 SkipArchive(passed);
                 ReportProgress(0, passed);
@@ -112,8 +87,8 @@ static int ExtraHasZip64(uint16_t length)
         unsigned char head[4];
         ReadArchive(head, sizeof head);
         length -= 4;
-        uint16_t size = Get16(head + 2);
-        if (Get16(head) == ZIP64_EXTRA_ID)
+        uint16_t size = ZipGet16(head + 2);
+        if (ZipGet16(head) == ZIP64_EXTRA_ID)
             found = 1;
         uint16_t skip = size < length ? size : length;
         SkipArchive(skip);
@@ -129,9 +104,9 @@ static int ExtraHasZip64(uint16_t length)
 static void CheckEndRecord(const unsigned char *raw)
 {
     UnzipState &s = unzipState;
-    uint16_t disk = Get16(raw + 0);
-    uint16_t directoryDisk = Get16(raw + 2);
-    uint16_t total = Get16(raw + 6);
+    uint16_t disk = ZipGet16(raw + ZIP_END_DISK);
+    uint16_t directoryDisk = ZipGet16(raw + ZIP_END_DIRECTORY_DISK);
+    uint16_t total = ZipGet16(raw + ZIP_END_ENTRIES);
     const char *path = s.options->archivePath;
     if (disk == ZIP64_MARK16 || directoryDisk == ZIP64_MARK16)
         FailRun(MSG_ZIP64_ARCHIVE, path);
@@ -147,28 +122,28 @@ static void CheckEndRecord(const unsigned char *raw)
     }
 }
 
-static void ReadLocalEntry(void)
+/* raw holds the record's signature; the rest of the header is read after it. */
+static void ReadLocalEntry(unsigned char *raw)
 {
     UnzipState &s = unzipState;
     s.localEntries++;
     s.recordsMet = 1;
-    unsigned char raw[LOCAL_HEADER_REST];
-    ReadArchive(raw, sizeof raw);
+    ReadArchive(raw + 4, ZIP_LOCAL_HEADER_SIZE - 4);
     LocalHeader &h = s.localHeader;
-    h.versionNeeded = Get16(raw + 0);
-    h.flags = Get16(raw + 2);
-    h.method = Get16(raw + 4);
-    h.dosTime = Get16(raw + 6);
-    h.dosDate = Get16(raw + 8);
-    h.crc32 = Get32(raw + 10);
-    h.compressedSize = Get32(raw + 14);
-    h.uncompressedSize = Get32(raw + 18);
-    h.nameLength = Get16(raw + 22);
-    h.extraLength = Get16(raw + 24);
-    s.hasDescriptor = (h.flags & 8) != 0;
-    s.encrypted = (h.flags & 1) != 0;
+    h.versionNeeded = ZipGet16(raw + ZIP_LOCAL_VERSION_NEEDED);
+    h.flags = ZipGet16(raw + ZIP_LOCAL_FLAGS);
+    h.method = ZipGet16(raw + ZIP_LOCAL_METHOD);
+    h.dosTime = ZipGet16(raw + ZIP_LOCAL_TIME);
+    h.dosDate = ZipGet16(raw + ZIP_LOCAL_DATE);
+    h.crc32 = ZipGet32(raw + ZIP_LOCAL_CRC);
+    h.compressedSize = ZipGet32(raw + ZIP_LOCAL_COMPRESSED_SIZE);
+    h.uncompressedSize = ZipGet32(raw + ZIP_LOCAL_SIZE);
+    h.nameLength = ZipGet16(raw + ZIP_LOCAL_NAME_LENGTH);
+    h.extraLength = ZipGet16(raw + ZIP_LOCAL_EXTRA_LENGTH);
+    s.hasDescriptor = (h.flags & ZIP_FLAG_DESCRIPTOR) != 0;
+    s.encrypted = (h.flags & ZIP_FLAG_ENCRYPTED) != 0;
     /* A streamed Deflate entry may leave its size to the descriptor; Deflate marks its own end. */
-    s.sizeUnknown = s.hasDescriptor && h.method == 8 && h.compressedSize == 0;
+    s.sizeUnknown = s.hasDescriptor && h.method == ZIP_METHOD_DEFLATED && h.compressedSize == 0;
     s.descriptorRead = 0;
 
     ReadName(h.nameLength);
@@ -181,7 +156,7 @@ static void ReadLocalEntry(void)
     }
 
     int skip = 0;
-    if (h.nameLength > 0 && (s.nameTooLong ? IsSeparator(s.nameLastChar) : EndsInSeparator(s.entryName, h.nameLength))) {
+    if (h.nameLength > 0 && (s.nameTooLong ? IsZipSeparator(s.nameLastChar) : EndsInSeparator(s.entryName, h.nameLength))) {
         skip = 1;  /* a folder entry */
     } else if (h.uncompressedSize == 0 && s.options->skipEmpty && !s.sizeUnknown) {
         /* Known to be empty. A streamed Deflate entry's header says 0 because its sizes were
@@ -212,25 +187,23 @@ static void ReadLocalEntry(void)
         SkipArchive(h.compressedSize);
     }
     if (s.hasDescriptor && !s.descriptorRead)
-        SkipArchive(DESCRIPTOR_SIZE);
+        SkipArchive(ZIP_DESCRIPTOR_SIZE);
 }
 
-static void SkipCentralRecord(void)
+static void SkipCentralRecord(unsigned char *raw)
 {
     unzipState.recordsMet = 1;
-    unsigned char raw[CENTRAL_HEADER_REST];
-    ReadArchive(raw, sizeof raw);
-    ReadName(Get16(raw + 24));
-    SkipArchive(Get16(raw + 26));
-    SkipArchive(Get16(raw + 28));
+    ReadArchive(raw + 4, ZIP_CENTRAL_HEADER_SIZE - 4);
+    ReadName(ZipGet16(raw + ZIP_CENTRAL_NAME_LENGTH));
+    SkipArchive(ZipGet16(raw + ZIP_CENTRAL_EXTRA_LENGTH));
+    SkipArchive(ZipGet16(raw + ZIP_CENTRAL_COMMENT_LENGTH));
 }
 
-static void ReadEndRecord(void)
+static void ReadEndRecord(unsigned char *raw)
 {
-    unsigned char raw[END_RECORD_REST];
-    ReadArchive(raw, sizeof raw);
+    ReadArchive(raw + 4, ZIP_END_RECORD_SIZE - 4);
     CheckEndRecord(raw);
-    SkipArchive(Get16(raw + 16));
+    SkipArchive(ZipGet16(raw + ZIP_END_COMMENT_LENGTH));
 }
 
 static void ReadName(uint16_t length)

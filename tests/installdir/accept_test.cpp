@@ -18,7 +18,7 @@
 #include "tests/support/file_holder.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
-#include "tests/unzip/stored_zip.h"
+#include "tests/support/zip_builder.h"
 
 namespace {
 const FILETIME setupTime = {0x76543210, 0x01C4A000};

@@ -17,7 +17,7 @@
 #include "tests/support/dialog_driver.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
-#include "tests/unzip/stored_zip.h"
+#include "tests/support/zip_builder.h"
 
 namespace {
 const char confirmText[] = "Setup has not completed installing the software.\nAre you sure you want to cancel?";

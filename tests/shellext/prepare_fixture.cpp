@@ -17,7 +17,7 @@
 #include "tests/support/host_program.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
-#include "tests/unzip/stored_zip.h"
+#include "tests/support/zip_builder.h"
 
 namespace {
 struct Sampler {

@@ -469,6 +469,9 @@ class Checking(Fixture):
              ["setup.tk: the setup's engine stops with \"ZIP damaged: file manual.txt: Bad CRC"]),
             ("an entry named like a device", lambda: self.edit_archive(b"nux.txt", b"nul.txt"),
              ['setup.tk: the entry "nul.txt" names a device']),
+            # The engine's rule: a device name ends at a colon as at a dot.
+            ("an entry named like a device before a colon", lambda: self.edit_archive(b"nux.txt", b"aux:txt"),
+             ['setup.tk: the entry "aux:txt" names a device']),
             ("an entry named like the record folder", lambda: self.edit_archive(b"~TKSETUP.TMQ", b"~TKSETUP.TMP"),
              ['setup.tk: the entry "~TKSETUP.TMP" is the name of the setup\'s record folder']),
             ("no main program", lambda: self.edit_archive(b"tarvik32.ex_", b"tarvik32.exx"),

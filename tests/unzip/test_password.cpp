@@ -1,6 +1,6 @@
 // The engine's default password in the test executables: linked in place of
 // unzip/default_password.cpp, so that the default-password path runs whatever the build configures.
-#include "unzip/engine.h"
+#include "unzip/unzip.h"
 
 const char *DefaultPassword(void)
 {

@@ -12,7 +12,7 @@
 #include "common/window_messages.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
-#include "tests/unzip/stored_zip.h"
+#include "tests/support/zip_builder.h"
 #include "unzip/unzip.h"
 
 namespace {

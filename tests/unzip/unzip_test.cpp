@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "common/window_messages.h"
+#include "progress/progress_dlg.h"
 #include "setup/setup_state.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
-#include "tests/unzip/stored_zip.h"
+#include "tests/support/zip_builder.h"
+#include "unzip/platform.h"
 #include "unzip/unzip.h"
 
 namespace {
@@ -68,8 +70,14 @@ protected:
         ASSERT_NE(owner, nullptr);
         dest = dir / "out";
         CreateDirectoryA(dest.c_str(), nullptr);
+        // The drain and cancel of the progress dialog, as SETUP.EXE's run installs them.
+        PlatformSetQueue(&progressQueue);
     }
-    void TearDown() override { DestroyWindow(owner); }
+    void TearDown() override
+    {
+        PlatformSetQueue(nullptr);
+        DestroyWindow(owner);
+    }
 
     UnzipOptions Options(const std::string &archive, const char *destDir)
     {
@@ -304,6 +312,28 @@ TEST_F(Engine, CancelFromTheOwner)
     }
     EXPECT_TRUE(Boxes().Take().empty());
     setupState.cancelRequested = 0;
+}
+
+// Without a queue of the program's (tkunzip), the engine's Win32 side drains the queue itself and
+// no flag of the setup's cancels the run; the owner's reply still does.
+TEST_F(Engine, WithoutAQueueOnlyTheOwnerCancels)
+{
+    PlatformSetQueue(nullptr);
+    std::string archive = dir / "q.zip";
+    WriteFileBytes(archive, StoredZip({{"first.txt", "1"}, {"second.bin", std::string(90000, 's')}}));
+    ownerLog.cancelFlagAtName = 0;
+    UnzipOptions options = Options(archive, dest.c_str());
+    ASSERT_EQ(ExtractArchive(&options), 1);
+    EXPECT_EQ(options.result, 0);
+    EXPECT_EQ(ReadFileBytes(dest + "\\second.bin"), std::string(90000, 's'));
+    setupState.cancelRequested = 0;
+
+    ownerLog = OwnerLog();
+    ownerLog.cancelAtName = 1;
+    options = Options(archive, dest.c_str());
+    ASSERT_EQ(ExtractArchive(&options), 1);
+    EXPECT_EQ(options.result, 99);
+    EXPECT_TRUE(Boxes().Take().empty());
 }
 
 // Bytes that are no record in front of the archive are scanned over in the read buffer with

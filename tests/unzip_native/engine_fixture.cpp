@@ -92,11 +92,6 @@ std::vector<std::string> ListFiles(const std::string &root)
     return out;
 }
 
-uint32_t Crc(const std::string &data)
-{
-    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size())));
-}
-
 std::string Deflate(const std::string &data, int level)
 {
     z_stream stream;
@@ -154,17 +149,6 @@ std::string Encrypt(const std::string &data, const std::string &password, unsign
     return out;
 }
 
-ZipEntry StoredEntry(const std::string &name, const std::string &content)
-{
-    ZipEntry entry;
-    entry.name = name;
-    entry.payload = content;
-    entry.crc = Crc(content);
-    entry.compressedSize = static_cast<uint32_t>(content.size());
-    entry.uncompressedSize = static_cast<uint32_t>(content.size());
-    return entry;
-}
-
 ZipEntry DeflatedEntry(const std::string &name, const std::string &content)
 {
     ZipEntry entry = StoredEntry(name, content);
@@ -172,73 +156,6 @@ ZipEntry DeflatedEntry(const std::string &name, const std::string &content)
     entry.payload = Deflate(content);
     entry.compressedSize = static_cast<uint32_t>(entry.payload.size());
     return entry;
-}
-
-static void Put16(std::string &out, uint32_t v)
-{
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-static void Put32(std::string &out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-std::string LocalRecord(const ZipEntry &e)
-{
-    std::string out;
-    Put32(out, 0x04034B50);
-    Put16(out, 20);
-    Put16(out, e.flags);
-    Put16(out, e.method);
-    Put16(out, e.dosTime);
-    Put16(out, e.dosDate);
-    Put32(out, e.crc);
-    Put32(out, e.compressedSize);
-    Put32(out, e.uncompressedSize);
-    Put16(out, static_cast<uint32_t>(e.name.size()));
-    Put16(out, static_cast<uint32_t>(e.extra.size()));
-    return out + e.name + e.extra + e.payload + e.descriptor;
-}
-
-std::string BuildZip(const std::vector<ZipEntry> &entries, const std::string &comment)
-{
-    std::string out, central;
-    for (const ZipEntry &e : entries) {
-        uint32_t offset = static_cast<uint32_t>(out.size());
-        out += LocalRecord(e);
-        Put32(central, 0x02014B50);
-        Put16(central, 20);
-        Put16(central, 20);
-        Put16(central, e.flags);
-        Put16(central, e.method);
-        Put16(central, e.dosTime);
-        Put16(central, e.dosDate);
-        Put32(central, e.crc);
-        Put32(central, e.compressedSize);
-        Put32(central, e.uncompressedSize);
-        Put16(central, static_cast<uint32_t>(e.name.size()));
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put32(central, 0);
-        Put32(central, offset);
-        central += e.name;
-    }
-    uint32_t centralOffset = static_cast<uint32_t>(out.size());
-    out += central;
-    Put32(out, 0x06054B50);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, static_cast<uint32_t>(entries.size()));
-    Put16(out, static_cast<uint32_t>(entries.size()));
-    Put32(out, static_cast<uint32_t>(central.size()));
-    Put32(out, centralOffset);
-    Put16(out, static_cast<uint32_t>(comment.size()));
-    return out + comment;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/zip_builder.h"
 #include "unzip/platform_host.h"
 #include "unzip/unzip.h"
 
@@ -33,33 +34,12 @@ bool Exists(const std::string &path);
 std::vector<std::string> ListFiles(const std::string &root);
 void RemoveTree(const std::string &path);
 
-uint32_t Crc(const std::string &data);
 // Raw Deflate (no zlib header) at the given level.
 std::string Deflate(const std::string &data, int level = 9);
 // Traditional encryption of data with a password; check is the byte the header ends with.
 std::string Encrypt(const std::string &data, const std::string &password, unsigned char check);
 
-// One entry of a hand-built archive. payload is the entry data exactly as stored.
-struct ZipEntry {
-    std::string name;
-    std::string payload;
-    uint16_t method = 0;
-    uint16_t flags = 0;
-    uint32_t crc = 0;
-    uint32_t compressedSize = 0;
-    uint32_t uncompressedSize = 0;
-    uint16_t dosTime = 0x6000;  // 12:00:00
-    uint16_t dosDate = 0x2CC1;  // 1 June 2002
-    std::string extra;
-    std::string descriptor;     // bytes written after the data (when flag bit 3 is set)
-};
-
-ZipEntry StoredEntry(const std::string &name, const std::string &content);
 ZipEntry DeflatedEntry(const std::string &name, const std::string &content);
-// The entry's local record (header, name, extra, data, descriptor).
-std::string LocalRecord(const ZipEntry &entry);
-// Local records, central directory and end record.
-std::string BuildZip(const std::vector<ZipEntry> &entries, const std::string &comment = "");
 
 // What one run showed and sent.
 struct RunRecord {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/unzip_native/engine_fixture.h"
-#include "unzip/engine.h"
 
 namespace {
 struct Fixture {

@@ -1,33 +1,17 @@
 // The rules of a product folder and a companion folder, checked before anything is written.
 #include "tools/tkmedium/product_rules.h"
 
-#include <ctype.h>
 #include <string.h>
 
 #include <algorithm>
 
 #include "tools/tkmedium/medium_platform.h"
+#include "unzip/unzip.h"
 
 namespace {
 // The longest output path the engine builds is 259 characters; the shortest install folder with
 // its separator ("C:\") takes 3 of them.
 const size_t NAME_CHARS_LIMIT = 256;
-
-bool IsDeviceName(const std::string &name)
-{
-    // A device is named by the part before the first dot, trailing spaces and dots aside, in any case.
-    std::string base = name.substr(0, name.find('.'));
-    while (!base.empty() && (base.back() == ' ' || base.back() == '.'))
-        base.pop_back();
-    for (char &c : base)
-        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    static const char *const fixed[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    for (const char *device : fixed)
-        if (base == device)
-            return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
-}
 
 std::string CompanionList()
 {
@@ -49,7 +33,8 @@ std::string NameRefusal(const std::string &name)
     }
     if (name.back() == ' ' || name.back() == '.')
         return "ends in a space or a dot, which Windows drops from file names";
-    if (IsDeviceName(name))
+    // The engine's own rule: what the engine refuses as a device is refused here.
+    if (IsDeviceName(name.data(), name.size()))
         return "names a device of Windows (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9)";
     // The setup copies the companion files into the install folder after the archive, and renames
     // the main program over its final name: a product file of one of these names would be replaced.
@@ -73,7 +58,7 @@ std::string NameRefusal(const std::string &name)
 
 std::string EntryNameFault(const std::string &name)
 {
-    if (IsDeviceName(name))
+    if (IsDeviceName(name.data(), name.size()))
         return "names a device of Windows, which the setup cannot create as a file";
     if (SameFileName(name, HIDDEN_FOLDER_NAME))
         return "is the name of the setup's record folder of a run, which the setup refuses as a damaged medium";

@@ -19,7 +19,7 @@
 #include "tools/tkmedium/pe_image.h"
 #include "tools/tkmedium/product_rules.h"
 #include "tools/tkmedium/zip_writer.h"
-#include "unzip/engine.h"
+#include "unzip/unzip.h"
 
 namespace {
 const int EXIT_FAILED = 1, EXIT_USAGE = 64;

@@ -17,34 +17,19 @@
 #include <random>
 
 #include "tools/tkmedium/file_positions.h"
+#include "unzip/cipher.h"
 #include "unzip/crc32.h"
-#include "unzip/engine.h"
+#include "unzip/zip_format.h"
 
 namespace {
 
 const size_t CHUNK_BYTES = 1 << 16;
-const uint32_t LOCAL_SIGNATURE = 0x04034b50, CENTRAL_SIGNATURE = 0x02014b50, END_SIGNATURE = 0x06054b50;
-const uint16_t VERSION_NEEDED = 20;   // 2.0: Deflate and the traditional cipher
-const uint16_t FLAG_ENCRYPTED = 1;
-const uint16_t FLAG_MAXIMUM = 2;      // Deflate's "maximum compression" option, as zip -9 sets it
 const uint32_t ATTRIBUTE_ARCHIVE = 0x20;
 
 struct FileCloser {
     void operator()(FILE *file) const { fclose(file); }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
-
-void Put16(std::string &out, uint32_t value)
-{
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void Put32(std::string &out, uint32_t value)
-{
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
 
 bool Truncate(FILE *file, uint64_t size)
 {
@@ -76,54 +61,45 @@ struct Output {
     }
 };
 
-// The traditional cipher through the engine's own key routines; the keys live in its state.
-void Encrypt(unsigned char *data, size_t count)
+// The record's bytes followed by the stored name.
+std::string WithName(const unsigned char *record, size_t size, const ArchiveEntry &entry)
 {
-    for (size_t i = 0; i < count; ++i) {
-        unsigned char plain = data[i];
-        data[i] = static_cast<unsigned char>(plain ^ DecryptByte());
-        UpdateKeys(plain);
-    }
+    return std::string(reinterpret_cast<const char *>(record), size) + entry.storedName;
+}
+
+// The fields from the version needed to the name's length, which both headers hold in one layout;
+// at is where the version needed lies in either. No extra field and no comment: those stay 0.
+void PutEntryFields(unsigned char *at, const ArchiveEntry &entry, uint16_t flags)
+{
+    unsigned char *h = at - ZIP_LOCAL_VERSION_NEEDED;  // the fields at their local-header offsets
+    ZipPut16(h + ZIP_LOCAL_VERSION_NEEDED, ZIP_VERSION_20);
+    ZipPut16(h + ZIP_LOCAL_FLAGS, flags);
+    ZipPut16(h + ZIP_LOCAL_METHOD, entry.method);
+    ZipPut16(h + ZIP_LOCAL_TIME, entry.dosTime);
+    ZipPut16(h + ZIP_LOCAL_DATE, entry.dosDate);
+    ZipPut32(h + ZIP_LOCAL_CRC, entry.crc);
+    ZipPut32(h + ZIP_LOCAL_COMPRESSED_SIZE, static_cast<uint32_t>(entry.compressedSize));
+    ZipPut32(h + ZIP_LOCAL_SIZE, static_cast<uint32_t>(entry.size));
+    ZipPut16(h + ZIP_LOCAL_NAME_LENGTH, static_cast<uint32_t>(entry.storedName.size()));
 }
 
 std::string LocalHeader(const ArchiveEntry &entry, uint16_t flags)
 {
-    std::string out;
-    Put32(out, LOCAL_SIGNATURE);
-    Put16(out, VERSION_NEEDED);
-    Put16(out, flags);
-    Put16(out, entry.method);
-    Put16(out, entry.dosTime);
-    Put16(out, entry.dosDate);
-    Put32(out, entry.crc);
-    Put32(out, static_cast<uint32_t>(entry.compressedSize));
-    Put32(out, static_cast<uint32_t>(entry.size));
-    Put16(out, static_cast<uint32_t>(entry.storedName.size()));
-    Put16(out, 0);
-    return out + entry.storedName;
+    unsigned char h[ZIP_LOCAL_HEADER_SIZE] = {};
+    ZipPut32(h, ZIP_SIGNATURE_LOCAL);
+    PutEntryFields(h + ZIP_LOCAL_VERSION_NEEDED, entry, flags);
+    return WithName(h, sizeof h, entry);
 }
 
 std::string CentralRecord(const ArchiveEntry &entry, uint16_t flags)
 {
-    std::string out;
-    Put32(out, CENTRAL_SIGNATURE);
-    Put16(out, VERSION_NEEDED);  // made by: MS-DOS (FAT) attributes, version 2.0
-    Put16(out, VERSION_NEEDED);
-    Put16(out, flags);
-    Put16(out, entry.method);
-    Put16(out, entry.dosTime);
-    Put16(out, entry.dosDate);
-    Put32(out, entry.crc);
-    Put32(out, static_cast<uint32_t>(entry.compressedSize));
-    Put32(out, static_cast<uint32_t>(entry.size));
-    Put16(out, static_cast<uint32_t>(entry.storedName.size()));
-    Put16(out, 0);  // extra field
-    Put16(out, 0);  // comment
-    Put16(out, 0);  // disk
-    Put16(out, 0);  // internal attributes
-    Put32(out, ATTRIBUTE_ARCHIVE);
-    Put32(out, entry.headerOffset);
-    return out + entry.storedName;
+    unsigned char h[ZIP_CENTRAL_HEADER_SIZE] = {};
+    ZipPut32(h, ZIP_SIGNATURE_CENTRAL);
+    ZipPut16(h + ZIP_CENTRAL_VERSION_MADE, ZIP_VERSION_20);  // made by: MS-DOS (FAT) attributes, version 2.0
+    PutEntryFields(h + ZIP_CENTRAL_VERSION_NEEDED, entry, flags);
+    ZipPut32(h + ZIP_CENTRAL_EXTERNAL_ATTRIBUTES, ATTRIBUTE_ARCHIVE);
+    ZipPut32(h + ZIP_CENTRAL_LOCAL_OFFSET, entry.headerOffset);
+    return WithName(h, sizeof h, entry);
 }
 
 // Writes the entry's data after its header; the compressed size counts the encryption header.
@@ -133,22 +109,23 @@ bool WriteData(Output &out, FILE *source, ArchiveEntry &entry, const ArchiveSett
     if (settings.progress)
         settings.progress(entry, 0, again);
     uint64_t start = out.position;
+    CipherKeys keys;
     if (settings.password) {
-        InitKeys(settings.password);
-        unsigned char header[ENCRYPTION_HEADER_BYTES];
+        InitKeys(&keys, settings.password);
+        unsigned char header[ZIP_ENCRYPTION_HEADER_SIZE];
         std::random_device random;
         for (size_t i = 0; i + 1 < sizeof header; ++i)
             header[i] = static_cast<unsigned char>(random());
         // The check byte that the engine compares: the high byte of the CRC.
         header[sizeof header - 1] = static_cast<unsigned char>(entry.crc >> 24);
-        Encrypt(header, sizeof header);
+        EncryptBuffer(&keys, header, sizeof header);
         if (!out.Write(header, sizeof header))
             return false;
     }
     std::vector<unsigned char> input(CHUNK_BYTES), output(CHUNK_BYTES);
     z_stream stream;
     memset(&stream, 0, sizeof stream);
-    bool deflating = entry.method == 8;
+    bool deflating = entry.method == ZIP_METHOD_DEFLATED;
     // Raw Deflate (negative window bits): the ZIP entry holds no zlib header.
     if (deflating && deflateInit2(&stream, settings.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         error = "zlib cannot start";
@@ -169,7 +146,7 @@ bool WriteData(Output &out, FILE *source, ArchiveEntry &entry, const ArchiveSett
             settings.progress(entry, read, again);
         if (!deflating) {
             if (settings.password)
-                Encrypt(input.data(), got);
+                EncryptBuffer(&keys, input.data(), static_cast<uint32_t>(got));
             ok = out.Write(input.data(), got);
             continue;
         }
@@ -182,7 +159,7 @@ bool WriteData(Output &out, FILE *source, ArchiveEntry &entry, const ArchiveSett
             deflate(&stream, flush);
             size_t produced = output.size() - stream.avail_out;
             if (settings.password)
-                Encrypt(output.data(), produced);
+                EncryptBuffer(&keys, output.data(), static_cast<uint32_t>(produced));
             ok = out.Write(output.data(), produced);
         } while (ok && stream.avail_out == 0);
     }
@@ -220,10 +197,10 @@ bool FileCrc(const std::string &path, uint32_t &crc, std::string &error)
 
 uint64_t StoredArchiveSize(const std::vector<ArchiveEntry> &entries, bool encrypted)
 {
-    uint64_t total = END_RECORD_SIZE;
+    uint64_t total = ZIP_END_RECORD_SIZE;
     for (const ArchiveEntry &entry : entries)
-        total += LOCAL_HEADER_SIZE + CENTRAL_HEADER_SIZE + 2 * entry.storedName.size() + entry.size +
-                 (encrypted ? ENCRYPTION_HEADER_BYTES : 0);
+        total += ZIP_LOCAL_HEADER_SIZE + ZIP_CENTRAL_HEADER_SIZE + 2 * entry.storedName.size() + entry.size +
+                 (encrypted ? ZIP_ENCRYPTION_HEADER_SIZE : 0);
     return total;
 }
 
@@ -236,7 +213,8 @@ bool WriteArchive(const std::string &path, std::vector<ArchiveEntry> &entries, c
         return false;
     }
     Output out = {file.get(), 0, &error};
-    uint16_t flags = (settings.password ? FLAG_ENCRYPTED : 0) | (settings.level == 9 ? FLAG_MAXIMUM : 0);
+    // zip -9 sets the "maximum compression" option too.
+    uint16_t flags = (settings.password ? ZIP_FLAG_ENCRYPTED : 0) | (settings.level == 9 ? ZIP_FLAG_MAXIMUM : 0);
     for (ArchiveEntry &entry : entries) {
         if (!FileCrc(entry.sourcePath, entry.crc, error))
             return false;
@@ -246,15 +224,15 @@ bool WriteArchive(const std::string &path, std::vector<ArchiveEntry> &entries, c
             return false;
         }
         // Empty files are stored, as every zip tool does: Deflate would add two bytes.
-        entry.method = settings.level == 0 || entry.size == 0 ? 0 : 8;
+        entry.method = settings.level == 0 || entry.size == 0 ? ZIP_METHOD_STORED : ZIP_METHOD_DEFLATED;
         entry.headerOffset = static_cast<uint32_t>(out.position);
         std::string header = LocalHeader(entry, flags);
         if (!out.Write(header.data(), header.size()) || !WriteData(out, source.get(), entry, settings, false, error))
             return false;
-        uint64_t overhead = settings.password ? ENCRYPTION_HEADER_BYTES : 0;
-        if (entry.method == 8 && entry.compressedSize - overhead >= entry.size) {
+        uint64_t overhead = settings.password ? ZIP_ENCRYPTION_HEADER_SIZE : 0;
+        if (entry.method == ZIP_METHOD_DEFLATED && entry.compressedSize - overhead >= entry.size) {
             // Data that Deflate does not shrink is stored instead, over the deflated bytes.
-            entry.method = 0;
+            entry.method = ZIP_METHOD_STORED;
             out.position = entry.headerOffset + header.size();
             if (!SeekFile(file.get(), out.position) || !SeekFile(source.get(), 0) ||
                 !WriteData(out, source.get(), entry, settings, true, error))
@@ -274,16 +252,13 @@ bool WriteArchive(const std::string &path, std::vector<ArchiveEntry> &entries, c
         if (!out.Write(record.data(), record.size()))
             return false;
     }
-    std::string end;
-    Put32(end, END_SIGNATURE);
-    Put16(end, 0);
-    Put16(end, 0);
-    Put16(end, static_cast<uint32_t>(entries.size()));
-    Put16(end, static_cast<uint32_t>(entries.size()));
-    Put32(end, static_cast<uint32_t>(out.position - centralStart));
-    Put32(end, static_cast<uint32_t>(centralStart));
-    Put16(end, 0);
-    if (!out.Write(end.data(), end.size()))
+    unsigned char end[ZIP_END_RECORD_SIZE] = {};  // one disk, no comment
+    ZipPut32(end, ZIP_SIGNATURE_END);
+    ZipPut16(end + ZIP_END_DISK_ENTRIES, static_cast<uint32_t>(entries.size()));
+    ZipPut16(end + ZIP_END_ENTRIES, static_cast<uint32_t>(entries.size()));
+    ZipPut32(end + ZIP_END_DIRECTORY_SIZE, static_cast<uint32_t>(out.position - centralStart));
+    ZipPut32(end + ZIP_END_DIRECTORY_OFFSET, static_cast<uint32_t>(centralStart));
+    if (!out.Write(end, sizeof end))
         return false;
     // A stored entry written over a deflated one may have left bytes behind the end record.
     if (fflush(file.get()) != 0 || !Truncate(file.get(), out.position)) {

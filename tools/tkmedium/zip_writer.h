@@ -34,11 +34,6 @@ struct ArchiveSettings {
     std::function<void(const ArchiveEntry &entry, uint64_t done, bool again)> progress;
 };
 
-// Fixed bytes an entry costs besides its name and data (local header, central record) and the
-// end record; the encryption header comes before an encrypted entry's data.
-const uint64_t LOCAL_HEADER_SIZE = 30, CENTRAL_HEADER_SIZE = 46, END_RECORD_SIZE = 22;
-const uint64_t ENCRYPTION_HEADER_BYTES = 12;
-
 // The archive's exact size when every entry is stored.
 uint64_t StoredArchiveSize(const std::vector<ArchiveEntry> &entries, bool encrypted);
 
