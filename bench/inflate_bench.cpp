@@ -24,14 +24,13 @@
 #include <libdeflate.h>
 #endif
 
+#include "bench/zip_streams.h"
 #include "unzip/cipher.h"
 #include "unzip/crc32.h"
 #include "unzip/inflate.h"
 #include "unzip/unzip_state.h"  /* the engine's read and buffer sizes */
 
 namespace {
-
-typedef std::vector<unsigned char> Bytes;
 
 /* The engine's reader and output, in memory: the entry's data handed out in reads of at most
    28,672 bytes straight from the archive's bytes, as the engine hands out its read buffer (the
@@ -74,68 +73,9 @@ void FlushWindow(InflateIo *io, uint32_t count)
     }
 }
 
-/* One deflated entry of the archive: its data in the archive's image, and what the central
-   directory says it decodes to. */
-struct Stream {
-    const unsigned char *deflated;
-    size_t deflatedSize;
-    size_t size;
-    uint32_t crc;
-};
-
 double Now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-Bytes ReadFile(const char *path)
-{
-    Bytes b;
-    FILE *f = fopen(path, "rb");
-    if (!f)
-        return b;
-    unsigned char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        b.insert(b.end(), buf, buf + n);
-    fclose(f);
-    return b;
-}
-
-uint32_t Get16(const unsigned char *p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
-uint32_t Get32(const unsigned char *p) { return Get16(p) | Get16(p + 2) << 16; }
-
-/* The deflated entries of a ZIP archive, found through its central directory (no ZIP64, no
-   archive comment beyond 64 KiB: what zip and zipfile make of the benchmark's data). */
-std::vector<Stream> DeflatedEntries(const Bytes &zip)
-{
-    std::vector<Stream> streams;
-    size_t n = zip.size();
-    size_t end = n;
-    for (size_t p = n >= 22 ? n - 22 : 0; p + 22 <= n && n - p < 65536 + 22; p--) {
-        if (Get32(&zip[p]) == 0x06054B50u) {
-            end = p;
-            break;
-        }
-        if (p == 0)
-            break;
-    }
-    if (end == n)
-        return streams;
-    size_t entries = Get16(&zip[end + 10]);
-    size_t q = Get32(&zip[end + 16]);
-    for (size_t i = 0; i < entries && q + 46 <= n && Get32(&zip[q]) == 0x02014B50u; i++) {
-        const unsigned char *c = &zip[q];
-        size_t local = Get32(c + 42);
-        if (Get16(c + 10) == 8 && local + 30 <= n && Get32(&zip[local]) == 0x04034B50u) {
-            size_t data = local + 30 + Get16(&zip[local + 26]) + Get16(&zip[local + 28]);
-            Stream s = {&zip[0] + data, Get32(c + 20), Get32(c + 24), Get32(c + 16)};
-            if (data + s.deflatedSize <= n)
-                streams.push_back(s);
-        }
-        q += 46 + Get16(c + 28) + Get16(c + 30) + Get16(c + 32);
-    }
-    return streams;
 }
 
 unsigned char *window;
@@ -153,7 +93,7 @@ size_t OursOnce(const std::vector<Stream> &streams)
         produced = 0;
         outCount = 0;
         checkCrc = 0xFFFFFFFFu;
-        if (Inflate(&io) != 0 || produced != s.size || (checking && ~checkCrc != s.crc)) {
+        if (Inflate(&io) != INFLATE_DONE || produced != s.size || (checking && ~checkCrc != s.crc)) {
             fprintf(stderr, "our Inflate failed\n");
             exit(1);
         }
@@ -203,13 +143,8 @@ size_t LibdeflateOnce(const std::vector<Stream> &streams, Bytes *out)
     static libdeflate_decompressor *d = libdeflate_alloc_decompressor();
     size_t total = 0;
     for (const Stream &s : streams) {
-        size_t n = 0;
-        if (libdeflate_deflate_decompress(d, s.deflated, s.deflatedSize, out->data(), s.size, &n) !=
-                LIBDEFLATE_SUCCESS || n != s.size) {
-            fprintf(stderr, "libdeflate failed\n");
-            exit(1);
-        }
-        total += n;
+        LibdeflateStream(d, s, out->data());
+        total += s.size;
     }
     return total;
 }
@@ -278,7 +213,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const char *label = argv[arg];
-    Bytes zip = ReadFile(argv[arg + 1]);
+    Bytes zip = ReadWholeFile(argv[arg + 1]);
     std::vector<Stream> streams = DeflatedEntries(zip);
     if (streams.empty()) {
         fprintf(stderr, "%s: no deflated entries\n", argv[arg + 1]);

@@ -60,7 +60,7 @@ size_t Ours(const Bytes &stream)
     io.fill = Fill;
     io.flush = Flush;
     io.window = window;
-    if (Inflate(&io) != 0) {
+    if (Inflate(&io) != INFLATE_DONE) {
         fprintf(stderr, "our Inflate failed\n");
         exit(1);
     }

@@ -48,13 +48,17 @@ def fresh(folders=None):
 
 
 def run(command, expect=0):
-    """Wall seconds of one run."""
+    """Wall seconds of one run, less the time a program reports as "untimed setup SECONDS s" on its
+    standard error (the floor's mapping of the archive and its output block, bench/write_files.cpp)."""
     with open(os.devnull, "wb") as null:
         t0 = time.perf_counter()
-        code = subprocess.call(command, stdout=null, stderr=null)
+        process = subprocess.run(command, stdout=null, stderr=subprocess.PIPE)
         t = time.perf_counter() - t0
-    if code != expect:
-        sys.exit("failed (exit %d): %s" % (code, " ".join(command)))
+    if process.returncode != expect:
+        sys.exit("failed (exit %d): %s" % (process.returncode, " ".join(command)))
+    for line in process.stderr.decode("latin-1").splitlines():
+        if line.startswith("untimed setup ") and line.endswith(" s"):
+            t -= float(line.split()[2])
     return t
 
 
@@ -138,15 +142,16 @@ def wine_rows():
     runs = [("start -k -d", [WINE, tk_exe, "-k", "-d", win(OUT), win(zipf("one"))], None),
             ("start -d", [WINE, tk_exe, "-d", win(OUT), win(zipf("one"))], None),
             ("start test", [WINE, tk_exe, win(zipf("one"))], None),
-            ("start floor", [WINE, writer, win(os.path.join(DATA, "one.files")), win(OUT)], None)]
+            ("start floor", [WINE, writer, win(os.path.join(DATA, "one.files")), win(OUT), win(zipf("one"))], None)]
     for s in ("small", "mixed"):
         folders = os.path.join(DATA, s + ".folders")
         runs.append(("tkunzip -k -d " + s, [WINE, tk_exe, "-k", "-d", win(OUT), win(zipf(s))], folders))
-        runs.append(("floor " + s, [WINE, writer, win(os.path.join(DATA, s + ".files")), win(OUT)], folders))
+        runs.append(("floor " + s, [WINE, writer, win(os.path.join(DATA, s + ".files")), win(OUT), win(zipf(s))],
+                     folders))
     for s in ("files1000", "mixed", "single"):
         listing = os.path.join(DATA, s + (".flat.files" if s == "mixed" else ".files"))
         runs.append(("tkunzip -d " + s, [WINE, tk_exe, "-d", win(OUT), win(zipf(s))], None))
-        runs.append(("floor flat " + s, [WINE, writer, win(listing), win(OUT)], None))
+        runs.append(("floor flat " + s, [WINE, writer, win(listing), win(OUT), win(zipf(s))], None))
     for s in ("small", "mixed", "single"):
         runs.append(("tkunzip test " + s, [WINE, tk_exe, win(zipf(s))], None))
     return {key: (command, folders) for key, command, folders in runs}
@@ -210,19 +215,19 @@ def main():
 
     print()
     print("== Win32 tkunzip.exe under Wine (seconds wall; %d alternating rounds; a whole run on a one-entry" % ROUNDS)
-    print("   archive, Wine's start and end, taken off in each round). The floor creates the same files and")
-    print("   writes their bytes from a static buffer; it does not yet add a decoder's time (libdeflate's")
-    print("   i686 build is not part of this benchmark), so a byte-heavy archive cannot reach 1.3 against it.")
+    print("   archive, Wine's start and end, taken off in each round). The floor creates the same files, writes")
+    print("   their bytes from a static buffer and decodes the archive's deflated streams with libdeflate (i686),")
+    print("   what no extractor can avoid.")
     starts = {"start -k -d": [], "start -d": [], "start test": [], "start floor": []}
     for s in ("small", "mixed"):
         ours_start, floor_start = wine_ratio("%s, tkunzip.exe -k -d, folders" % s, "tkunzip -k -d " + s, "floor " + s,
-                                             "writing the same files", "start -k -d", "<= 1.3 x", 1.3)
+                                             "writing the same files, libdeflate decoding", "start -k -d", "<= 1.3 x", 1.3)
         starts["start -k -d"] += ours_start
         starts["start floor"] += floor_start
     for s in ("files1000", "mixed", "single"):
         target, limit = ("<= 1.3 x", 1.3) if s != "single" else ("no target", None)
         ours_start, floor_start = wine_ratio("%s, tkunzip.exe -d, flat" % s, "tkunzip -d " + s, "floor flat " + s,
-                                             "writing the same files flat", "start -d", target, limit)
+                                             "writing them flat, libdeflate decoding", "start -d", target, limit)
         starts["start -d"] += ours_start
         starts["start floor"] += floor_start
     runs = wine_rows()

@@ -24,6 +24,7 @@
 
 #include "common/product.h"
 #include "res/dialog.h"
+#include "tests/support/setup_driver.h"
 
 namespace {
 
@@ -96,23 +97,6 @@ struct Run {
     DWORD processId;
 };
 
-struct Search {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK FindFolderDialog(HWND window, LPARAM data)
-{
-    Search *search = reinterpret_cast<Search *>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId && IsWindowVisible(window) && GetDlgItem(window, ID_DESTPATH)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // One installation: seconds from OK to the end of SETUP.EXE.
 Run RunSetup(const std::string &medium, const std::string &switches, const std::string &dest)
 {
@@ -121,21 +105,20 @@ Run RunSetup(const std::string &medium, const std::string &switches, const std::
     if (!Start(medium + "\\" + SETUP_PROGRAM_NAME, switches, medium, &process))
         return run;
     run.processId = process.dwProcessId;
-    Search search = {process.dwProcessId, nullptr};
+    WindowQuery folderDialog;
+    folderDialog.processId = process.dwProcessId;
+    folderDialog.withControl = ID_DESTPATH;
+    HWND dialog = nullptr;
     double started = Now();
-    while (!search.found && Now() - started < 60) {
-        EnumWindows(FindFolderDialog, reinterpret_cast<LPARAM>(&search));
-        if (!search.found)
-            Sleep(1);
-    }
-    if (!search.found) {
+    while (!(dialog = FindTopWindow(folderDialog)) && Now() - started < 60)
+        Sleep(1);
+    if (!dialog) {
         Finish(&process);
         return run;
     }
-    SendMessageA(GetDlgItem(search.found, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(dest.c_str()));
+    SendMessageA(GetDlgItem(dialog, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(dest.c_str()));
     double t0 = Now();
-    PostMessageA(search.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(search.found, IDOK)));
+    PressButton(dialog, IDOK);
     long code = Finish(&process);
     double t = Now() - t0;
     run.seconds = code == 0 ? t : -1;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark: the Deflate decoder, CRC-32 and the bare cipher against zlib and libdeflate (natively
 # and as Win32 programs under Wine); whole-archive extraction by tkunzip against Info-ZIP unzip,
-# against the Wine floor (writing the same files from a static buffer), and against the native
-# build; and the whole installation by SETUP.EXE beside tkunzip.exe in a Wine virtual desktop.
+# against the Wine floor (writing the same files from a static buffer and decoding the same
+# streams with libdeflate), and against the native build; and the whole installation by SETUP.EXE beside tkunzip.exe in a Wine virtual desktop.
 # Every ratio comes from alternating rounds and is printed as the median with its range, beside the
 # Wine server requests of one run of each program (counted first, under a server started with
 # -d1, untimed), and the machine's load before and after. The data is generated from a fixed seed
@@ -23,7 +23,7 @@ prefix=$root/$win32/wineprefix
 
 bench_configure() {
   bench_libdeflate_i686
-  bash scripts/build.sh --target inflate_bench --target inflate_shapes --target tkunzip bench-native >/dev/null
+  bash scripts/build.sh --target inflate_bench --target inflate_shapes --target tkunzip --target tkmedium bench-native >/dev/null
   bash scripts/build.sh --target inflate_bench --target inflate_bench_altword --target inflate_shapes --target tkunzip \
     --target write_files --target setup --target setup_bench --target progress_bench --target standin_main win32 >/dev/null
 }
@@ -59,10 +59,11 @@ bench_libdeflate_i686() {
 }
 
 # The prefix of the Win32 tree, prepared by the shared routine; its server is kept running for the
-# whole benchmark, so that every program start costs the same.
+# whole benchmark, so that every program start costs the same. The programs name the data by drive
+# Z:, which the tests take out of the same prefix: it is put back.
 bench_prefix() {
   . scripts/wine-prefix.sh
-  tk_prepare_prefix "$prefix"
+  tk_prepare_prefix "$prefix" "z=/"
 }
 
 # Removes what this run put on tmpfs, and stops its Xvfb and its prefix's Wine server.
@@ -117,38 +118,46 @@ start_xvfb
 trap bench_cleanup EXIT  # after start_xvfb: its own trap is replaced here, and called from ours
 bench_prefix
 wine=$root/$win32/wine-run.sh
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# The media of the SETUP.EXE rows: each product's archive delivering the stand-in main program as
-# tarvik32.ex_, beside SETUP.EXE and the seven companion files.
+# The media of the SETUP.EXE rows, laid out by tkmedium as a packager would: each data set with
+# the stand-in main program as tarvik32.ex_ for a product (its files linked, not copied, into one
+# flat folder beside the data, as the setup installs them and tkmedium takes them; ln stops on two
+# files of one name), the seven companion files and SETUP.EXE. tkmedium packs at zlib's level 6,
+# as the data sets' own archives are; tkunzip.exe's rows extract the medium's archive too.
 bench_media() {
-  local s
-  mkdir -p "$out.main"
-  cp $win32/bin/standin_main.exe "$out.main/tarvik32.ex_"
+  local s product
+  rm -rf "$out.companions"
+  mkdir -p "$out.companions"
+  for name in README.TXT TARVIK.TXT LICENSE.TXT VENDOR.TXT WHATSNEW.TXT FILE_ID.DIZ ORDER.TXT; do
+    printf '%s of the benchmark medium.\r\n' "$name" > "$out.companions/$name"
+  done
   for s in files1000 mixed single200 single one; do
-    medium=$out.medium-$s
-    rm -rf "$medium"
-    mkdir -p "$medium"
-    cp -p $win32/bin/SETUP.EXE "$medium/SETUP.EXE"
-    cp "$data/$s.zip" "$medium/setup.tk"
-    (cd "$out.main" && zip -q -j "$medium/setup.tk" tarvik32.ex_)
-    for name in README.TXT TARVIK.TXT LICENSE.TXT VENDOR.TXT WHATSNEW.TXT FILE_ID.DIZ ORDER.TXT; do
-      printf '%s of the benchmark medium.\r\n' "$name" > "$medium/$name"
-      touch -r "$medium/SETUP.EXE" "$medium/$name"
-    done
+    product=$data/product-$s
+    rm -rf "$product"
+    mkdir -p "$product"
+    case $s in
+      files1000 | mixed) find "$data/$s" -type f -exec ln -t "$product" {} + ;;
+      single200) ln "$data/text200.bin" "$product/" ;;
+      single) ln "$data/text.bin" "$product/" ;;
+      one) ln "$data/one/one.txt" "$product/" ;;
+    esac
+    cp $win32/bin/standin_main.exe "$product/tarvik32.ex_"
+    rm -rf "$out.medium-$s"
+    $native/tools/tkmedium/tkmedium --setup $win32/bin/SETUP.EXE --product "$product" \
+      --companions "$out.companions" "$out.medium-$s" >/dev/null
   done
 }
 
 # setup_bench.exe in the benchmark's virtual desktop, ROUNDS rounds (0: one run each, for counts).
 setup_bench() {
   mkdir -p "$out"
-  TK_STANDIN_SECONDS=0 $wine explorer /desktop=tkbench,1024x768 $win32/bin/setup_bench.exe "$(winpath "$1")" "$2" \
-    "$(winpath "$root/$win32/bin/tkunzip.exe")" "$(winpath "$out")" "$(winpath "$root/$win32/bin/standin_main.exe")" \
-    "$(winpath "$data/one.zip")" \
-    "files1000|$(winpath "$out.medium-files1000")" "mixed|$(winpath "$out.medium-mixed")" \
-    "single200|$(winpath "$out.medium-single200")" "single100|$(winpath "$out.medium-single")" \
-    "one|$(winpath "$out.medium-one")" \
-    "files1000-log|$(winpath "$out.medium-files1000")|/LOG=$(winpath "$out.setup.log")" >/dev/null 2>&1 || true
+  TK_STANDIN_SECONDS=0 tk_in_desktop tkbench 1024x768 "$(tk_windows_path "$win32/bin/setup_bench.exe")" "$(tk_windows_path "$1")" "$2" \
+    "$(tk_windows_path "$root/$win32/bin/tkunzip.exe")" "$(tk_windows_path "$out")" "$(tk_windows_path "$root/$win32/bin/standin_main.exe")" \
+    "$(tk_windows_path "$data/one.zip")" \
+    "files1000|$(tk_windows_path "$out.medium-files1000")" "mixed|$(tk_windows_path "$out.medium-mixed")" \
+    "single200|$(tk_windows_path "$out.medium-single200")" "single100|$(tk_windows_path "$out.medium-single")" \
+    "one|$(tk_windows_path "$out.medium-one")" \
+    "files1000-log|$(tk_windows_path "$out.medium-files1000")|/LOG=$(tk_windows_path "$out.setup.log")" >/dev/null 2>&1 || true
 }
 
 # The Wine server requests of one run of every Wine program of the rows: the prefix's server
@@ -204,7 +213,7 @@ setup_bench "$out.setup.txt" "$rounds"
 python3 bench/setup_rows.py "$out.setup.txt" "$counts"
 echo
 echo "== The steps of one progress report on the real progress dialog, in the same desktop (microseconds)"
-$wine explorer /desktop=tkbench,1024x768 $win32/bin/progress_bench.exe "$(winpath "$out.steps.txt")" >/dev/null 2>&1 || true
+tk_in_desktop tkbench 1024x768 "$(tk_windows_path "$win32/bin/progress_bench.exe")" "$(tk_windows_path "$out.steps.txt")" >/dev/null 2>&1 || true
 cat "$out.steps.txt" 2>/dev/null || echo "progress_bench wrote no figures"
 rm -f "$out.steps.txt"
 echo

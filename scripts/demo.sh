@@ -2,7 +2,7 @@
 # Builds SETUP.EXE, lays out a demo medium with tkmedium (build/demo/medium) and runs the setup on
 # it under Wine. With a DISPLAY, the setup shows on it inside a Wine desktop window: use it as a
 # user would. Without one, it runs on a private Xvfb inside a Wine virtual desktop, where
-# demo_driver (tests/support/demo_driver.cpp) accepts every default, waiting for each screen,
+# demo_driver (tools/demo_driver.cpp) accepts every default, waiting for each screen,
 # saves screenshots in build/demo/screens and reports where the product went and how the main
 # program was started; a run that does not complete fails with a line saying why.
 set -euo pipefail
@@ -11,7 +11,6 @@ bash scripts/install-deps.sh
 bash scripts/build.sh --target setup --target tkunzip --target standin_main --target demo_driver win32 >/dev/null
 bash scripts/build.sh --target tkmedium native >/dev/null
 demo=$PWD/build/demo
-windows_path() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 
 # The product: the stand-in main program as tarvik32.ex_, the command-line extractor, the manual,
 # and a sample file large enough for the progress dialog to be seen at work.
@@ -49,11 +48,11 @@ tk_prepare_prefix "$demo/wineprefix" "d=$demo/medium=TARVIK81R"
 # The folders the setup may suggest, emptied so that the run installs afresh.
 rm -rf "$WINEPREFIX/drive_c/Tarvik" "$WINEPREFIX/drive_c/Program Files/Tarvik"
 # The stand-in main program records how it was started here, outside the install folder.
-export TK_STANDIN_RECORD=$(windows_path "$demo/main-program.txt") TK_STANDIN_SECONDS=30
+export TK_STANDIN_RECORD=$(tk_windows_path "$demo/main-program.txt") TK_STANDIN_SECONDS=30
 
 if [ $headless -eq 0 ]; then
   echo "Running D:\\SETUP.EXE on $DISPLAY (the medium is $demo/medium)"
-  wine explorer /desktop=TarvikSetup,800x600 'D:\SETUP.EXE' || true
+  tk_in_desktop TarvikSetup 800x600 'D:\SETUP.EXE' || true
   for folder in "$WINEPREFIX/drive_c/Tarvik" "$WINEPREFIX/drive_c/Program Files/Tarvik"; do
     [ -d "$folder" ] && { echo "Installed into ${folder#$WINEPREFIX/}:"; ls -l "$folder"; }
   done
@@ -72,7 +71,7 @@ if ! grep -qs '^"Default"="800x600"' "$WINEPREFIX/user.reg"; then
 fi
 echo "Running D:\\SETUP.EXE on a private display (the medium is $demo/medium)"
 status=0
-wine "$(windows_path "$PWD/build/win32/bin/demo_driver.exe")" 'D:\SETUP.EXE' "$(windows_path "$demo/screens")" 2>&1 \
+wine "$(tk_windows_path "$PWD/build/win32/bin/demo_driver.exe")" 'D:\SETUP.EXE' "$(tk_windows_path "$demo/screens")" 2>&1 \
   | tr -d '\r' | tee "$demo/driver.log" || status=${PIPESTATUS[0]}
 for shot in "$demo"/screens/*.bmp; do
   [ -f "$shot" ] || continue
@@ -81,7 +80,7 @@ done
 echo "Screenshots: $demo/screens/ ($(cd "$demo/screens" && ls | tr '\n' ' '))"
 installed=$(sed -n 's/^installed into: //p' "$demo/driver.log")
 if [ -n "$installed" ]; then
-  unix=$(winepath -u "$installed" 2>/dev/null || true)
+  unix=$(tk_unix_path "$installed" || true)
   [ -d "$unix" ] && { echo "Installed into $installed ($unix):"; ls -l "$unix"; }
 fi
 if [ "$status" -ne 0 ]; then

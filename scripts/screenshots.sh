@@ -9,7 +9,6 @@ bash scripts/build.sh --target showdialogs win32
 . scripts/xvfb.sh
 . scripts/wine-prefix.sh
 start_xvfb
-run=build/win32/wine-run.sh
 mkdir -p docs
 # Inside the build tree: the test prefix reaches it as drive B: and has no drive onto the root.
 work=$(mktemp -d "$PWD/build/win32/screens.XXXXXX")
@@ -27,8 +26,8 @@ for dpi in 96 144; do
   tk_prepare_test_prefix "$PWD/build/win32" "$prefix"
   for dialog in installto progress; do
     rm -f "$work/rect.txt"
-    $run --prefix "$prefix" explorer /desktop=shot,1024x768 B:\\bin\\showdialogs.exe "$dialog" \
-      "B:\\${work#$PWD/build/win32/}\\rect.txt" >/dev/null 2>&1 &
+    tk_in_desktop shot 1024x768 "$(tk_windows_path build/win32/bin/showdialogs.exe)" "$dialog" \
+      "$(tk_windows_path "$work/rect.txt")" >/dev/null 2>&1 &
     shown=$!
     for _ in $(seq 100); do
       [ -s "$work/rect.txt" ] && break

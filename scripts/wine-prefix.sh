@@ -11,6 +11,47 @@ tk_wine_env() {
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 }
 
+# tk_windows_path PATH: the name a program of the prefix in WINEPREFIX gives the Unix PATH: the
+# drive whose folder holds it (the deepest, when the folders of drives nest) and the rest with
+# backslashes. Fails, saying so, when no drive of the prefix reaches it (a test prefix has no Z:).
+tk_windows_path() {
+  local path link target best= best_target= rest
+  path=$(realpath -m "$1")
+  for link in "$WINEPREFIX"/dosdevices/[a-z]:; do
+    [ -e "$link" ] || continue
+    target=$(realpath -m "$link")
+    target=${target%/}
+    case "$path/" in
+      "$target"/*) [ -n "$best" ] && [ ${#target} -le ${#best_target} ] || { best=${link##*/}; best_target=$target; } ;;
+    esac
+  done
+  if [ -z "$best" ]; then
+    echo "tk_windows_path: no drive of $WINEPREFIX reaches $1" >&2
+    return 1
+  fi
+  rest=${path#"$best_target"}
+  rest=${rest#/}
+  printf '%s\\%s' "${best^^}" "${rest//\//\\}"
+}
+
+# tk_unix_path WINDOWS_PATH: the Unix path of a drive-letter path of the prefix in WINEPREFIX.
+tk_unix_path() {
+  local letter=${1:0:1} rest=${1:2}
+  rest=${rest#\\}
+  [ -e "$WINEPREFIX/dosdevices/${letter,,}:" ] || { echo "tk_unix_path: no drive $letter: in $WINEPREFIX" >&2; return 1; }
+  printf '%s/%s' "$(realpath -m "$WINEPREFIX/dosdevices/${letter,,}:")" "${rest//\\//}"
+}
+
+# tk_in_desktop NAME SIZE PROGRAM [ARGUMENTS...]: runs a program under Wine in the prefix in
+# WINEPREFIX inside a virtual desktop window NAME of SIZE (WIDTHxHEIGHT), so that captions and
+# frames are drawn and the program's windows and the ones it starts share one desktop. The
+# desktop's process does not hand back the program's exit status.
+tk_in_desktop() {
+  local name=$1 size=$2
+  shift 2
+  wine explorer "/desktop=$name,$size" "$@"
+}
+
 # tk_prepare_prefix PREFIX [LETTER=FOLDER[=LABEL]]...: makes the prefix once and sets it up for
 # runs on a private Xvfb (DISPLAY must be set), then points each drive letter at its folder (made
 # when missing) with the volume label given (LETTER= with no folder removes the drive), and restarts the prefix's server so that the mount

@@ -1,22 +1,25 @@
 # Sourced by the scripts: starts one Xvfb on a free display for this shell and stops it on exit,
 # together with the Wine servers of the prefixes listed in TK_WINEPREFIX_TO_STOP (separated by spaces).
+# Xvfb picks the display itself (-displayfd): it takes the first number whose lock file it can
+# create, which is atomic, so two starters at once never share a display, and a display another
+# program uses (its lock file there) is never taken. It writes the number once it accepts
+# connections.
 start_xvfb() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 50); do
-      [ -e /tmp/.X11-unix/X$n ] && break
-      sleep 0.1
-    done
-    if kill -0 "$XVFB_PID" 2>/dev/null && [ -e /tmp/.X11-unix/X$n ]; then
-      export DISPLAY=:$n
-      trap stop_xvfb EXIT
-      return 0
-    fi
-  done
+  local fifo number=
+  fifo=$(mktemp -u "${TMPDIR:-/tmp}/tk-xvfb.XXXXXX")
+  mkfifo "$fifo" || { echo "cannot start Xvfb: no fifo $fifo" >&2; return 1; }
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  # Ends with the number, or at end of file when Xvfb exits without one.
+  read -r number < "$fifo" || true
+  rm -f "$fifo"
+  if [ -n "$number" ] && kill -0 "$XVFB_PID" 2>/dev/null; then
+    export DISPLAY=:$number
+    trap stop_xvfb EXIT
+    return 0
+  fi
   echo "cannot start Xvfb" >&2
+  XVFB_PID=
   return 1
 }
 

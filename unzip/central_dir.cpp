@@ -14,8 +14,8 @@
 
 /* The read buffer holds the longest tail an end record is looked for in, and any one field of a
    record (at most 65,535 bytes); the name buffer the longest name and its terminating zero. */
-#define READ_BUFFER_SIZE (65536u + 64u)
-#define NAME_BUFFER_SIZE 65536u
+const unsigned READ_BUFFER_SIZE = 65536u + 64u;
+const unsigned NAME_BUFFER_SIZE = 65536u;
 static_assert(READ_BUFFER_SIZE >= ZIP_END_RECORD_SIZE + ZIP_MAX_COMMENT, "the tail fits the read buffer");
 static_assert(READ_BUFFER_SIZE + NAME_BUFFER_SIZE == CENTRAL_DIR_BLOCK, "one block for the call");
 

@@ -61,7 +61,7 @@ struct CentralDirInfo {
 
 /* The reader's one allocation: the file's last 65,557 bytes (an end record and the longest
    comment), or one record's name or extra field, and the zero-terminated name. */
-#define CENTRAL_DIR_BLOCK (2u * 65536u + 64u)
+const unsigned CENTRAL_DIR_BLOCK = 2u * 65536u + 64u;
 
 /* Reads the directory of a file of fileSize bytes; visit may be null. Returns 1 when the status is
    CENTRAL_DIR_OK, else 0; info is filled in either case. */

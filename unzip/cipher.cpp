@@ -4,7 +4,7 @@
 
 #include "unzip/crc32.h"
 
-#define KEY_MULTIPLIER 134775813u  /* 0x08088405 */
+const unsigned KEY_MULTIPLIER = 134775813u;  /* 0x08088405 */
 
 static inline uint32_t CrcStep(uint32_t crc, unsigned char b)
 {

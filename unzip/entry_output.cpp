@@ -117,7 +117,7 @@ void ExtractEntry(void)
     if (method == ZIP_METHOD_STORED)
         CopyStored();
     else
-        streamComplete = Inflate(&s.io) == 0;  /* damage shows in the CRC comparison */
+        streamComplete = Inflate(&s.io) == INFLATE_DONE;  /* damage shows in the CRC comparison */
     if (s.outCount > 0)
         FlushOutput();
     if (!s.testOnly) {

@@ -3,8 +3,8 @@
 
 #include "unzip/platform_host.h"
 
-#define MESSAGE_MAX_CHARS 512
-#define MESSAGE_BUFFER_CHARS 516
+const int MESSAGE_MAX_CHARS = 512;
+const int MESSAGE_BUFFER_CHARS = 516;
 
 namespace {
 struct StringText {

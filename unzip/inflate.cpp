@@ -58,10 +58,8 @@
  * loop otherwise. A source that starts in the previous lap lies ahead of the destination in the
  * window and is copied the same way, in two pieces when it reaches the window's end.
  *
- * Results: 0 after the final block; 1 for an invalid block header (block type 3, a stored
- * length that does not match its complement, too many codes, a bad set of code lengths); 2 for
- * invalid compressed data (an invalid code, a distance beyond the data decoded so far, data that
- * ends before the final block); 3 when memory for a code table runs out.
+ * Results: InflateResult (unzip/inflate.h); the steps inside a block return kGoOn while the block
+ * goes on.
  */
 
 namespace {
@@ -97,9 +95,8 @@ const unsigned kLitLenBits = 11;
 const unsigned kDistBits = 8;
 const unsigned kPrecodeBits = 7;
 
-const int kBadHeader = 1;
-const int kBadData = 2;
-const int kNoMemory = 3;
+/* What a decoding step returns when decoding goes on; otherwise it returns an InflateResult. */
+const int kGoOn = -1;
 
 enum CodeKind { kPrecode, kLitLen, kDist };
 
@@ -255,15 +252,15 @@ inline uint32_t NextReversed(uint32_t rev, unsigned len)
 }
 
 /* Builds the decoding table of a code given by its code lengths (0: symbol unused) into a new
-   heap block. Returns 0, kBadHeader for an over-subscribed or (but for a single code of one bit)
-   incomplete set of lengths, or kNoMemory. With storage, the table goes there instead (it must
+   heap block. Returns INFLATE_DONE when built, INFLATE_BAD_HEADER for an over-subscribed or (but for a single code of one bit)
+   incomplete set of lengths, or INFLATE_NO_MEMORY. With storage, the table goes there instead (it must
    hold storageEntries entries) and nothing is allocated. An empty set gives a table of invalid
    entries, so that only the use of such a code fails.
 
    One pass counts the lengths, one sorts the symbols into canonical order, and one writes the
    entries while the main table doubles (a main table of the code's longest length, so a code with
    nothing longer than 9 bits fills 512 slots rather than 2,048). */
-int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned tableBits, CodeTable *t,
+InflateResult BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned tableBits, CodeTable *t,
                uint32_t *storage = 0, size_t storageEntries = 0)
 {
     unsigned count[kMaxCodeBits + 1] = {0};
@@ -280,10 +277,10 @@ int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned tableBit
         left <<= 1;
         left -= (int)count[len];
         if (left < 0)
-            return kBadHeader;
+            return INFLATE_BAD_HEADER;
     }
     if (maxLen > 0 && left > 0 && (kind == kPrecode || maxLen != 1))
-        return kBadHeader;
+        return INFLATE_BAD_HEADER;
 
     /* Symbols in canonical order (by length, then value). */
     unsigned offset[kMaxCodeBits + 2];
@@ -314,11 +311,11 @@ int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned tableBit
     uint32_t *e = storage;
     if (storage) {
         if (size > storageEntries)
-            return kBadHeader;  /* not reached: only the fixed codes, which fit, use storage */
+            return INFLATE_BAD_HEADER;  /* not reached: only the fixed codes, which fit, use storage */
     } else {
         e = (uint32_t *)malloc(size * sizeof(uint32_t));
         if (!e)
-            return kNoMemory;
+            return INFLATE_NO_MEMORY;
     }
     /* A complete code fills every slot of the main table and of each subtable; only an
        incomplete one (no codes, or a single code of one bit) leaves slots no code starts with. */
@@ -361,7 +358,7 @@ int BuildTable(const uint8_t *lens, unsigned n, CodeKind kind, unsigned tableBit
     }
     t->entries = e;
     t->mainBits = mainBits;
-    return 0;
+    return INFLATE_DONE;
 }
 
 void FreeTable(CodeTable *t)
@@ -495,8 +492,8 @@ inline void CopyWrapped(unsigned char *w, unsigned char *d, uint32_t len, uint32
 #define TK_ALWAYS_INLINE inline
 #endif
 
-/* The fast loop: decodes while the input buffer holds kFastInput bytes. Returns -1 to hand over
-   to the careful path, 0 at the end of the block, or an error.
+/* The fast loop: decodes while the input buffer holds kFastInput bytes. Returns kGoOn to hand
+   over to the careful path, INFLATE_DONE at the end of the block, or an error.
 
    Bits per step: a refill leaves at least kWordBits - 8 bits (56 or 24). In a 64-bit buffer that
    covers three literals (15 bits each), or two literals and a length code with its extra bits
@@ -519,7 +516,7 @@ TK_ALWAYS_INLINE int DecodeFastBody(const CodeTable &lit, const CodeTable &dst)
     const uint32_t *dt = dst.entries;
     const BitBuf litMask = ((BitBuf)1 << lit.mainBits) - 1;
     const BitBuf distMask = ((BitBuf)1 << dst.mainBits) - 1;
-    int result = -1;
+    int result = kGoOn;
 
 /* Tops the buffer up to at least kWordBits - 8 bits with one word load. */
 #define REFILL()                                              \
@@ -598,7 +595,7 @@ TK_ALWAYS_INLINE int DecodeFastBody(const CodeTable &lit, const CodeTable &dst)
             }
             if (e & (kEndOfBlock | kInvalid)) {
                 CONSUME(CodeLength(e));
-                result = (e & kEndOfBlock) ? 0 : kBadData;
+                result = (e & kEndOfBlock) ? INFLATE_DONE : INFLATE_BAD_DATA;
                 break;
             }
         }
@@ -618,7 +615,7 @@ TK_ALWAYS_INLINE int DecodeFastBody(const CodeTable &lit, const CodeTable &dst)
             if (e & kLink)
                 e = SUBENTRY(dt);
             if (e & kInvalid) {
-                result = kBadData;
+                result = INFLATE_BAD_DATA;
                 break;
             }
         }
@@ -644,7 +641,7 @@ TK_ALWAYS_INLINE int DecodeFastBody(const CodeTable &lit, const CodeTable &dst)
             CopyMatch(out, len, dist);
             out += len;
         } else if (dist > (uint32_t)(out - w) && !windowFull) {
-            result = kBadData;
+            result = INFLATE_BAD_DATA;
             break;
         } else if (ROOM(len) && dist - (uint32_t)(out - w) >= len && dist <= INFLATE_WINDOW_SIZE - 8) {
             /* The whole source in the previous lap, at least 8 bytes ahead. */
@@ -682,9 +679,10 @@ int DecodeFastPlain(const CodeTable &lit, const CodeTable &dst) { return DecodeF
 #ifdef TK_INFLATE_BMI2
 /* The same loop where the processor has BMI2: its shifts by a register count (SHRX) and masks of
    a bit count (BZHI) take one instruction each and leave the flags alone, which shortens the
-   chain from one table entry to the next. Chosen at run time; the plain loop serves every other
-   processor. */
-__attribute__((target("bmi2"))) int DecodeFastBmi2(const CodeTable &lit, const CodeTable &dst)
+   chain from one table entry to the next; every such processor has SSE2 too, whose 8-byte moves
+   copy a match in half the loads and stores. Chosen at run time; the plain loop serves every
+   other processor. */
+__attribute__((target("bmi2,sse2"))) int DecodeFastBmi2(const CodeTable &lit, const CodeTable &dst)
 {
     return DecodeFastBody(lit, dst);
 }
@@ -696,7 +694,7 @@ int haveBmi2 = -1;
 int DecodeFast(const CodeTable &lit, const CodeTable &dst)
 {
     if (io->inCount < kFastInput)
-        return -1;
+        return kGoOn;
 #ifdef TK_INFLATE_BMI2
     if (haveBmi2 < 0) {
         __builtin_cpu_init();
@@ -708,46 +706,45 @@ int DecodeFast(const CodeTable &lit, const CodeTable &dst)
     return DecodeFastPlain(lit, dst);
 }
 
-/* Decodes one symbol (a literal or a whole match) through the careful path. Returns -1 to go on,
-   0 at the end of the block, or an error. */
+/* Decodes one symbol (a literal or a whole match) through the careful path. Returns kGoOn to go
+   on, INFLATE_DONE at the end of the block, or an error. */
 int DecodeCarefulStep(const CodeTable &lit, const CodeTable &dst)
 {
     uint32_t e = DecodeCareful(lit);
     if (!e || (e & kInvalid))
-        return kBadData;
+        return INFLATE_BAD_DATA;
     if (e & kLiteral) {
         io->window[windowPos++] = (unsigned char)(e >> 16);
         AdvanceWindow();
-        return -1;
+        return kGoOn;
     }
     if (e & kEndOfBlock)
-        return 0;
+        return INFLATE_DONE;
     unsigned extra = (e & 31) - CodeLength(e);
     if (!NeedBits(extra))
-        return kBadData;
+        return INFLATE_BAD_DATA;
     uint32_t len = (e >> 16) + TakeBits(extra);
     e = DecodeCareful(dst);
     if (!e || (e & kInvalid))
-        return kBadData;
+        return INFLATE_BAD_DATA;
     extra = (e & 31) - CodeLength(e);
     if (!NeedBits(extra))
-        return kBadData;
+        return INFLATE_BAD_DATA;
     uint32_t dist = (e >> 16) + TakeBits(extra);
     if (dist > windowPos && !windowFull)
-        return kBadData;
+        return INFLATE_BAD_DATA;
     CopyCareful(len, dist);
-    return -1;
+    return kGoOn;
 }
 
-int DecodeHuffman(const CodeTable &lit, const CodeTable &dst)
+InflateResult DecodeHuffman(const CodeTable &lit, const CodeTable &dst)
 {
     for (;;) {
         int r = DecodeFast(lit, dst);
-        if (r >= 0)
-            return r;
-        r = DecodeCarefulStep(lit, dst);
-        if (r >= 0)
-            return r;
+        if (r == kGoOn)
+            r = DecodeCarefulStep(lit, dst);
+        if (r != kGoOn)
+            return (InflateResult)r;
     }
 }
 
@@ -771,7 +768,7 @@ void BuildFixedTables(void)
     fixedReady = true;
 }
 
-int DecodeFixedBlock(void)
+InflateResult DecodeFixedBlock(void)
 {
     if (!fixedReady)
         BuildFixedTables();
@@ -779,34 +776,34 @@ int DecodeFixedBlock(void)
 }
 
 /* RFC 1951 section 3.2.7. */
-int DecodeDynamicBlock(void)
+InflateResult DecodeDynamicBlock(void)
 {
     if (!NeedBits(14))
-        return kBadData;
+        return INFLATE_BAD_DATA;
     unsigned nlen = TakeBits(5) + 257;
     unsigned ndist = TakeBits(5) + 1;
     unsigned ncode = TakeBits(4) + 4;
     if (nlen > 286 || ndist > 30)
-        return kBadHeader;
+        return INFLATE_BAD_HEADER;
 
     uint8_t lens[286 + 30];
     uint8_t codeLens[19] = {0};
     for (unsigned i = 0; i < ncode; i++) {
         if (!NeedBits(3))
-            return kBadData;
+            return INFLATE_BAD_DATA;
         codeLens[precodeOrder[i]] = (uint8_t)TakeBits(3);
     }
-    int r = BuildTable(codeLens, 19, kPrecode, kPrecodeBits, &preTable);
-    if (r == kNoMemory)
+    InflateResult r = BuildTable(codeLens, 19, kPrecode, kPrecodeBits, &preTable);
+    if (r == INFLATE_NO_MEMORY)
         goto out;
-    if (r)
+    if (r != INFLATE_DONE)
         return r;
 
     /* Code lengths of both codes form one sequence: repeats may cross from one to the other. */
     for (unsigned i = 0; i < nlen + ndist;) {
         uint32_t e = DecodeCareful(preTable);
         if (!e || (e & kInvalid)) {
-            r = kBadData;
+            r = INFLATE_BAD_DATA;
             goto out;
         }
         unsigned sym = e >> 16;
@@ -817,30 +814,30 @@ int DecodeDynamicBlock(void)
         unsigned value = 0, repeat;
         if (sym == 16) {
             if (i == 0) {
-                r = kBadHeader;
+                r = INFLATE_BAD_HEADER;
                 goto out;
             }
             value = lens[i - 1];
             if (!NeedBits(2)) {
-                r = kBadData;
+                r = INFLATE_BAD_DATA;
                 goto out;
             }
             repeat = 3 + TakeBits(2);
         } else if (sym == 17) {
             if (!NeedBits(3)) {
-                r = kBadData;
+                r = INFLATE_BAD_DATA;
                 goto out;
             }
             repeat = 3 + TakeBits(3);
         } else {
             if (!NeedBits(7)) {
-                r = kBadData;
+                r = INFLATE_BAD_DATA;
                 goto out;
             }
             repeat = 11 + TakeBits(7);
         }
         if (i + repeat > nlen + ndist) {
-            r = kBadHeader;
+            r = INFLATE_BAD_HEADER;
             goto out;
         }
         memset(lens + i, (int)value, repeat);
@@ -850,12 +847,12 @@ int DecodeDynamicBlock(void)
 
     /* A block without an end-of-block code can never end. */
     if (lens[256] == 0)
-        return kBadHeader;
+        return INFLATE_BAD_HEADER;
     {
         r = BuildTable(lens, nlen, kLitLen, kLitLenBits, &litTable);
-        if (r == 0)
+        if (r == INFLATE_DONE)
             r = BuildTable(lens + nlen, ndist, kDist, kDistBits, &distTable);
-        if (r == 0)
+        if (r == INFLATE_DONE)
             r = DecodeHuffman(litTable, distTable);
         FreeTable(&litTable);
         FreeTable(&distTable);
@@ -866,7 +863,7 @@ out:
 }
 
 /* RFC 1951 section 3.2.4. */
-int DecodeStoredBlock(void)
+InflateResult DecodeStoredBlock(void)
 {
     /* Skip to the byte boundary, then take LEN and NLEN from the buffer's whole bytes and the
        input. */
@@ -882,14 +879,14 @@ int DecodeStoredBlock(void)
         bitBuffer = 0;  /* it held at most a copy of the byte at inPtr */
     } else {
         if (!NeedBits(16))
-            return kBadData;
+            return INFLATE_BAD_DATA;
         len = TakeBits(16);
         if (!NeedBits(16))
-            return kBadData;
+            return INFLATE_BAD_DATA;
         nlen = TakeBits(16);
     }
     if (len != (~nlen & 0xFFFF))
-        return kBadHeader;
+        return INFLATE_BAD_HEADER;
 
     unsigned char *w = io->window;
     while (len > 0 && bitCount >= 8) {
@@ -905,7 +902,7 @@ int DecodeStoredBlock(void)
     while (len > 0) {
         if (io->inCount == 0 && io->fill(io) == 0) {
             io->inCount = 0;
-            return kBadData;
+            return INFLATE_BAD_DATA;
         }
         uint32_t n = len;
         if (n > io->inCount)
@@ -919,12 +916,12 @@ int DecodeStoredBlock(void)
         len -= n;
         AdvanceWindow();
     }
-    return 0;
+    return INFLATE_DONE;
 }
 
 }  // namespace
 
-int Inflate(InflateIo *record)
+InflateResult Inflate(InflateIo *record)
 {
     io = record;
     bitBuffer = 0;
@@ -934,10 +931,10 @@ int Inflate(InflateIo *record)
     int last;
     do {
         if (!NeedBits(3))
-            return kBadData;
+            return INFLATE_BAD_DATA;
         last = (int)TakeBits(1);
         uint32_t type = TakeBits(2);
-        int r;
+        InflateResult r;
         if (type == 0)
             r = DecodeStoredBlock();
         else if (type == 1)
@@ -945,15 +942,15 @@ int Inflate(InflateIo *record)
         else if (type == 2)
             r = DecodeDynamicBlock();
         else
-            r = kBadHeader;
-        if (r) {
-            if (r == kNoMemory)
+            r = INFLATE_BAD_HEADER;
+        if (r != INFLATE_DONE) {
+            if (r == INFLATE_NO_MEMORY)
                 fputs("\n*** inflate out of memory *** ", stderr);
             return r;
         }
     } while (!last);
     io->flush(io, windowPos);
-    return 0;
+    return INFLATE_DONE;
 }
 
 void InflateFreeTables(void)

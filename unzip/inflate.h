@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 /* The Deflate window: 32 KiB, the farthest a match may reach back (RFC 1951 section 2). */
-#define INFLATE_WINDOW_SIZE 32768u
+const unsigned INFLATE_WINDOW_SIZE = 32768u;
 
 /* The decoder's input and output. The owner sets every field before Inflate; the decoder moves
    inPtr and inCount as it takes bytes and calls fill when it needs more than inCount holds. */
@@ -23,12 +23,21 @@ struct InflateIo {
     void *owner;  /* the owner's own context, untouched by the decoder */
 };
 
-/* 0 when the final block has been decoded; 1 or 2 on invalid data (what is not yet flushed from the
-   window is dropped); 3 when memory for a code table runs out. */
-int Inflate(InflateIo *io);
+/* What Inflate returns. On every result but INFLATE_DONE what is not yet flushed from the window
+   is dropped. */
+enum InflateResult {
+    INFLATE_DONE = 0,        /* the final block has been decoded */
+    INFLATE_BAD_HEADER = 1,  /* an invalid block header: block type 3, a stored length that does not
+                                match its complement, too many codes, a bad set of code lengths */
+    INFLATE_BAD_DATA = 2,    /* invalid compressed data: an invalid code, a distance beyond the data
+                                decoded so far, data that ends before the final block */
+    INFLATE_NO_MEMORY = 3    /* memory for a code table ran out */
+};
 
-/* After Inflate returned 0: the whole bytes it took from the input into its bit buffer and did not
-   use, which lie just before io->inPtr; the stream ended that many bytes before it. */
+InflateResult Inflate(InflateIo *io);
+
+/* After Inflate returned INFLATE_DONE: the whole bytes it took from the input into its bit buffer
+   and did not use, which lie just before io->inPtr; the stream ended that many bytes before it. */
 uint32_t InflateUnusedBytes(void);
 
 /* Frees the code tables of a block left unfinished, as when the run is abandoned from inside the

@@ -111,7 +111,7 @@ void PlatformDelete(const char *path)
    mktime reads the time zone anew on every call (a newfstatat of /etc/localtime each). Keyed by
    date and hour, so that each entry keeps its own offset across a change of daylight-saving time,
    which falls on a whole hour; a few slots, as an archive's entries mostly share a few hours. */
-#define HOUR_OFFSET_SLOTS 16
+const int HOUR_OFFSET_SLOTS = 16;
 
 struct HourOffset {
     uint32_t key; /* (dosDate << 5 | hour) + 1; 0 is an empty slot */

@@ -7,7 +7,7 @@
 
 #include "unzip/unzip.h"
 
-#define HOST_TEXT_CHARS 1024
+const int HOST_TEXT_CHARS = 1024;
 
 struct HostRecord {
     /* Error boxes: how many, the last text and its owner. */

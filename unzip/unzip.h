@@ -10,7 +10,7 @@ typedef void *UnzipWindow;
 
 /* Every name and path buffer of the engine, a selection node's name included: must equal Windows'
    MAX_PATH (260), the longest path the ANSI file calls take. */
-#define UNZIP_PATH_CHARS 260
+const int UNZIP_PATH_CHARS = 260;
 
 /* One name of the selection list, owned by the caller. */
 struct SelectionNode {

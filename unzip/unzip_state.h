@@ -12,21 +12,21 @@
 #include "unzip/zip_format.h"
 
 /* One read from the archive, and one write to an output file, is at most this many bytes. */
-#define UNZIP_READ_SIZE 28672u
+const unsigned UNZIP_READ_SIZE = 28672u;
 /* Archive bytes kept in readBuffer before the read position when it is refilled, so that the bytes
    a decoder took ahead (at most 8) and a resynchronisation's step back (20: a data descriptor's 16
    and a signature's 4) are given back without a seek. Must be at least 20. */
-#define UNZIP_READ_KEEP 20u
+const unsigned UNZIP_READ_KEEP = 20u;
 /* readBuffer, inputBuffer and outputBuffer: UNZIP_READ_SIZE + UNZIP_READ_KEEP. */
-#define UNZIP_BUFFER_SIZE (UNZIP_READ_SIZE + UNZIP_READ_KEEP)
+const unsigned UNZIP_BUFFER_SIZE = UNZIP_READ_SIZE + UNZIP_READ_KEEP;
 static_assert(UNZIP_BUFFER_SIZE == 28692u, "the buffers carry 20 bytes more than a read");
 static_assert(UNZIP_READ_KEEP >= ZIP_DESCRIPTOR_SIZE + 4, "a resynchronisation steps back without a seek");
 /* The allocation of the Deflate window: 8 bytes more than the INFLATE_WINDOW_SIZE used. */
-#define UNZIP_WINDOW_BLOCK (INFLATE_WINDOW_SIZE + 8u)
-#define UNZIP_MESSAGE_CHARS 1024    /* a formatted message: as much as wvsprintfA formats */
+const unsigned UNZIP_WINDOW_BLOCK = INFLATE_WINDOW_SIZE + 8u;
+const int UNZIP_MESSAGE_CHARS = 1024;    /* a formatted message: as much as wvsprintfA formats */
 /* Progress is reported in units of this many archive bytes: must equal METER_UNIT_BYTES
    (common/window_messages.h), the unit of UM_PROGRESS; platform_win32.cpp checks it. */
-#define UNZIP_PROGRESS_STEP 10240u
+const unsigned UNZIP_PROGRESS_STEP = 10240u;
 
 /* The fields of a local file header after its signature, as read (26 bytes on disk). */
 struct LocalHeader {

@@ -7,44 +7,44 @@
 
 #include <stdint.h>
 
-#define ZIP_SIGNATURE_LOCAL 0x04034B50u          /* "PK\3\4" */
-#define ZIP_SIGNATURE_CENTRAL 0x02014B50u        /* "PK\1\2" */
-#define ZIP_SIGNATURE_END 0x06054B50u            /* "PK\5\6" */
-#define ZIP_SIGNATURE_DESCRIPTOR 0x08074B50u     /* "PK\7\10", optional in front of a data descriptor */
-#define ZIP_SIGNATURE_ZIP64_LOCATOR 0x07064B50u  /* "PK\6\7": 20 bytes before the end record of a ZIP64 archive */
+const unsigned ZIP_SIGNATURE_LOCAL = 0x04034B50u;          /* "PK\3\4" */
+const unsigned ZIP_SIGNATURE_CENTRAL = 0x02014B50u;        /* "PK\1\2" */
+const unsigned ZIP_SIGNATURE_END = 0x06054B50u;            /* "PK\5\6" */
+const unsigned ZIP_SIGNATURE_DESCRIPTOR = 0x08074B50u;     /* "PK\7\10", optional in front of a data descriptor */
+const unsigned ZIP_SIGNATURE_ZIP64_LOCATOR = 0x07064B50u;  /* "PK\6\7": 20 bytes before the end record of a ZIP64 archive */
 
 /* Local file header. */
-#define ZIP_LOCAL_VERSION_NEEDED 4
-#define ZIP_LOCAL_FLAGS 6
-#define ZIP_LOCAL_METHOD 8
-#define ZIP_LOCAL_TIME 10
-#define ZIP_LOCAL_DATE 12
-#define ZIP_LOCAL_CRC 14
-#define ZIP_LOCAL_COMPRESSED_SIZE 18
-#define ZIP_LOCAL_SIZE 22
-#define ZIP_LOCAL_NAME_LENGTH 26
-#define ZIP_LOCAL_EXTRA_LENGTH 28
-#define ZIP_LOCAL_HEADER_SIZE 30u
+const int ZIP_LOCAL_VERSION_NEEDED = 4;
+const int ZIP_LOCAL_FLAGS = 6;
+const int ZIP_LOCAL_METHOD = 8;
+const int ZIP_LOCAL_TIME = 10;
+const int ZIP_LOCAL_DATE = 12;
+const int ZIP_LOCAL_CRC = 14;
+const int ZIP_LOCAL_COMPRESSED_SIZE = 18;
+const int ZIP_LOCAL_SIZE = 22;
+const int ZIP_LOCAL_NAME_LENGTH = 26;
+const int ZIP_LOCAL_EXTRA_LENGTH = 28;
+const unsigned ZIP_LOCAL_HEADER_SIZE = 30u;
 static_assert(ZIP_LOCAL_EXTRA_LENGTH + 2 == ZIP_LOCAL_HEADER_SIZE, "local file header is 30 bytes");
 
 /* Central directory header. */
-#define ZIP_CENTRAL_VERSION_MADE 4
-#define ZIP_CENTRAL_VERSION_NEEDED 6
-#define ZIP_CENTRAL_FLAGS 8
-#define ZIP_CENTRAL_METHOD 10
-#define ZIP_CENTRAL_TIME 12
-#define ZIP_CENTRAL_DATE 14
-#define ZIP_CENTRAL_CRC 16
-#define ZIP_CENTRAL_COMPRESSED_SIZE 20
-#define ZIP_CENTRAL_SIZE 24
-#define ZIP_CENTRAL_NAME_LENGTH 28
-#define ZIP_CENTRAL_EXTRA_LENGTH 30
-#define ZIP_CENTRAL_COMMENT_LENGTH 32
-#define ZIP_CENTRAL_START_DISK 34
-#define ZIP_CENTRAL_INTERNAL_ATTRIBUTES 36
-#define ZIP_CENTRAL_EXTERNAL_ATTRIBUTES 38
-#define ZIP_CENTRAL_LOCAL_OFFSET 42
-#define ZIP_CENTRAL_HEADER_SIZE 46u
+const int ZIP_CENTRAL_VERSION_MADE = 4;
+const int ZIP_CENTRAL_VERSION_NEEDED = 6;
+const int ZIP_CENTRAL_FLAGS = 8;
+const int ZIP_CENTRAL_METHOD = 10;
+const int ZIP_CENTRAL_TIME = 12;
+const int ZIP_CENTRAL_DATE = 14;
+const int ZIP_CENTRAL_CRC = 16;
+const int ZIP_CENTRAL_COMPRESSED_SIZE = 20;
+const int ZIP_CENTRAL_SIZE = 24;
+const int ZIP_CENTRAL_NAME_LENGTH = 28;
+const int ZIP_CENTRAL_EXTRA_LENGTH = 30;
+const int ZIP_CENTRAL_COMMENT_LENGTH = 32;
+const int ZIP_CENTRAL_START_DISK = 34;
+const int ZIP_CENTRAL_INTERNAL_ATTRIBUTES = 36;
+const int ZIP_CENTRAL_EXTERNAL_ATTRIBUTES = 38;
+const int ZIP_CENTRAL_LOCAL_OFFSET = 42;
+const unsigned ZIP_CENTRAL_HEADER_SIZE = 46u;
 static_assert(ZIP_CENTRAL_LOCAL_OFFSET + 4 == ZIP_CENTRAL_HEADER_SIZE, "central directory header is 46 bytes");
 static_assert(ZIP_CENTRAL_VERSION_NEEDED - ZIP_LOCAL_VERSION_NEEDED == 2 && ZIP_CENTRAL_FLAGS - ZIP_LOCAL_FLAGS == 2
                   && ZIP_CENTRAL_METHOD - ZIP_LOCAL_METHOD == 2 && ZIP_CENTRAL_TIME - ZIP_LOCAL_TIME == 2
@@ -55,41 +55,41 @@ static_assert(ZIP_CENTRAL_VERSION_NEEDED - ZIP_LOCAL_VERSION_NEEDED == 2 && ZIP_
               "length, two bytes further on");
 
 /* End of central directory record. */
-#define ZIP_END_DISK 4
-#define ZIP_END_DIRECTORY_DISK 6
-#define ZIP_END_DISK_ENTRIES 8
-#define ZIP_END_ENTRIES 10
-#define ZIP_END_DIRECTORY_SIZE 12
-#define ZIP_END_DIRECTORY_OFFSET 16
-#define ZIP_END_COMMENT_LENGTH 20
-#define ZIP_END_RECORD_SIZE 22u
+const int ZIP_END_DISK = 4;
+const int ZIP_END_DIRECTORY_DISK = 6;
+const int ZIP_END_DISK_ENTRIES = 8;
+const int ZIP_END_ENTRIES = 10;
+const int ZIP_END_DIRECTORY_SIZE = 12;
+const int ZIP_END_DIRECTORY_OFFSET = 16;
+const int ZIP_END_COMMENT_LENGTH = 20;
+const unsigned ZIP_END_RECORD_SIZE = 22u;
 static_assert(ZIP_END_COMMENT_LENGTH + 2 == ZIP_END_RECORD_SIZE, "end of central directory record is 22 bytes");
-#define ZIP_MAX_COMMENT 65535u
+const unsigned ZIP_MAX_COMMENT = 65535u;
 
 /* Data descriptor with its signature: signature, CRC-32 and the two sizes. */
-#define ZIP_DESCRIPTOR_CRC 4
-#define ZIP_DESCRIPTOR_SIZE 16u
+const int ZIP_DESCRIPTOR_CRC = 4;
+const unsigned ZIP_DESCRIPTOR_SIZE = 16u;
 static_assert(ZIP_DESCRIPTOR_CRC + 12 == ZIP_DESCRIPTOR_SIZE, "a data descriptor with its signature is 16 bytes");
 
-#define ZIP64_LOCATOR_SIZE 20u
-#define ZIP64_EXTRA_ID 0x0001u      /* the extra record that carries an entry's 64-bit sizes */
-#define ZIP64_MARK16 0xFFFFu        /* a 16-bit count or disk number that lives in ZIP64 records */
-#define ZIP64_MARK32 0xFFFFFFFFu    /* a 32-bit size or offset that lives in ZIP64 records */
+const unsigned ZIP64_LOCATOR_SIZE = 20u;
+const unsigned ZIP64_EXTRA_ID = 0x0001u;      /* the extra record that carries an entry's 64-bit sizes */
+const unsigned ZIP64_MARK16 = 0xFFFFu;        /* a 16-bit count or disk number that lives in ZIP64 records */
+const unsigned ZIP64_MARK32 = 0xFFFFFFFFu;    /* a 32-bit size or offset that lives in ZIP64 records */
 
 /* The traditional cipher's header in front of an encrypted entry's data; its last byte is the
    check byte. */
-#define ZIP_ENCRYPTION_HEADER_SIZE 12u
+const unsigned ZIP_ENCRYPTION_HEADER_SIZE = 12u;
 
-#define ZIP_FLAG_ENCRYPTED 0x0001u  /* traditional encryption */
-#define ZIP_FLAG_MAXIMUM 0x0002u    /* Deflate's "maximum compression" option */
-#define ZIP_FLAG_DESCRIPTOR 0x0008u /* CRC and sizes follow the data in a data descriptor */
+const unsigned ZIP_FLAG_ENCRYPTED = 0x0001u;  /* traditional encryption */
+const unsigned ZIP_FLAG_MAXIMUM = 0x0002u;    /* Deflate's "maximum compression" option */
+const unsigned ZIP_FLAG_DESCRIPTOR = 0x0008u; /* CRC and sizes follow the data in a data descriptor */
 
-#define ZIP_METHOD_STORED 0
-#define ZIP_METHOD_DEFLATED 8
-#define ZIP_METHOD_AES 99           /* AES encryption; the real method sits in the 0x9901 extra field */
+const int ZIP_METHOD_STORED = 0;
+const int ZIP_METHOD_DEFLATED = 8;
+const int ZIP_METHOD_AES = 99;           /* AES encryption; the real method sits in the 0x9901 extra field */
 
 /* Version 2.0: Deflate and the traditional cipher. */
-#define ZIP_VERSION_20 20
+const int ZIP_VERSION_20 = 20;
 
 static inline uint16_t ZipGet16(const unsigned char *p)
 {

@@ -55,12 +55,9 @@ TEST(LoadMessage, TheLengthLimitCountsTheMark)
     Boxes().Answer(IDOK);
     std::string refused = LoadMessage(5000);
     EXPECT_EQ(refused, std::string(400, 'A'));
-    auto boxes = Boxes().Take();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Internal error: string resource too long: 5001");
-    EXPECT_EQ(boxes[0].caption, "Error");  // no caption of its own: the system's default
-    EXPECT_EQ(boxes[0].owner, nullptr);
-    EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
+    RecordedBox box = TakeOneBox(nullptr, "Internal error: string resource too long: 5001");
+    EXPECT_EQ(box.caption, "Error");  // no caption of its own: the system's default
+    EXPECT_EQ(box.icon, BoxIcon::Error);
 
     // 400 characters and a last fragment of 112 fill the result exactly.
     std::string full = LoadMessage(5010);

@@ -14,7 +14,7 @@ import product_header  # noqa: E402
 # Each script, and the header's names that it writes into a product folder or a medium.
 SCRIPTS = {
     "scripts/demo.sh": ["MAIN_PROGRAM_STORED"],
-    "scripts/bench.sh": ["MAIN_PROGRAM_STORED", "SETUP_PROGRAM_NAME", "ARCHIVE_FILE_NAME"],
+    "scripts/bench.sh": ["MAIN_PROGRAM_STORED", "SETUP_PROGRAM_NAME"],
     "tests/data/make_setup_products.sh": ["MAIN_PROGRAM_STORED"],
 }
 

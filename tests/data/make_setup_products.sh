@@ -10,6 +10,18 @@
 set -euo pipefail
 out=$1
 standin=$2
+# seeded_files SEED SIZE NAME...: incompressible files of SIZE bytes, the same on every machine
+# (Python's generator from the fixed seed, one stream over the files in turn).
+seeded_files() {
+  python3 - "$@" <<'PY'
+import random, sys
+rng = random.Random(int(sys.argv[1]))
+size = int(sys.argv[2])
+for path in sys.argv[3:]:
+    with open(path, "wb") as f:
+        f.write(rng.randbytes(size))
+PY
+}
 rm -rf "$out/product-ok" "$out/product-text" "$out/product-data" "$out/product-mid" "$out/product-device" "$out/product-big" "$out/companions"
 mkdir -p "$out/product-ok" "$out/product-text" "$out/product-big" "$out/companions"
 cd "$out/product-ok"
@@ -29,7 +41,7 @@ mkdir -p "$out/product-data"
 cd "$out/product-data"
 printf 'MZ main program stand-in\n' > tarvik32.ex_
 cp "$out/product-ok/manual.txt" manual.txt
-head -c 65536 /dev/urandom > data.bin
+seeded_files 64 65536 data.bin
 touch -d '2002-06-01 12:00:00' tarvik32.ex_ manual.txt data.bin
 mkdir -p "$out/product-device"
 cd "$out/product-device"
@@ -41,11 +53,11 @@ printf 'not for a device\n' > nux.txt
 mkdir -p "$out/product-mid"
 cd "$out/product-mid"
 cp "$standin" tarvik32.ex_
-for i in $(seq 8); do head -c 40000 /dev/urandom > "data$i.bin"; done
+seeded_files 400 40000 $(seq -f "data%g.bin" 8)
 for i in $(seq 2000); do echo "Line $i of the Tarvik manual."; done > manual.txt
 cd "$out/product-big"
 printf 'MZ main program stand-in\n' > tarvik32.ex_
-for i in $(seq 300); do head -c 65536 /dev/urandom > "part$i.bin"; done
+seeded_files 300 65536 $(seq -f "part%g.bin" 300)
 cd "$out/companions"
 for name in README.TXT TARVIK.TXT LICENSE.TXT VENDOR.TXT WHATSNEW.TXT FILE_ID.DIZ ORDER.TXT; do
   printf '%s of the test medium.\r\n' "$name" > "$name"

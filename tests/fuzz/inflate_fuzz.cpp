@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fprintf(stderr, "FillInput after the end (%d) or a partial flush\n", r.fillsAfterEnd);
         abort();
     }
-    if (zok != (r.result == 0)) {
-        fprintf(stderr, "zlib %s, Inflate returned %d\n", zok ? "accepts" : "rejects", r.result);
+    if (zok != (r.result == INFLATE_DONE)) {
+        fprintf(stderr, "zlib %s, Inflate returned %d\n", zok ? "accepts" : "rejects", (int)r.result);
         abort();
     }
     if (zok && zout != r.output) {

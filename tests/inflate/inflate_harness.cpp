@@ -67,7 +67,7 @@ InflateRun RunInflate(const Bytes &stream, size_t chunk)
     io.flush = Flush;
     io.window = window.data();
     r.result = Inflate(&io);
-    if (r.result == 0)
+    if (r.result == INFLATE_DONE)
         r.bytesUsed = r.bytesDelivered - io.inCount - InflateUnusedBytes();
     delete chunkBlock;
     chunkBlock = 0;

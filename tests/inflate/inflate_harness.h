@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "unzip/inflate.h"
+
 typedef std::vector<unsigned char> Bytes;
 
 struct InflateRun {
-    int result = -1;
+    InflateResult result = INFLATE_BAD_DATA;  /* set by RunInflate */
     Bytes output;
     size_t bytesDelivered = 0;   /* input bytes handed out by the fill routine */
-    /* After a result of 0: the input bytes the stream took, the ones delivered less those left in
+    /* After INFLATE_DONE: the input bytes the stream took, the ones delivered less those left in
        the input record and the whole bytes the decoder gives back (InflateUnusedBytes). */
     size_t bytesUsed = 0;
     int fillsAfterEnd = 0;       /* fill calls after it had returned 0 */

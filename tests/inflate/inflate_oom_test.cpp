@@ -36,7 +36,7 @@ InflateRun RunFailing(const Bytes &stream, int failAt)
     return r;
 }
 
-/* Each table allocation of a dynamic block fails in turn: result 3 and the message on the
+/* Each table allocation of a dynamic block fails in turn: INFLATE_NO_MEMORY and the message on the
    standard error stream; the tables allocated before are freed (LeakSanitizer fails the
    executable otherwise). Beyond the allocations the stream needs, it decodes. Fixed blocks use
    the fixed tables built once in static storage: they decode while every allocation fails. */
@@ -57,11 +57,11 @@ TEST(InflateMemory, EveryTableAllocationFails)
             testing::internal::CaptureStderr();
             InflateRun r = RunFailing(stream, failAt);
             std::string err = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(3, r.result);
+            EXPECT_EQ(INFLATE_NO_MEMORY, r.result);
             EXPECT_EQ("\n*** inflate out of memory *** ", err);
         }
         InflateRun r = RunFailing(stream, c.allocations);
-        EXPECT_EQ(0, r.result) << c.name;
+        EXPECT_EQ(INFLATE_DONE, r.result) << c.name;
         EXPECT_TRUE(r.output == text) << c.name;
     }
 }

@@ -23,18 +23,18 @@ Bytes Text(const char *s) { return Bytes(s, s + strlen(s)); }
 
 /* Runs stream in every chunk size and checks the common rules: the result, the output when the
    stream is valid, no FillInput after the end, whole-window flushes, and zlib's verdict. */
-void ExpectDecode(const Bytes &stream, int expected, const Bytes *output)
+void ExpectDecode(const Bytes &stream, InflateResult expected, const Bytes *output)
 {
     Bytes zout;
     bool zok = ZlibInflate(stream, &zout);
-    EXPECT_EQ(expected == 0, zok) << "zlib's verdict differs from the expected one";
+    EXPECT_EQ(expected == INFLATE_DONE, zok) << "zlib's verdict differs from the expected one";
     for (size_t chunk : kChunkSizes) {
         SCOPED_TRACE("chunk size " + std::to_string(chunk));
         InflateRun r = RunInflate(stream, chunk);
         EXPECT_EQ(expected, r.result);
         EXPECT_EQ(0, r.fillsAfterEnd);
         EXPECT_TRUE(r.FlushesWhole());
-        if (expected == 0 && output) {
+        if (expected == INFLATE_DONE && output) {
             EXPECT_EQ(*output, r.output) << "got " << Describe(r.output) << ", want " << Describe(*output);
             EXPECT_EQ(zout, r.output);
         }
@@ -83,13 +83,13 @@ struct Case {
     const char *name;
     const char *what;  /* what the stream exercises and the result it must give */
     Bytes (*make)();
-    int result;
-    const char *output;  /* when result is 0 */
+    InflateResult result;
+    const char *output;  /* when result is INFLATE_DONE */
 };
 
 const Case kCases[] = {
     {"stored_empty", "a final stored block of length 0 decodes to nothing",
-     [] { return BitWriter().Header(true, 0).Align().Bits(0, 16).Bits(0xFFFF, 16).Done(); }, 0, ""},
+     [] { return BitWriter().Header(true, 0).Align().Bits(0, 16).Bits(0xFFFF, 16).Done(); }, INFLATE_DONE, ""},
     {"stored_two_blocks", "a non-final stored block then a final one: their bytes in order",
      [] {
          BitWriter w;
@@ -97,7 +97,7 @@ const Case kCases[] = {
          w.Header(true, 0).Align().Bits(1, 16).Bits(0xFFFE, 16).Byte('c');
          return w.Done();
      },
-     0, "abc"},
+     INFLATE_DONE, "abc"},
     {"stored_after_fixed", "a fixed block of 'x' with bits left in the buffer, then a stored block "
                            "that starts at the next byte boundary",
      [] {
@@ -108,19 +108,19 @@ const Case kCases[] = {
          w.Header(true, 0).Align().Bits(3, 16).Bits(0xFFFC, 16).Byte('y').Byte('z').Byte('!');
          return w.Done();
      },
-     0, "xyz!"},
-    {"stored_bad_complement", "a stored block whose NLEN is not the complement of LEN fails with 1",
+     INFLATE_DONE, "xyz!"},
+    {"stored_bad_complement", "a stored block whose NLEN is not the complement of LEN is a bad header",
      [] { return BitWriter().Header(true, 0).Align().Bits(1, 16).Bits(0xFFFF, 16).Byte('a').Done(); },
-     1, nullptr},
-    {"stored_truncated", "a stored block of 5 bytes of which 3 are present fails with 2",
+     INFLATE_BAD_HEADER, nullptr},
+    {"stored_truncated", "a stored block of 5 bytes of which 3 are present is bad data",
      [] { return BitWriter().Header(true, 0).Align().Bits(5, 16).Bits(0xFFFA, 16).Byte('a').Byte('b').Byte('c').Done(); },
-     2, nullptr},
-    {"stored_header_truncated", "a stored block that ends inside LEN fails with 2",
-     [] { return BitWriter().Header(true, 0).Align().Byte(4).Done(); }, 2, nullptr},
-    {"block_type_3", "the reserved block type 3 fails with 1",
-     [] { return BitWriter().Header(true, 3).Bits(0, 13).Done(); }, 1, nullptr},
-    {"empty_input", "no data at all fails with 2", [] { return Bytes(); }, 2, nullptr},
-    {"no_final_block", "a non-final fixed block followed by the end of the data fails with 2",
+     INFLATE_BAD_DATA, nullptr},
+    {"stored_header_truncated", "a stored block that ends inside LEN is bad data",
+     [] { return BitWriter().Header(true, 0).Align().Byte(4).Done(); }, INFLATE_BAD_DATA, nullptr},
+    {"block_type_3", "the reserved block type 3 is a bad header",
+     [] { return BitWriter().Header(true, 3).Bits(0, 13).Done(); }, INFLATE_BAD_HEADER, nullptr},
+    {"empty_input", "no data at all is bad data", [] { return Bytes(); }, INFLATE_BAD_DATA, nullptr},
+    {"no_final_block", "a non-final fixed block followed by the end of the data is bad data",
      [] {
          BitWriter w;
          w.Header(false, 1);
@@ -128,8 +128,8 @@ const Case kCases[] = {
          FixedSymbol(w, 256);
          return w.Done();
      },
-     2, nullptr},
-    {"fixed_no_end", "a fixed block whose data ends before its end-of-block code fails with 2",
+     INFLATE_BAD_DATA, nullptr},
+    {"fixed_no_end", "a fixed block whose data ends before its end-of-block code is bad data",
      [] {
          BitWriter w;
          w.Header(true, 1);
@@ -137,7 +137,7 @@ const Case kCases[] = {
              FixedSymbol(w, (unsigned char)c);
          return w.Done();
      },
-     2, nullptr},
+     INFLATE_BAD_DATA, nullptr},
     {"fixed_literals", "literals of both fixed literal code lengths (8 and 9 bits) and the 7-bit end "
                        "of block",
      [] {
@@ -148,7 +148,7 @@ const Case kCases[] = {
          FixedSymbol(w, 256);
          return w.Done();
      },
-     0, "hi\x00\x8f\x90\xff"},
+     INFLATE_DONE, "hi\x00\x8f\x90\xff"},
     {"fixed_run", "distance 1 and lengths 258, 3 and 10 repeat the last byte (a run of 272 'r')",
      [] {
          BitWriter w;
@@ -160,7 +160,7 @@ const Case kCases[] = {
          FixedSymbol(w, 256);
          return w.Done();
      },
-     0, nullptr},
+     INFLATE_DONE, nullptr},
     {"fixed_overlap", "distance 3 with length 12 copies its own output: abcabcabcabcabc",
      [] {
          BitWriter w;
@@ -171,8 +171,8 @@ const Case kCases[] = {
          FixedSymbol(w, 256);
          return w.Done();
      },
-     0, "abcabcabcabcabc"},
-    {"fixed_too_far", "a distance of 2 after one byte of output reaches before the data: 2",
+     INFLATE_DONE, "abcabcabcabcabc"},
+    {"fixed_too_far", "a distance of 2 after one byte of output reaches before the data: bad data",
      [] {
          BitWriter w;
          w.Header(true, 1);
@@ -181,8 +181,8 @@ const Case kCases[] = {
          FixedSymbol(w, 256);
          return w.Done();
      },
-     2, nullptr},
-    {"fixed_symbol_286", "literal/length symbol 286 exists in the fixed code but is invalid: 2",
+     INFLATE_BAD_DATA, nullptr},
+    {"fixed_symbol_286", "literal/length symbol 286 exists in the fixed code but is invalid: bad data",
      [] {
          BitWriter w;
          w.Header(true, 1);
@@ -191,8 +191,8 @@ const Case kCases[] = {
          FixedSymbol(w, 256);
          return w.Done();
      },
-     2, nullptr},
-    {"fixed_distance_30", "distance symbol 30 exists in the fixed code but is invalid: 2",
+     INFLATE_BAD_DATA, nullptr},
+    {"fixed_distance_30", "distance symbol 30 exists in the fixed code but is invalid: bad data",
      [] {
          BitWriter w;
          w.Header(true, 1);
@@ -202,7 +202,7 @@ const Case kCases[] = {
          FixedSymbol(w, 256);
          return w.Done();
      },
-     2, nullptr},
+     INFLATE_BAD_DATA, nullptr},
     {"dynamic_small", "a dynamic block with four 2-bit literal/length codes and one 1-bit distance "
                       "code (the incomplete single code allowed): ab, a match of 3 at distance 1",
      [] {
@@ -212,7 +212,7 @@ const Case kCases[] = {
          w.Code(c['a'], 2).Code(c['b'], 2).Code(c[257], 2).Code(0, 1).Code(c[256], 2);
          return w.Done();
      },
-     0, "abbbb"},
+     INFLATE_DONE, "abbbb"},
     {"dynamic_repeats", "code lengths sent with repeat codes 18, 17 and 16, the run of code 16 crossing "
                         "from the literal/length lengths into the distance lengths: ababa",
      [] {
@@ -235,8 +235,8 @@ const Case kCases[] = {
          w.Code(0, 2).Code(1, 2).Code(3, 2).Code(1, 2).Code(2, 2);
          return w.Done();
      },
-     0, "ababa"},
-    {"dynamic_too_many_lit", "HLIT of 30 (287 literal/length codes) fails with 1",
+     INFLATE_DONE, "ababa"},
+    {"dynamic_too_many_lit", "HLIT of 30 (287 literal/length codes) is a bad header",
      [] {
          BitWriter w;
          w.Header(true, 2).Bits(30, 5).Bits(0, 5).Bits(15, 4);
@@ -244,8 +244,8 @@ const Case kCases[] = {
              w.Bits(4, 3);
          return w.Done();
      },
-     1, nullptr},
-    {"dynamic_too_many_dist", "HDIST of 30 (31 distance codes) fails with 1",
+     INFLATE_BAD_HEADER, nullptr},
+    {"dynamic_too_many_dist", "HDIST of 30 (31 distance codes) is a bad header",
      [] {
          BitWriter w;
          w.Header(true, 2).Bits(0, 5).Bits(30, 5).Bits(15, 4);
@@ -253,16 +253,16 @@ const Case kCases[] = {
              w.Bits(4, 3);
          return w.Done();
      },
-     1, nullptr},
-    {"dynamic_precode_oversubscribed", "19 code-length codes of one bit are over-subscribed: 1",
+     INFLATE_BAD_HEADER, nullptr},
+    {"dynamic_precode_oversubscribed", "19 code-length codes of one bit are over-subscribed: a bad header",
      [] {
          BitWriter w;
          RawDynamicHeader(w, 0, 0, std::vector<unsigned>(19, 1));
          w.Bits(0, 32);
          return w.Done();
      },
-     1, nullptr},
-    {"dynamic_precode_incomplete", "three code-length codes of two bits leave the code incomplete: 1",
+     INFLATE_BAD_HEADER, nullptr},
+    {"dynamic_precode_incomplete", "three code-length codes of two bits leave the code incomplete: a bad header",
      [] {
          std::vector<unsigned> pre(19, 0);
          pre[0] = pre[1] = pre[2] = 2;
@@ -271,8 +271,8 @@ const Case kCases[] = {
          w.Bits(0, 32);
          return w.Done();
      },
-     1, nullptr},
-    {"dynamic_repeat_first", "repeat code 16 as the very first length has nothing to repeat: 1",
+     INFLATE_BAD_HEADER, nullptr},
+    {"dynamic_repeat_first", "repeat code 16 as the very first length has nothing to repeat: a bad header",
      [] {
          BitWriter w;
          std::vector<unsigned> pre(19, 0);
@@ -282,8 +282,8 @@ const Case kCases[] = {
          w.Bits(0, 32);
          return w.Done();
      },
-     1, nullptr},
-    {"dynamic_repeat_overrun", "a zero run (code 18, 138 zeros) beyond the 258 lengths announced: 1",
+     INFLATE_BAD_HEADER, nullptr},
+    {"dynamic_repeat_overrun", "a zero run (code 18, 138 zeros) beyond the 258 lengths announced: a bad header",
      [] {
          std::vector<unsigned> pre(19, 0);
          pre[18] = 1;
@@ -294,8 +294,8 @@ const Case kCases[] = {
          w.Bits(0, 32);
          return w.Done();
      },
-     1, nullptr},
-    {"dynamic_no_end_of_block", "literal/length lengths without a code for 256 fail with 1",
+     INFLATE_BAD_HEADER, nullptr},
+    {"dynamic_no_end_of_block", "literal/length lengths without a code for 256 are a bad header",
      [] {
          std::vector<unsigned> lit(257, 0);
          lit['a'] = 1;
@@ -305,8 +305,8 @@ const Case kCases[] = {
          w.Bits(0, 16);
          return w.Done();
      },
-     1, nullptr},
-    {"dynamic_lit_oversubscribed", "three literal/length codes of one bit are over-subscribed: 1",
+     INFLATE_BAD_HEADER, nullptr},
+    {"dynamic_lit_oversubscribed", "three literal/length codes of one bit are over-subscribed: a bad header",
      [] {
          std::vector<unsigned> lit(257, 0);
          lit['a'] = lit['b'] = lit[256] = 1;
@@ -315,8 +315,8 @@ const Case kCases[] = {
          w.Bits(0, 16);
          return w.Done();
      },
-     1, nullptr},
-    {"dynamic_lit_incomplete", "three literal/length codes of two bits are incomplete: 1",
+     INFLATE_BAD_HEADER, nullptr},
+    {"dynamic_lit_incomplete", "three literal/length codes of two bits are incomplete: a bad header",
      [] {
          std::vector<unsigned> lit(257, 0);
          lit['a'] = lit['b'] = lit[256] = 2;
@@ -325,16 +325,16 @@ const Case kCases[] = {
          w.Bits(0, 16);
          return w.Done();
      },
-     1, nullptr},
-    {"dynamic_dist_oversubscribed", "three distance codes of one bit are over-subscribed: 1",
+     INFLATE_BAD_HEADER, nullptr},
+    {"dynamic_dist_oversubscribed", "three distance codes of one bit are over-subscribed: a bad header",
      [] {
          BitWriter w;
          DynamicHeader(w, true, SmallLitLens(), {1, 1, 1});
          w.Bits(0, 16);
          return w.Done();
      },
-     1, nullptr},
-    {"dynamic_no_distances", "a block without distance codes decodes literals, but a match fails: 2",
+     INFLATE_BAD_HEADER, nullptr},
+    {"dynamic_no_distances", "a block without distance codes decodes literals, but a match fails: bad data",
      [] {
          BitWriter w;
          DynamicHeader(w, true, SmallLitLens(), {0});
@@ -342,7 +342,7 @@ const Case kCases[] = {
          w.Code(c['a'], 2).Code(c[257], 2).Bits(0, 8).Code(c[256], 2);
          return w.Done();
      },
-     2, nullptr},
+     INFLATE_BAD_DATA, nullptr},
     {"dynamic_only_literals", "a block without distance codes and only literals decodes: ba",
      [] {
          BitWriter w;
@@ -351,7 +351,7 @@ const Case kCases[] = {
          w.Code(c['b'], 2).Code(c['a'], 2).Code(c[256], 2);
          return w.Done();
      },
-     0, "ba"},
+     INFLATE_DONE, "ba"},
     {"dynamic_long_codes", "a literal/length code with lengths 1 to 15 (the longer ones through the "
                            "subtables): the bytes 0x00..0x0e, each decoded once",
      [] {
@@ -369,7 +369,7 @@ const Case kCases[] = {
          w.Code(c[256], 1);
          return w.Done();
      },
-     0, nullptr},
+     INFLATE_DONE, nullptr},
 };
 
 Bytes CaseOutput(const Case &c)
@@ -456,13 +456,13 @@ TEST(InflateShapes, BlocksOfEveryKindInLongRuns)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ExpectDecode(c.stream, 0, &c.output);
+        ExpectDecode(c.stream, INFLATE_DONE, &c.output);
     }
     /* The fixed tables built once serve every later stream: a fixed block with data decodes
        the same after runs of empty ones. */
     Bytes text = MakeData(7, 70000, 0);
     Bytes fixed = ZlibDeflate(text, 6, Z_FIXED);
-    ExpectDecode(fixed, 0, &text);
+    ExpectDecode(fixed, INFLATE_DONE, &text);
 }
 
 TEST(InflateZlib, EveryLevelAndStrategy)
@@ -480,7 +480,7 @@ TEST(InflateZlib, EveryLevelAndStrategy)
                 Bytes stream = ZlibDeflate(data, level, strategies[s]);
                 for (size_t chunk : {(size_t)28672, (size_t)1000, (size_t)17}) {
                     InflateRun r = RunInflate(stream, chunk);
-                    ASSERT_EQ(0, r.result) << "chunk " << chunk;
+                    ASSERT_EQ(INFLATE_DONE, r.result) << "chunk " << chunk;
                     ASSERT_TRUE(r.output == data) << "chunk " << chunk << ": got " << Describe(r.output);
                     EXPECT_TRUE(r.FlushesWhole());
                     EXPECT_EQ(stream.size(), r.bytesDelivered);
@@ -494,7 +494,7 @@ TEST(InflateZlib, ByteAtATimeInput)
     Bytes data = MakeData(7, 70000, 2);
     Bytes stream = ZlibDeflate(data, 6, Z_DEFAULT_STRATEGY);
     InflateRun r = RunInflate(stream, 1);
-    ASSERT_EQ(0, r.result);
+    ASSERT_EQ(INFLATE_DONE, r.result);
     EXPECT_TRUE(r.output == data);
 }
 
@@ -508,12 +508,12 @@ TEST(InflateZlib, StopsAtTheFinalBlock)
     for (size_t chunk : {(size_t)1, (size_t)3}) {
         SCOPED_TRACE("chunk " + std::to_string(chunk));
         InflateRun r = RunInflate(stream, chunk);
-        ASSERT_EQ(0, r.result);
+        ASSERT_EQ(INFLATE_DONE, r.result);
         EXPECT_TRUE(r.output == data);
         EXPECT_LE(r.bytesDelivered, length + chunk - 1);
     }
     InflateRun r = RunInflate(stream, 28672);
-    ASSERT_EQ(0, r.result);
+    ASSERT_EQ(INFLATE_DONE, r.result);
     EXPECT_TRUE(r.output == data);
 }
 
@@ -546,7 +546,7 @@ TEST(InflateTruncated, EveryCut)
             Bytes cut(stream.begin(), stream.begin() + (ptrdiff_t)n);
             for (size_t chunk : {(size_t)1, (size_t)28672}) {
                 InflateRun r = RunInflate(cut, chunk);
-                ASSERT_NE(0, r.result) << "cut at " << n << " of " << stream.size() << ", chunk " << chunk;
+                ASSERT_NE(INFLATE_DONE, r.result) << "cut at " << n << " of " << stream.size() << ", chunk " << chunk;
                 ASSERT_EQ(0, r.fillsAfterEnd);
                 ASSERT_LE(r.output.size(), s.first->size());
                 ASSERT_TRUE(std::equal(r.output.begin(), r.output.end(), s.first->begin()))
@@ -583,7 +583,7 @@ TEST(InflateWindow, WrapRound)
     }
     FixedSymbol(w, 256);
     Bytes stream = w.Done();
-    ExpectDecode(stream, 0, &want);
+    ExpectDecode(stream, INFLATE_DONE, &want);
 }
 
 /* Matches whose source starts in the previous lap and whose last one to nine bytes come from the
@@ -617,7 +617,7 @@ TEST(InflateWindow, WrappedMatchTailsOfEveryLength)
             want.push_back(c);
         }
         FixedSymbol(w, 256);
-        ExpectDecode(w.Done(), 0, &want);
+        ExpectDecode(w.Done(), INFLATE_DONE, &want);
     }
 }
 
@@ -662,7 +662,7 @@ TEST(InflateWindow, MatchEndsAtTheWindowsEnd)
             want.push_back((unsigned char)again());
         for (unsigned char c : std::string("ste"))
             want.push_back(c);
-        ExpectDecode(stream, 0, &want);
+        ExpectDecode(stream, INFLATE_DONE, &want);
     }
 }
 
@@ -695,7 +695,7 @@ TEST(InflateStored, ShortBlocksFromTheBitBuffer)
             want.push_back('z');
         }
         FixedSymbol(w, 256);
-        ExpectDecode(w.Done(), 0, &want);
+        ExpectDecode(w.Done(), INFLATE_DONE, &want);
     }
 }
 
@@ -704,7 +704,7 @@ TEST(InflateWindow, StoredAcrossTheEnd)
 {
     Bytes data = MakeData(5, 200000, 1);
     Bytes stream = ZlibDeflate(data, 0, Z_DEFAULT_STRATEGY);
-    ExpectDecode(stream, 0, &data);
+    ExpectDecode(stream, INFLATE_DONE, &data);
 }
 
 /* ---- The fast loop's edges ---- */
@@ -755,7 +755,7 @@ void ExpectOutput(const Bytes &stream, const Bytes &want, std::initializer_list<
     for (size_t chunk : chunks) {
         SCOPED_TRACE("chunk size " + std::to_string(chunk));
         InflateRun r = RunInflate(stream, chunk);
-        ASSERT_EQ(0, r.result);
+        ASSERT_EQ(INFLATE_DONE, r.result);
         ASSERT_TRUE(r.output == want) << "got " << Describe(r.output) << ", want " << Describe(want);
         ASSERT_TRUE(r.FlushesWhole());
     }
@@ -908,7 +908,7 @@ TEST(InflateFastLoop, GivesBackTheBytesAfterTheStream)
                 SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(behind) + " bytes behind, chunk " +
                              std::to_string(chunk));
                 InflateRun r = RunInflate(s, chunk);
-                ASSERT_EQ(0, r.result);
+                ASSERT_EQ(INFLATE_DONE, r.result);
                 EXPECT_EQ(c.stream.size(), r.bytesUsed);
             }
         }
@@ -934,7 +934,7 @@ TEST(InflateLibdeflate, EveryLevel)
             ASSERT_TRUE(zout == data);
             for (size_t chunk : {(size_t)28672, (size_t)5}) {
                 InflateRun r = RunInflate(stream, chunk);
-                ASSERT_EQ(0, r.result);
+                ASSERT_EQ(INFLATE_DONE, r.result);
                 ASSERT_TRUE(r.output == data);
             }
         }
@@ -960,7 +960,7 @@ TEST(InflateDamaged, AgreesWithZlib)
         Bytes zout;
         bool zok = ZlibInflate(s, &zout);
         InflateRun r = RunInflate(s, (i % 3) ? 28672 : 7);
-        ASSERT_EQ(zok, r.result == 0) << "case " << i << ", result " << r.result;
+        ASSERT_EQ(zok, r.result == INFLATE_DONE) << "case " << i << ", result " << r.result;
         if (zok) {
             ASSERT_TRUE(zout == r.output) << "case " << i;
         }

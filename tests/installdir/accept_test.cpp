@@ -27,29 +27,6 @@ const char text1016[] = "\"Install To\" folder must be different than \"Install 
 const char text1050[] = "\"Install To\" folder appears to be read-only or write protected.  Please specify a different folder.";
 const char text1049Start[] = "The selected \"Install To\" folder contains the 16-bit Windows 3.1 version of Tarvik.";
 
-std::string SzddHeader(DWORD expandedSize)
-{
-    std::string header("SZDD\x88\xF0\x27\x33" "A_", 10);
-    for (int i = 0; i < 4; ++i)
-        header += static_cast<char>(expandedSize >> (8 * i));
-    return header;
-}
-
-bool Stamp(const std::string &path, const FILETIME &time)
-{
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    BOOL ok = SetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
-    return ok != FALSE;
-}
-
-bool Exists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // A drive letter that this prefix does not map.
 std::string FreeDrive()
 {
@@ -88,7 +65,7 @@ public:
     void PutCompanion(const char *name, const std::string &bytes, const FILETIME &time = setupTime)
     {
         ASSERT_TRUE(WriteFileBytes(medium / name, bytes));
-        ASSERT_TRUE(Stamp(medium / name, time));
+        ASSERT_TRUE(SetWriteTime(medium / name, time));
     }
     // 6 files of 1,000 bytes, 50,000 for the SZDD one, 30,000 of archive.
     DWORD ExpectedTotalKB() const { return (6 * 1000 + 50000 + 30000) >> 10; }
@@ -108,6 +85,12 @@ public:
         });
         press.leftOpen = press.result == MSG_NOT_INSTALLED;
         return press;
+    }
+    // The one box shown since the last look, as the user sees it.
+    void ExpectOneBox(HWND owner, const std::string &text, std::vector<int> buttons, int defaultButton, BoxIcon icon,
+                      const char *caption = "Tarvik Setup")
+    {
+        ExpectBox(TakeOneBox(owner, text), owner, text, buttons, defaultButton, icon, caption);
     }
     void ExpectBox(const RecordedBox &box, HWND owner, const std::string &text, std::vector<int> buttons,
                    int defaultButton, BoxIcon icon, const char *caption = "Tarvik Setup")
@@ -162,9 +145,7 @@ TEST_F(AcceptTest, EveryRefusalIsOneBoxOwnedByTheDialogThatStaysOpen)
         Press press = PressOk(c.folder);
         EXPECT_TRUE(press.leftOpen);
         EXPECT_TRUE(press.controlsEnabled);
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        ExpectBox(boxes[0], dialogWindow, c.text, {IDOK}, IDOK, c.icon);
+        ExpectOneBox(dialogWindow, c.text, {IDOK}, IDOK, c.icon);
     }
 }
 
@@ -192,9 +173,7 @@ TEST_F(AcceptTest, TheMediumIsCheckedBeforeTheFolderIsMade)
         Boxes().Answer(IDOK);
         Press press = PressOk(folder);
         EXPECT_TRUE(press.leftOpen);
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        ExpectBox(boxes[0], dialogWindow, c.text, {IDOK}, IDOK, BoxIcon::Error);
+        ExpectOneBox(dialogWindow, c.text, {IDOK}, IDOK, BoxIcon::Error);
         EXPECT_FALSE(Exists(folder));
     }
 
@@ -203,9 +182,7 @@ TEST_F(AcceptTest, TheMediumIsCheckedBeforeTheFolderIsMade)
     Boxes().Answer(IDOK);
     Press press = PressOk(folder);
     EXPECT_TRUE(press.leftOpen);
-    std::vector<RecordedBox> boxes = Boxes().Take();
-    ASSERT_EQ(boxes.size(), 1u);
-    ExpectBox(boxes[0], nullptr, "setup.tk is missing", {IDOK}, IDOK, BoxIcon::None, "Error");
+    ExpectOneBox(nullptr, "setup.tk is missing", {IDOK}, IDOK, BoxIcon::None, "Error");
     EXPECT_FALSE(Exists(folder));
 }
 
@@ -221,9 +198,7 @@ TEST_F(AcceptTest, AHelpFileHeldByAnotherProgramMakesTheFolderReadOnly)
         Boxes().Answer(IDOK);
         Press press = PressOk(folder);
         EXPECT_TRUE(press.leftOpen);
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        ExpectBox(boxes[0], dialogWindow, text1050, {IDOK}, IDOK, BoxIcon::Error);
+        ExpectOneBox(dialogWindow, text1050, {IDOK}, IDOK, BoxIcon::Error);
     }
     EXPECT_EQ(IsFolderReadOnly((folder + "\\").c_str()), 0) << "released, the help file is free";
     EXPECT_EQ(IsFolderReadOnly((targets / "absent\\").c_str()), 0) << "no help file, no probe";
@@ -432,9 +407,7 @@ TEST_F(AcceptTest, WithoutADialogTheRefusalsHaveNoOwner)
 {
     Boxes().Answer(IDOK);
     EXPECT_EQ(AcceptFolderText("Tarvik", nullptr), 0);
-    std::vector<RecordedBox> boxes = Boxes().Take();
-    ASSERT_EQ(boxes.size(), 1u);
-    ExpectBox(boxes[0], nullptr, text1024, {IDOK}, IDOK, BoxIcon::Error);
+    ExpectOneBox(nullptr, text1024, {IDOK}, IDOK, BoxIcon::Error);
     EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr), 1);
     EXPECT_TRUE(Exists(targets / "Tarvik"));
     EXPECT_EQ(setupState.totalKB, ExpectedTotalKB());

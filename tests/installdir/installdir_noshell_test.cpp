@@ -11,7 +11,9 @@
 #include "res/string_ids.h"
 #include "setup/setup_state.h"
 #include "tests/support/dialog_driver.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/registry_fixture.h"
 
 // MISSING_ENTRY_NAME: the entry point that the "Shell32.dll" beside this executable lacks.
 #define TK_CAT2(a, b) a##b
@@ -21,13 +23,6 @@
 
 namespace {
 const char childMarker[] = "TK_NOSHELL_CHILD";
-
-std::string ExePath()
-{
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    return exe;
-}
 }  // namespace
 
 // The dialog takes the system's Shell32.dll by its full path, never one beside the program, and the
@@ -40,13 +35,10 @@ std::string ExePath()
 // dialog in a second process of this executable; the key is removed afterwards.
 TEST(InstallDirDialogWithoutBrowser, TK_CAT(ShellLacking, MISSING_ENTRY_NAME))
 {
-    std::string exe = ExePath();
+    std::string exe = TestExecutable();
     std::string appKey = "Software\\Wine\\AppDefaults\\" + exe.substr(exe.find_last_of('\\') + 1);
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (appKey + "\\DllOverrides").c_str(), 0, nullptr, 0,
-                              KEY_SET_VALUE, nullptr, &key, nullptr), ERROR_SUCCESS);
-    RegSetValueExA(key, "shell32", 0, REG_SZ, reinterpret_cast<const BYTE *>("native"), 7);
-    RegCloseKey(key);
+    SavedRegistryValue nativeShell(HKEY_CURRENT_USER, appKey + "\\DllOverrides", "shell32");
+    ASSERT_TRUE(nativeShell.Set("native"));
 
     std::string command = "\"" + exe + "\" --gtest_filter=InstallDirDialogChild.*";
     SetEnvironmentVariableA(childMarker, "1");
@@ -63,8 +55,6 @@ TEST(InstallDirDialogWithoutBrowser, TK_CAT(ShellLacking, MISSING_ENTRY_NAME))
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
-    RegDeleteKeyA(HKEY_CURRENT_USER, (appKey + "\\DllOverrides").c_str());
-    RegDeleteKeyA(HKEY_CURRENT_USER, appKey.c_str());
     ASSERT_TRUE(started) << "cannot start " << command;
     EXPECT_EQ(exitCode, 0u) << "the dialog's checks failed in the second process (its output is above)";
 }
@@ -76,7 +66,7 @@ TEST(InstallDirDialogChild, WithoutBrowser)
     if (!GetEnvironmentVariableA(childMarker, marker, sizeof marker))
         GTEST_SKIP() << "runs only as the second process of InstallDirDialogWithoutBrowser";
     lstrcpyA(setupState.suggestedDir, "C:\\Tarvik");
-    std::string exe = ExePath();
+    std::string exe = TestExecutable();
     std::string library = exe.substr(0, exe.find_last_of('\\') + 1) + "shell32.dll";
     UseShellLibrary(library.c_str());
     INT_PTR result = RunModalDialog(IDD_INSTALLTO, InstallDirDlgProc, [&library](HWND dialog) {

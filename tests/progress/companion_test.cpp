@@ -33,21 +33,6 @@ std::string Text(size_t size, char seed = 'a')
     return text;
 }
 
-bool SetWriteTime(const std::string &path, const FILETIME &time)
-{
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    BOOL ok = SetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
-    return ok != FALSE;
-}
-
-bool SameTime(const FILETIME &a, const FILETIME &b)
-{
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
 // The meter's MM_SETPOS values, seen by a subclass in front of its window procedure.
 std::vector<WPARAM> positions;
 WNDPROC meterProc;
@@ -106,29 +91,18 @@ protected:
         for (const char *name : COMPANION_NAMES)
             Put(name, Text(size, name[0]));
     }
-    FILETIME Times(const std::string &path, int which)
-    {
-        FILETIME t[3] = {};
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        GetFileTime(file, &t[0], &t[1], &t[2]);
-        CloseHandle(file);
-        return t[which];
-    }
     // Reading a file moves its last-access time: tests look at the stamp before the contents.
     bool Stamped(const std::string &path)
     {
-        return SameTime(Times(path, 0), stamp) && SameTime(Times(path, 1), stamp) && SameTime(Times(path, 2), stamp);
+        FileTimes times = TimesOf(path);
+        return SameTime(times.creation, stamp) && SameTime(times.access, stamp) && SameTime(times.write, stamp);
     }
-    bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
     void ExpectOneBox(HWND owner, const std::string &text)
     {
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].owner, owner);
-        EXPECT_EQ(boxes[0].caption, "Tarvik Setup");
-        EXPECT_EQ(boxes[0].text, text);
-        EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
-        EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
+        RecordedBox box = TakeOneBox(owner, text);
+        EXPECT_EQ(box.caption, "Tarvik Setup");
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        EXPECT_EQ(box.icon, BoxIcon::Error);
     }
 
     TempDir source;
@@ -136,13 +110,6 @@ protected:
     HWND dialog = nullptr;
 };
 
-std::string SzddHeader(DWORD expandedSize)
-{
-    std::string header("SZDD\x88\xF0\x27\x33" "A_", 10);
-    for (int i = 0; i < 4; ++i)
-        header += static_cast<char>(expandedSize >> (8 * i));
-    return header;
-}
 }  // namespace
 
 TEST_F(CompanionTest, VerifyModeSumsTheSizesAnSzddFileWithItsExpandedSize)
@@ -197,17 +164,6 @@ TEST(CompanionDestinationName, ALastCharReplacesTheNamesLastCharacter)
         CompanionDestinationName(c.row, name);
         EXPECT_STREQ(name, c.expected);
     }
-}
-
-TEST(CompanionFiles, TheSevenFilesInOrderEachUnderItsOwnName)
-{
-    int row = 0;
-    for (; CompanionFiles[row].name; ++row) {
-        ASSERT_LT(row, COMPANION_COUNT);
-        EXPECT_STREQ(CompanionFiles[row].name, COMPANION_NAMES[row]);
-        EXPECT_EQ(CompanionFiles[row].lastChar, 0);
-    }
-    EXPECT_EQ(row, COMPANION_COUNT);
 }
 
 TEST_F(CompanionTest, GetExpandedSizeReadsOnlyACompleteSzddHeader)
@@ -299,7 +255,7 @@ TEST_F(CompanionTest, CopyModeCopiesEveryFileStampedAndShowsItsName)
     EXPECT_STREQ(shown, "ORDER.TXT");
 }
 
-// The copy COMPANION_NAMES its files through the dialog's paced name line: an engine name still waiting
+// The copy names its files through the dialog's paced name line: an engine name still waiting
 // there is older than the file being copied and never comes back over its name.
 TEST_F(CompanionTest, ACopiedFileIsNamedOverAnEngineNameStillWaiting)
 {

@@ -87,13 +87,10 @@ protected:
     void PostClickOnCancel() { PostClickOnCancelOf(dialog); }
     void ExpectConfirmationBox()
     {
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].owner, dialog);
-        EXPECT_EQ(boxes[0].caption, "Tarvik Setup");
-        EXPECT_EQ(boxes[0].text, confirmText);
-        EXPECT_EQ(boxes[0].buttons, (std::vector<int>{IDYES, IDNO}));
-        EXPECT_EQ(boxes[0].icon, BoxIcon::Question);
+        RecordedBox box = TakeOneBox(dialog, confirmText);
+        EXPECT_EQ(box.caption, "Tarvik Setup");
+        EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
+        EXPECT_EQ(box.icon, BoxIcon::Question);
     }
 
     HWND dialog = nullptr;

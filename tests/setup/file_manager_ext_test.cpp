@@ -27,7 +27,7 @@ std::string WinfileIni()
 // winfile.ini as it was before the test (or its absence), put back at the end.
 struct SavedWinfileIni {
     std::string path = WinfileIni();
-    bool existed = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    bool existed = Exists(path);
     std::string bytes = ReadFileBytes(path);
     ~SavedWinfileIni()
     {

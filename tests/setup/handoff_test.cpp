@@ -14,29 +14,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-FILETIME WriteTime(const std::string &path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
-
-bool Exists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void SetWriteTime(const std::string &path, WORD year)
-{
-    SYSTEMTIME when = {year, 3, 0, 14, 9, 30, 0, 0};
-    FILETIME time;
-    SystemTimeToFileTime(&when, &time);
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    SetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
-}
-
 // A window of the test for the progress dialog, the owner of the rename's message.
 struct OwnerWindow {
     HWND window = CreateWindowA("STATIC", "progress", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -56,7 +33,7 @@ TEST(Rename, TheExtractedProgramTakesTheFinalNameWithItsOwnTime)
             ASSERT_TRUE(WriteFileBytes(folder / "TARVIK32.EXE", "old program"));
         }
         ASSERT_TRUE(WriteFileBytes(folder / "TARVIK32.EX_", "new program"));
-        SetWriteTime(folder / "TARVIK32.EX_", 2003);
+        ASSERT_TRUE(SetWriteTime(folder / "TARVIK32.EX_", UtcTime(2003, 3, 14, 9, 30, 0)));
         FILETIME extracted = WriteTime(folder / "TARVIK32.EX_");
         EXPECT_EQ(RenameFromUnderscore(folder.Path().c_str(), "TARVIK32.EXE"), 1);
         EXPECT_EQ(ReadFileBytes(folder / "TARVIK32.EXE"), "new program");

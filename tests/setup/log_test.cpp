@@ -24,34 +24,6 @@ int Count(const std::vector<std::string> &lines, const std::string &line)
     return n;
 }
 
-// A medium of tkmedium whose stored main program has its first data byte changed, its CRC kept.
-void DamageMainProgram(const Medium &medium)
-{
-    std::string archive = ReadFileBytes(medium.Archive());
-    size_t name = archive.find("tarvik32.ex_");
-    ASSERT_NE(name, std::string::npos);
-    archive[name + 12] = 'X';
-    ASSERT_TRUE(WriteFileBytes(medium.Archive(), archive));
-}
-
-// Waits for the install-folder dialog and presses one of its buttons, after typing the folder.
-void AnswerFolderDialog(SetupProcess &setup, int button, const std::string &folder = "")
-{
-    SeenWindow dialog = setup.NextWindow();
-    ASSERT_NE(dialog.window, nullptr) << "no install-folder dialog";
-    ASSERT_NE(GetDlgItem(dialog.window, ID_DESTPATH), nullptr);
-    if (!folder.empty())
-        SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
-    setup.Press(dialog.window, button);
-}
-
-void PressClosing1006(SetupProcess &setup)
-{
-    SeenWindow box = setup.NextMessageBox();
-    ASSERT_TRUE(box.isMessageBox) << "no closing message";
-    EXPECT_EQ(box.text.rfind("The software has not been successfully installed.", 0), 0u) << box.text;
-    setup.Press(box.window, IDOK);
-}
 }  // namespace
 
 // A relative name is taken from the folder current at the start (SetupProcess starts SETUP.EXE in
@@ -65,7 +37,7 @@ TEST(SetupLog, HoldsTheWholeRunWithEachBoxAndItsAnswer)
     {
         SetupProcess setup;
         ASSERT_TRUE(setup.Start(medium.Path(), "/LOG=run.log -argv0 D:\\kit\\setup.ins"));
-        AnswerFolderDialog(setup, IDOK, target);
+        AcceptFolder(setup, target);
         SeenWindow box = setup.NextMessageBox();
         ASSERT_TRUE(box.isMessageBox);
         // Written and flushed as it goes: the box's line is in the file while the box is open.
@@ -73,7 +45,7 @@ TEST(SetupLog, HoldsTheWholeRunWithEachBoxAndItsAnswer)
                               + "\\tarvik32.ex_: Bad CRC ada78020 (should be ab867dbb)";
         ExpectInOrder(LogLines(log), {"Setup has been started", damaged});
         setup.Press(box.window, IDOK);
-        PressClosing1006(setup);
+        ExpectClosing1006(setup);
         EXPECT_EQ(setup.WaitExit(), 0);
         std::vector<std::string> lines = LogLines(log);
         // The head, before the first step.
@@ -114,8 +86,8 @@ TEST(SetupLog, HoldsTheWholeRunWithEachBoxAndItsAnswer)
     {
         SetupProcess setup;
         ASSERT_TRUE(setup.Start(medium.Path(), "/log=\"" + log + "\""));
-        AnswerFolderDialog(setup, IDCANCEL);
-        PressClosing1006(setup);
+        CancelFolderDialog(setup);
+        ExpectClosing1006(setup);
         EXPECT_EQ(setup.WaitExit(), 0);
     }
     std::vector<std::string> lines = LogLines(log);
@@ -132,9 +104,9 @@ TEST(SetupLog, ALogThatCannotBeOpenedIsPassedOver)
     Medium medium("product-ok");
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path(), "/LOG=" + medium.Path() + "missing\\run.log -argv0 x"));
-    AnswerFolderDialog(setup, IDCANCEL);
-    PressClosing1006(setup);
+    CancelFolderDialog(setup);
+    ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_EQ(GetFileAttributesA((medium.Path() + "missing").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists(medium.Path() + "missing"));
 }
 

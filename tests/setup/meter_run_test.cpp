@@ -11,6 +11,7 @@
 #include "common/window_messages.h"
 #include "res/dialog.h"
 #include "setup/setup_state.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/medium_maker.h"
 #include "tests/support/temp_dir.h"
 
@@ -62,13 +63,6 @@ void CALLBACK AcceptFolder(HWND, UINT, UINT_PTR timer, DWORD)
     }
 }
 
-std::string ExePath()
-{
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    return exe;
-}
-
 void WriteStamped(const std::string &path, size_t size, const FILETIME &time)
 {
     std::string text;
@@ -76,10 +70,7 @@ void WriteStamped(const std::string &path, size_t size, const FILETIME &time)
         text += "Companion text of the Tarvik medium.\r\n";
     text.resize(size);
     ASSERT_TRUE(WriteFileBytes(path, text));
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
-    CloseHandle(file);
+    ASSERT_TRUE(SetWriteTime(path, time));
 }
 }  // namespace
 
@@ -89,7 +80,7 @@ TEST(MeterOverARun, OnlyGrowsAndEndsFull)
 {
     TempDir medium;
     std::string exe = medium / "SETUP.EXE";
-    ASSERT_TRUE(CopyFileA(ExePath().c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(TestExecutable().c_str(), exe.c_str(), FALSE));
     // The archive of an ordinary product of some 400 KB, laid out by tkmedium.
     TempDir scratch;
     std::string output;

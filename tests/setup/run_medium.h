@@ -24,11 +24,6 @@ inline std::string TestData(const char *name)
     return std::string(TK_TESTDATA_WIN) + name;
 }
 
-inline bool Exists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // A medium laid out by tkmedium from one of the test products (tests/data/make_setup_products.sh)
 // in a folder of the test's own (in the temporary folder, or in under when given); medium.Path()
 // is where SETUP.EXE starts.
@@ -46,17 +41,102 @@ struct Medium {
     std::string Archive() const { return path + ARCHIVE_FILE_NAME; }
 };
 
-// Waits for the install-folder dialog of the run, types the folder into its field and presses OK;
-// the dialog (no window when none came).
-inline SeenWindow TypeFolderAndPressOk(SetupProcess &setup, const std::string &folder)
+// The closing message of a run that did not install.
+const char kClosing1006[] =
+    "The software has not been successfully installed.\nYou must run Setup again before using the software.";
+
+// Waits for the install-folder dialog of the run, types the folder into its field (unless it is
+// empty) and presses OK; the dialog (no window, and a failure, when none came).
+inline SeenWindow AcceptFolder(SetupProcess &setup, const std::string &folder)
 {
     SeenWindow dialog = setup.NextWindow();
-    if (dialog.window) {
-        SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
-        setup.Press(dialog.window, IDOK);
+    if (!dialog.window || !GetDlgItem(dialog.window, ID_DESTPATH)) {
+        ADD_FAILURE() << "no install-folder dialog: " << dialog.text;
+        return SeenWindow();
     }
+    if (!folder.empty())
+        SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+    setup.Press(dialog.window, IDOK);
     return dialog;
 }
+
+// Waits for the install-folder dialog of the run and presses Cancel.
+inline void CancelFolderDialog(SetupProcess &setup)
+{
+    SeenWindow dialog = setup.NextWindow();
+    ASSERT_NE(dialog.window, nullptr) << "no install-folder dialog";
+    ASSERT_NE(GetDlgItem(dialog.window, ID_DESTPATH), nullptr) << "expected the install-folder dialog: " << dialog.text;
+    EXPECT_EQ(dialog.caption, "Tarvik Setup");
+    setup.Press(dialog.window, IDCANCEL);
+}
+
+// Waits for the next message box of the run (passing over dialogs) and checks that it shows the
+// text and caption, has the owner and OK alone; the box, still open (no window, and a failure,
+// when none came).
+inline SeenWindow NextOkBox(SetupProcess &setup, const std::string &text, const std::string &caption, HWND owner)
+{
+    SeenWindow box = setup.NextMessageBox();
+    if (!box.isMessageBox) {
+        ADD_FAILURE() << "no message box \"" << text << "\"";
+        return SeenWindow();
+    }
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.caption, caption);
+    EXPECT_EQ(box.owner, owner) << "the owner of \"" << text << "\"";
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    return box;
+}
+
+// Waits for the closing 1006 of a run that did not install and checks it; the box, still open.
+inline SeenWindow NextClosing1006(SetupProcess &setup)
+{
+    return NextOkBox(setup, kClosing1006, "Tarvik Setup", nullptr);
+}
+
+// Waits for the closing 1006, checks it and presses its OK.
+inline void ExpectClosing1006(SetupProcess &setup)
+{
+    SeenWindow box = NextClosing1006(setup);
+    if (box.window)
+        setup.Press(box.window, IDOK);
+}
+
+// The windows up to the next message box; the progress dialog among them is kept.
+inline SeenWindow NextBoxAfterProgress(SetupProcess &setup, HWND *progress)
+{
+    for (;;) {
+        SeenWindow seen = setup.NextWindow();
+        if (!seen.window || seen.isMessageBox)
+            return seen;
+        if (GetDlgItem(seen.window, ID_METER))
+            *progress = seen.window;
+    }
+}
+
+// The stored main program of a medium laid out with -0 damaged: its first data byte changed, its
+// CRC kept, so the engine reports "Bad CRC ada78020 (should be ab867dbb)" for it.
+inline void DamageMainProgram(const Medium &medium)
+{
+    std::string archive = ReadFileBytes(medium.Archive());
+    size_t name = archive.find(MAIN_PROGRAM_STORED);
+    ASSERT_NE(name, std::string::npos);
+    archive[name + lstrlenA(MAIN_PROGRAM_STORED)] = 'X';
+    ASSERT_TRUE(WriteFileBytes(medium.Archive(), archive));
+}
+
+// A copy of the main program stand-in that runs for the life of the object (its window of the
+// main program's class open), as a running product is met by a run.
+struct RunningMainProgram {
+    HelperProcess process;
+    bool started = false;
+    RunningMainProgram()
+    {
+        SetEnvironmentVariableA("TK_STANDIN_SECONDS", "60");
+        started = process.Start(BesideTests("standin_main.exe"), "", MAIN_WINDOW_CLASS);
+        SetEnvironmentVariableA("TK_STANDIN_SECONDS", "0");
+        EXPECT_TRUE(started) << "the main program stand-in did not start";
+    }
+};
 
 // The main program stand-in's record file and life time, given to SETUP.EXE (and through it to the
 // started main program) by the environment; at the end no stand-in window is left.
@@ -104,17 +184,8 @@ inline bool HasLogTime(const std::string &line)
 // The log's lines after their time; each must begin with the time and end in CR LF. Read beside the run, which keeps the log open for writing.
 inline std::vector<std::string> LogLines(const std::string &path)
 {
-    std::string bytes;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path << ": error " << GetLastError();
-    if (file != INVALID_HANDLE_VALUE) {
-        char chunk[4096];
-        DWORD got;
-        while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got)
-            bytes.append(chunk, got);
-        CloseHandle(file);
-    }
+    EXPECT_TRUE(Exists(path)) << "no log " << path;
+    std::string bytes = ReadFileBytes(path);
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {

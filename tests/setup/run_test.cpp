@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -20,79 +21,14 @@
 #include "tests/setup/run_medium.h"
 
 namespace {
-const char message1006[] =
-    "The software has not been successfully installed.\nYou must run Setup again before using the software.";
-
 // The drop handler's registration as an earlier installation leaves it; the keys the fixture made
 // above it go at the end, whatever the run did.
 struct ShellRegistration {
     static constexpr const char *key = "Tarvik\\shellex\\DropHandler";
-    bool madeProduct = !RegistryKeyExists(HKEY_CLASSES_ROOT, "Tarvik");
-    bool madeShellex = !RegistryKeyExists(HKEY_CLASSES_ROOT, "Tarvik\\shellex");
-    ShellRegistration()
-    {
-        HKEY created;
-        EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
-                  ERROR_SUCCESS);
-        RegCloseKey(created);
-    }
-    ~ShellRegistration()
-    {
-        RegDeleteKeyA(HKEY_CLASSES_ROOT, key);
-        if (madeShellex)
-            RegDeleteKeyA(HKEY_CLASSES_ROOT, "Tarvik\\shellex");
-        if (madeProduct)
-            RegDeleteKeyA(HKEY_CLASSES_ROOT, "Tarvik");
-    }
+    TestKeys keys{HKEY_CLASSES_ROOT};
+    ShellRegistration() { EXPECT_TRUE(keys.Create(key)); }
 };
 
-// Waits for the install-folder dialog, types the folder and presses OK.
-void AcceptFolder(SetupProcess &setup, const std::string &folder)
-{
-    SeenWindow dialog = setup.NextWindow();
-    ASSERT_NE(dialog.window, nullptr) << "no install-folder dialog";
-    ASSERT_NE(GetDlgItem(dialog.window, ID_DESTPATH), nullptr);
-    SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
-    setup.Press(dialog.window, IDOK);
-}
-
-void CancelFolderDialog(SetupProcess &setup)
-{
-    SeenWindow dialog = setup.NextWindow();
-    ASSERT_NE(dialog.window, nullptr) << "no install-folder dialog";
-    ASSERT_NE(GetDlgItem(dialog.window, ID_DESTPATH), nullptr) << "expected the install-folder dialog: " << dialog.text;
-    EXPECT_EQ(dialog.caption, "Tarvik Setup");
-    setup.Press(dialog.window, IDCANCEL);
-}
-
-void ExpectClosing1006(SetupProcess &setup)
-{
-    SeenWindow box = setup.NextMessageBox();
-    ASSERT_TRUE(box.isMessageBox) << "no closing message";
-    EXPECT_EQ(box.text, message1006);
-    EXPECT_EQ(box.caption, "Tarvik Setup");
-    EXPECT_EQ(box.owner, nullptr);
-    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
-    setup.Press(box.window, IDOK);
-}
-
-// The windows up to the next message box; the progress dialog among them is kept.
-SeenWindow NextBoxAfterProgress(SetupProcess &setup, HWND *progress)
-{
-    for (;;) {
-        SeenWindow seen = setup.NextWindow();
-        if (!seen.window || seen.isMessageBox)
-            return seen;
-        if (GetDlgItem(seen.window, ID_METER))
-            *progress = seen.window;
-    }
-}
-FILETIME WriteTime(const std::string &path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
 }  // namespace
 
 TEST(SetupRun, CancellingTheFolderDialogEndsWith1006)
@@ -250,34 +186,84 @@ TEST(SetupRun, ExtractsAndCopiesTheCompanionFilesWithTheMainProgramsTime)
     EXPECT_NE(record.Wait(), "") << "the main program was not started";
 }
 
-TEST(SetupRun, ADamagedEntryIsReportedThen1006)
+// Media damaged where the engine meets them during the extraction: its box (captioned "Error"),
+// then the closing 1006 once the progress dialog is gone; nothing of the damaged entry is written
+// and no main program is put in place or started. The text begins with start, then (when
+// withTarget) the install folder, and ends with end; with exact, it is all of them.
+TEST(SetupRun, ADamagedMediumIsReportedThen1006)
 {
-    // The first data byte of the stored "tarvik32.ex_" changed, its CRC left as it was.
-    Medium medium("product-text", "-0");
-    std::string archive = ReadFileBytes(medium.Archive());
-    size_t name = archive.find("tarvik32.ex_");
-    ASSERT_NE(name, std::string::npos);
-    archive[name + 12] = 'X';
-    ASSERT_TRUE(WriteFileBytes(medium.Archive(), archive));
-    MainProgramRecord record;
-    std::string target = medium.folder / "target";
-    SetupProcess setup;
-    ASSERT_TRUE(setup.Start(medium.Path()));
-    AcceptFolder(setup, target);
-    HWND progress = nullptr;
-    SeenWindow box = NextBoxAfterProgress(setup, &progress);
-    ASSERT_TRUE(box.isMessageBox);
-    EXPECT_EQ(box.text, "ZIP damaged: file " + target + "\\tarvik32.ex_: Bad CRC ada78020 (should be ab867dbb)");
-    EXPECT_EQ(box.caption, "Error");
-    setup.Press(box.window, IDOK);
-    SeenWindow closing = setup.NextMessageBox();
-    ASSERT_TRUE(closing.isMessageBox);
-    EXPECT_EQ(closing.text, message1006);
-    EXPECT_FALSE(IsWindow(progress)) << "the progress dialog is destroyed before the closing box";
-    setup.Press(closing.window, IDOK);
-    EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_FALSE(Exists(target + "\\TARVIK32.EXE")) << "a damaged main program was put in place";
-    EXPECT_FALSE(Exists(record.path)) << "a damaged main program was started";
+    struct Case {
+        const char *name;
+        const char *product;
+        const char *options;
+        // Damages the medium; the name of a file the run must not write, or "".
+        std::function<std::string(const Medium &)> damage;
+        const char *start;
+        bool withTarget;
+        const char *end;
+        bool exact;
+    };
+    const Case cases[] = {
+        // The first data byte of the stored main program changed, its CRC left as it was.
+        {"a damaged entry", "product-text", "-0",
+         [](const Medium &m) {
+             DamageMainProgram(m);
+             return std::string();
+         },
+         "ZIP damaged: file ", true, "\\tarvik32.ex_: Bad CRC ada78020 (should be ab867dbb)", true},
+        // A name the system takes for a device: the entry never goes to it.
+        {"an entry named after a device", "product-device", "",
+         [](const Medium &m) {
+             EXPECT_EQ(ReplaceInFile(m.Archive(), "nux.txt", "nul.txt"), 2);  // local header and directory
+             return std::string();
+         },
+         "Can't create output file: ", true, "\\nul.txt", true},
+        // The first local header's signature damaged; the first entry's name read from that header.
+        {"a damaged first header", "product-ok", "",
+         [](const Medium &m) {
+             std::string archive = ReadFileBytes(m.Archive());
+             EXPECT_GT(archive.size(), 30u);
+             size_t nameLength = static_cast<unsigned char>(archive[26]) | static_cast<unsigned char>(archive[27]) << 8;
+             std::string first = archive.substr(30, nameLength);
+             archive[0] = 'X';
+             EXPECT_TRUE(WriteFileBytes(m.Archive(), archive));
+             return first;
+         },
+         "ZIP damaged: ", false, "setup.tk: entries listed in its directory: 4, found in the archive: 3", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Medium medium(c.product, c.options);
+        std::string unwritten = c.damage(medium);
+        MainProgramRecord record;
+        std::string target = medium.folder / "target";
+        SetupProcess setup;
+        ASSERT_TRUE(setup.Start(medium.Path()));
+        AcceptFolder(setup, target);
+        HWND progress = nullptr;
+        SeenWindow box = NextBoxAfterProgress(setup, &progress);
+        ASSERT_TRUE(box.isMessageBox) << "no message: the damage went unseen";
+        std::string start = std::string(c.start) + (c.withTarget ? target : "");
+        if (c.exact) {
+            EXPECT_EQ(box.text, start + c.end);
+        } else {
+            EXPECT_EQ(box.text.rfind(start, 0), 0u) << box.text;
+            ASSERT_GE(box.text.size(), strlen(c.end));
+            EXPECT_EQ(box.text.substr(box.text.size() - strlen(c.end)), c.end);
+        }
+        EXPECT_EQ(box.caption, "Error");
+        setup.Press(box.window, IDOK);
+        SeenWindow closing = NextClosing1006(setup);
+        ASSERT_NE(closing.window, nullptr);
+        EXPECT_FALSE(IsWindow(progress)) << "the progress dialog is destroyed before the closing box";
+        setup.Press(closing.window, IDOK);
+        EXPECT_EQ(setup.WaitExit(), 0);
+        if (!unwritten.empty()) {
+            EXPECT_FALSE(Exists(target + "\\" + unwritten)) << unwritten;
+        }
+        EXPECT_FALSE(Exists(target + "\\TARVIK32.EXE")) << "a damaged main program was put in place";
+        EXPECT_FALSE(Exists(record.path)) << "a damaged main program was started";
+    }
 }
 
 TEST(SetupRun, AFailedRenameShows1018ThenA1006BesideTheFullProgressDialog)
@@ -298,10 +284,8 @@ TEST(SetupRun, AFailedRenameShows1018ThenA1006BesideTheFullProgressDialog)
     EXPECT_EQ(box.caption, "Tarvik Setup");
     EXPECT_EQ(box.owner, progress);
     setup.Press(box.window, IDOK);
-    SeenWindow closing = setup.NextMessageBox();
-    ASSERT_TRUE(closing.isMessageBox);
-    EXPECT_EQ(closing.text, message1006);
-    EXPECT_EQ(closing.owner, nullptr);
+    SeenWindow closing = NextClosing1006(setup);
+    ASSERT_NE(closing.window, nullptr);
     EXPECT_TRUE(IsWindow(progress) && IsWindowVisible(progress)) << "the progress dialog stays on screen";
     EXPECT_TRUE(IsWindowEnabled(progress)) << "a task-modal box would have disabled the progress dialog";
     LRESULT range = SendDlgItemMessageA(progress, ID_METER, MM_GETRANGE, 0, 0);
@@ -309,50 +293,6 @@ TEST(SetupRun, AFailedRenameShows1018ThenA1006BesideTheFullProgressDialog)
     setup.Press(closing.window, IDOK);
     EXPECT_EQ(setup.WaitExit(), 0);
     EXPECT_FALSE(Exists(record.path));
-}
-
-TEST(SetupRun, AnEntryNamedAfterADeviceIsRefusedThen1006)
-{
-    Medium medium("product-device");
-    ASSERT_EQ(ReplaceInFile(medium.Archive(), "nux.txt", "nul.txt"), 2);  // local header and directory
-    std::string target = medium.folder / "target";
-    SetupProcess setup;
-    ASSERT_TRUE(setup.Start(medium.Path()));
-    AcceptFolder(setup, target);
-    SeenWindow box = setup.NextMessageBox();
-    ASSERT_TRUE(box.isMessageBox) << "no message: the entry went to the device";
-    EXPECT_EQ(box.text, "Can't create output file: " + target + "\\nul.txt");
-    EXPECT_EQ(box.caption, "Error");
-    setup.Press(box.window, IDOK);
-    ExpectClosing1006(setup);
-    EXPECT_EQ(setup.WaitExit(), 0);
-}
-
-TEST(SetupRun, ADamagedFirstHeaderIsReportedThen1006)
-{
-    // The first local header's signature damaged; the first entry's name read from that header.
-    Medium medium("product-ok");
-    std::string archive = ReadFileBytes(medium.Archive());
-    ASSERT_GT(archive.size(), 30u);
-    size_t nameLength = static_cast<unsigned char>(archive[26]) | static_cast<unsigned char>(archive[27]) << 8;
-    std::string first = archive.substr(30, nameLength);
-    archive[0] = 'X';
-    ASSERT_TRUE(WriteFileBytes(medium.Archive(), archive));
-    std::string target = medium.folder / "target";
-    SetupProcess setup;
-    ASSERT_TRUE(setup.Start(medium.Path()));
-    AcceptFolder(setup, target);
-    SeenWindow box = setup.NextMessageBox();
-    ASSERT_TRUE(box.isMessageBox);
-    const std::string tail = "setup.tk: entries listed in its directory: 4, found in the archive: 3";
-    EXPECT_EQ(box.text.rfind("ZIP damaged: ", 0), 0u) << box.text;
-    ASSERT_GE(box.text.size(), tail.size());
-    EXPECT_EQ(box.text.substr(box.text.size() - tail.size()), tail);
-    EXPECT_EQ(box.caption, "Error");
-    setup.Press(box.window, IDOK);
-    ExpectClosing1006(setup);
-    EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_EQ(GetFileAttributesA((target + "\\" + first).c_str()), INVALID_FILE_ATTRIBUTES) << first;
 }
 
 TEST(SetupRun, CancelInTheProgressDialogStopsTheRunWith1006)
@@ -386,7 +326,7 @@ TEST(SetupRun, CancelInTheProgressDialogStopsTheRunWith1006)
     ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
     EXPECT_FALSE(IsWindow(progress.window));
-    EXPECT_EQ(GetFileAttributesA((target + "\\part300.bin").c_str()), INVALID_FILE_ATTRIBUTES)
+    EXPECT_FALSE(Exists(target + "\\part300.bin"))
         << "the run stopped before the last entry";
     // The entry being written when the cancel took effect is gone: every file left is whole.
     WIN32_FIND_DATAA found;
@@ -409,10 +349,8 @@ TEST(SetupRun, ARunningMainProgramHoldsTheRunUntilItIsClosedOrTheUserCancels)
         SCOPED_TRACE(retry ? "Retry after closing it" : "Cancel");
         Medium medium("product-ok");
         MainProgramRecord record;
-        SetEnvironmentVariableA("TK_STANDIN_SECONDS", "60");
-        HelperProcess running;
-        ASSERT_TRUE(running.Start(BesideTests("standin_main.exe"), "", MAIN_WINDOW_CLASS));
-        SetEnvironmentVariableA("TK_STANDIN_SECONDS", "0");
+        RunningMainProgram running;
+        ASSERT_TRUE(running.started);
         SetupProcess setup;
         ASSERT_TRUE(setup.Start(medium.Path()));
         SeenWindow box = setup.NextWindow();
@@ -426,7 +364,7 @@ TEST(SetupRun, ARunningMainProgramHoldsTheRunUntilItIsClosedOrTheUserCancels)
             SeenWindow again = setup.NextWindow();
             ASSERT_TRUE(again.isMessageBox) << "Retry with the window open asks again";
             EXPECT_EQ(again.text, box.text);
-            EXPECT_TRUE(running.Close());
+            EXPECT_TRUE(running.process.Close());
             setup.Press(again.window, IDRETRY);
             CancelFolderDialog(setup);
             ExpectClosing1006(setup);
@@ -434,7 +372,7 @@ TEST(SetupRun, ARunningMainProgramHoldsTheRunUntilItIsClosedOrTheUserCancels)
             setup.Press(box.window, IDCANCEL);
             SeenWindow next = setup.NextWindow(2000);
             EXPECT_EQ(next.window, nullptr) << "Cancel ends the run without a further window: " << next.text;
-            EXPECT_TRUE(running.Close());
+            EXPECT_TRUE(running.process.Close());
         }
         EXPECT_EQ(setup.WaitExit(), 0);
         // Only the copy the test started has run: the setup never started its own.
@@ -509,25 +447,16 @@ TEST(SetupRun, AnIncompleteMediumKeepsTheFolderDialogOpen)
             value.QuadPart += 1;
             time.dwLowDateTime = value.LowPart;
             time.dwHighDateTime = value.HighPart;
-            HANDLE handle = CreateFileA(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-            EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &time));
-            CloseHandle(handle);
+            ASSERT_TRUE(SetWriteTime(file, time));
         }
         MainProgramRecord record;
         std::string target = medium.folder / "target";
         SetupProcess setup;
         ASSERT_TRUE(setup.Start(medium.Path()));
-        SeenWindow dialog = setup.NextWindow();
+        SeenWindow dialog = AcceptFolder(setup, target);
         ASSERT_NE(dialog.window, nullptr);
-        SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target.c_str()));
-        setup.Press(dialog.window, IDOK);
-        SeenWindow box = setup.NextMessageBox();
-        ASSERT_TRUE(box.isMessageBox);
-        EXPECT_EQ(box.text, c.text);
-        EXPECT_EQ(box.caption, c.caption);
-        EXPECT_EQ(box.owner, c.ownedByDialog ? dialog.window : nullptr);
-        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        SeenWindow box = NextOkBox(setup, c.text, c.caption, c.ownedByDialog ? dialog.window : nullptr);
+        ASSERT_NE(box.window, nullptr);
         setup.Press(box.window, IDOK);
         EXPECT_FALSE(Exists(target)) << "the folder is made only for a complete medium";
         ASSERT_TRUE(IsWindow(dialog.window)) << "the dialog stays open";
@@ -635,7 +564,7 @@ TEST(SetupRun, TheForecastRefusesBeforeAnythingIsCreated)
         ASSERT_LT(target.size(), 256u);
         SetupProcess setup;
         ASSERT_TRUE(setup.Start(medium.Path()));
-        SeenWindow dialog = TypeFolderAndPressOk(setup, target);
+        SeenWindow dialog = AcceptFolder(setup, target);
         ASSERT_NE(dialog.window, nullptr);
         SeenWindow box = setup.NextMessageBox();
         ASSERT_TRUE(box.isMessageBox);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/product.h"
@@ -140,8 +141,12 @@ TEST(SilentRun, InstallsIntoTheFolderOfD_WithoutAWindowAndExitsWith0)
 // folder left as it was.
 TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
 {
-    enum Condition { RunningMainProgram, ProductFileInUse, OldCopyInFolder, MissingCompanion, DamagedArchive,
+    enum Condition { MainProgramRuns, ProductFileInUse, OldCopyInFolder, MissingCompanion, DamagedArchive,
                      InvalidFolder, Zip64Archive, NoMainProgram, LongFolder };
+    // answer: the answer taken to the refusal's box; closing: the closing 1006 follows it; after:
+    // a line the box comes after; stub: the shell extension's stub may be in the folder (written
+    // before the extraction); folder: the install folder may exist after the run (the test made
+    // it, or the run did before the refusal).
     static const struct {
         const char *name;
         Condition condition;
@@ -149,32 +154,39 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
         const char *box;  // the start of the refusal's log line
         const char *boxId;
         const char *folder;  // InvalidFolder: the folder of /D
+        const char *answer;
+        bool closing;
+        const char *after;
+        bool stub;
+        bool folderMayExist;
     } cases[] = {
-        {"a running main program", RunningMainProgram, 1618,
+        {"a running main program", MainProgramRuns, 1618,
          "Message box: Setup cannot install Tarvik now because another version of Tarvik is running.",
-         "Message box id: 1025, buttons: Retry Cancel", nullptr},
+         "Message box id: 1025, buttons: Retry Cancel", nullptr, "Cancel", false, "Setup detected that Tarvik is runnning",
+         false, false},
         {"a product file in use", ProductFileInUse, 1618, "Message box: The file tkcab3.dll is in use",
-         "Message box id: 1055, buttons: OK", nullptr},
+         "Message box id: 1055, buttons: OK", nullptr, "OK", true, nullptr, false, true},
         {"a 16-bit copy in the folder", OldCopyInFolder, 1602,
-         "Message box: The selected \"Install To\" folder contains the 16-bit", "Message box id: 1049, buttons: Yes No", nullptr},
+         "Message box: The selected \"Install To\" folder contains the 16-bit", "Message box id: 1049, buttons: Yes No",
+         nullptr, "No", true, nullptr, false, true},
         {"a missing companion file", MissingCompanion, 1620, "Message box: Cannot find required file ORDER.TXT.",
-         "Message box id: 1013, buttons: OK", nullptr},
+         "Message box id: 1013, buttons: OK", nullptr, "OK", true, nullptr, false, false},
         {"a damaged archive", DamagedArchive, 1620, "Message box: ZIP damaged: file ",
-         "Message box id: 1033, buttons: OK", nullptr},
+         "Message box id: 1033, buttons: OK", nullptr, "OK", true, nullptr, true, true},
         {"a relative folder", InvalidFolder, 267, "Message box: Invalid destination folder",
-         "Message box id: 1024, buttons: OK", "Apps\\Tarvik"},
+         "Message box id: 1024, buttons: OK", "Apps\\Tarvik", "OK", true, nullptr, false, false},
         {"a ZIP64 end record", Zip64Archive, 1620, "Message box: Can't read ", "Message box id: 1058, buttons: OK",
-         nullptr},
+         nullptr, "OK", true, nullptr, false, false},
         {"no tarvik32.ex_", NoMainProgram, 1620, "Message box: The archive ", "Message box id: 1098, buttons: OK",
-         nullptr},
+         nullptr, "OK", true, nullptr, false, false},
         {"a folder of 250 characters", LongFolder, 267, "Message box: Invalid destination folder",
-         "Message box id: 1024, buttons: OK", nullptr},
+         "Message box id: 1024, buttons: OK", nullptr, "OK", true, nullptr, false, false},
         // Two separators without a server and a share, which a normalisation would cut to the root
         // of the current drive.
         {"two backslashes", InvalidFolder, 267, "Message box: Invalid destination folder",
-         "Message box id: 1024, buttons: OK", "\\\\"},
+         "Message box id: 1024, buttons: OK", "\\\\", "OK", true, nullptr, false, false},
         {"two slashes", InvalidFolder, 267, "Message box: Invalid destination folder",
-         "Message box id: 1024, buttons: OK", "//"},
+         "Message box id: 1024, buttons: OK", "//", "OK", true, nullptr, false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,36 +194,32 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
         MainProgramRecord record;
         std::string target = medium.folder / "target";
         std::string log = medium.folder / "setup.log";
-        std::unique_ptr<HelperProcess> running;
+        std::unique_ptr<RunningMainProgram> running;
         std::unique_ptr<FileHolder> held;
+        std::vector<std::pair<std::string, std::string>> placed;  // what the test put into the install folder
         switch (c.condition) {
-        case RunningMainProgram:
-            SetEnvironmentVariableA("TK_STANDIN_SECONDS", "60");
-            running.reset(new HelperProcess);
-            ASSERT_TRUE(running->Start(BesideTests("standin_main.exe"), "", MAIN_WINDOW_CLASS));
-            SetEnvironmentVariableA("TK_STANDIN_SECONDS", "0");
+        case MainProgramRuns:
+            running.reset(new RunningMainProgram);
+            ASSERT_TRUE(running->started);
             break;
         case ProductFileInUse:
             ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
             ASSERT_TRUE(WriteFileBytes(target + "\\tkcab3.dll", "held"));
+            placed.push_back({target + "\\tkcab3.dll", "held"});
             held.reset(new FileHolder(target + "\\tkcab3.dll"));
             ASSERT_TRUE(held->Holding());
             break;
         case OldCopyInFolder:
             ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
             ASSERT_TRUE(WriteFileBytes(target + "\\tarvik.exe", "16-bit"));
+            placed.push_back({target + "\\tarvik.exe", "16-bit"});
             break;
         case MissingCompanion:
             ASSERT_TRUE(DeleteFileA((medium.Path() + "ORDER.TXT").c_str()));
             break;
-        case DamagedArchive: {
-            std::string archive = ReadFileBytes(medium.Archive());
-            size_t name = archive.find("tarvik32.ex_");
-            ASSERT_NE(name, std::string::npos);
-            archive[name + 12] = 'X';
-            ASSERT_TRUE(WriteFileBytes(medium.Archive(), archive));
+        case DamagedArchive:
+            DamageMainProgram(medium);
             break;
-        }
         case InvalidFolder:
             target = c.folder;
             break;
@@ -235,38 +243,31 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
             held->Release();
         }
         if (running) {
-            EXPECT_TRUE(running->Close());
+            EXPECT_TRUE(running->process.Close());
         }
         SCOPED_TRACE(Joined(lines));
         EXPECT_TRUE(HasLine(lines, c.box));
         EXPECT_TRUE(HasLine(lines, c.boxId));
-        EXPECT_TRUE(HasLine(lines, c.condition == OldCopyInFolder || c.condition == RunningMainProgram
-                                       ? "Message box not shown (silent), answer taken: " +
-                                             std::string(c.condition == OldCopyInFolder ? "No" : "Cancel")
-                                       : "Message box not shown (silent), answer taken: OK"));
+        EXPECT_TRUE(HasLine(lines, std::string("Message box not shown (silent), answer taken: ") + c.answer));
         EXPECT_TRUE(HasLine(lines, "Exit code: " + std::to_string(c.exitCode)));
-        if (c.condition != RunningMainProgram) {
-            EXPECT_TRUE(HasLine(lines, "Message box: The software has not been successfully installed."))
-                << "the closing message follows the refusal";
-        } else {
-            ExpectInOrder(lines, {"Setup detected that Tarvik is runnning", c.boxId});
+        EXPECT_EQ(HasLine(lines, "Message box: The software has not been successfully installed."), c.closing)
+            << "the closing message follows the refusal";
+        if (c.after) {
+            ExpectInOrder(lines, {c.after, c.boxId});
         }
 
         // No main program in place and no companion file copied; before the extraction not even
         // the stub written; what the folder held is still there.
         EXPECT_FALSE(Exists(target + "\\TARVIK32.EXE"));
         EXPECT_FALSE(Exists(target + "\\README.TXT"));
-        if (c.condition != DamagedArchive) {
+        if (!c.stub) {
             EXPECT_FALSE(Exists(target + "\\TKSHLSTB.DLL"));
         }
-        if (c.condition == OldCopyInFolder) {
-            EXPECT_EQ(ReadFileBytes(target + "\\tarvik.exe"), "16-bit") << "No keeps the 16-bit copy";
+        for (const auto &file : placed) {
+            EXPECT_EQ(ReadFileBytes(file.first), file.second) << file.first << " changed (No keeps the 16-bit copy)";
         }
-        if (c.condition == RunningMainProgram || c.condition == MissingCompanion || c.condition == InvalidFolder) {
-            EXPECT_FALSE(Exists(medium.folder / "target")) << "the folder was created";
-        }
-        if (c.condition == Zip64Archive || c.condition == NoMainProgram || c.condition == LongFolder) {
-            EXPECT_FALSE(Exists(target)) << "the folder was created before the forecast";
+        if (!c.folderMayExist) {
+            EXPECT_FALSE(Exists(c.folder ? medium.folder / "target" : target)) << "the folder was created";
         }
         EXPECT_FALSE(Exists(medium.Path() + "Apps")) << "a relative folder was created";
         for (const char *name : {"C:\\TARVIK32.EXE", "C:\\README.TXT", "C:\\TKSHLSTB.DLL"}) {
@@ -560,20 +561,14 @@ TEST(SilentRun, ASecondSetupEndsWith1618WhileTheFirstRuns)
     {
         SetupProcess second;
         ASSERT_TRUE(second.Start(other.Path()));
-        SeenWindow box = second.NextMessageBox();
-        ASSERT_TRUE(box.isMessageBox);
-        EXPECT_EQ(box.text, "Setup is already running.");
-        EXPECT_EQ(box.caption, "Tarvik Setup");
-        EXPECT_EQ(box.owner, nullptr);
-        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        SeenWindow box = NextOkBox(second, "Setup is already running.", "Tarvik Setup", nullptr);
+        ASSERT_NE(box.window, nullptr);
         second.Press(box.window, IDOK);
         EXPECT_EQ(second.WaitExit(), 0);
     }
 
     first.Press(dialog.window, IDCANCEL);
-    SeenWindow closing = first.NextMessageBox();
-    ASSERT_TRUE(closing.isMessageBox);
-    first.Press(closing.window, IDOK);
+    ExpectClosing1006(first);
     EXPECT_EQ(first.WaitExit(), 0);
     RunWithoutWindows(medium, "/S /D=\"" + target + "\"", 0, "");
     EXPECT_TRUE(Exists(target + "\\TARVIK32.EXE"));
@@ -714,7 +709,7 @@ TEST(SmallDisk, TooLittleSpaceKeepsTheDialogOpenAndAnotherFolderInstalls)
     std::string elsewhere = medium.folder / "target";
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path()));
-    SeenWindow dialog = TypeFolderAndPressOk(setup, small);
+    SeenWindow dialog = AcceptFolder(setup, small);
     ASSERT_NE(dialog.window, nullptr);
     HWND field = GetDlgItem(dialog.window, ID_DESTPATH);
     SeenWindow box = setup.NextMessageBox();
@@ -750,7 +745,7 @@ TEST(SmallDisk, ANetworkFolderTooSmallNamesTheFolder)
     std::string small = std::string(smallShare) + "\\Tarvik";
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path()));
-    SeenWindow dialog = TypeFolderAndPressOk(setup, small);
+    SeenWindow dialog = AcceptFolder(setup, small);
     ASSERT_NE(dialog.window, nullptr);
     SeenWindow box = setup.NextMessageBox();
     ASSERT_TRUE(box.isMessageBox);
@@ -762,9 +757,7 @@ TEST(SmallDisk, ANetworkFolderTooSmallNamesTheFolder)
     EXPECT_FALSE(Exists(small));
     ASSERT_TRUE(IsWindow(dialog.window)) << "the dialog stays open";
     setup.Press(dialog.window, IDCANCEL);
-    SeenWindow closing = setup.NextMessageBox();
-    ASSERT_TRUE(closing.isMessageBox);
-    setup.Press(closing.window, IDOK);
+    ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
     EXPECT_EQ(NamesIn(SmallDisk()), std::vector<std::string>{"filler"});
 }

@@ -9,6 +9,7 @@
 
 #include "setup/single_run.h"
 #include "setup/trace.h"
+#include "tests/setup/run_medium.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
@@ -57,9 +58,7 @@ TEST(SingleRun, ASecondRunShows1097AndEndsBeforeItsStartUpChecks)
 
     // The first run goes on undisturbed; once it has ended, the mutex is free again.
     first.Press(dialog.window, IDCANCEL);
-    SeenWindow closing = first.NextMessageBox();
-    ASSERT_TRUE(closing.isMessageBox);
-    first.Press(closing.window, IDOK);
+    ExpectClosing1006(first);
     EXPECT_EQ(first.WaitExit(), 0);
     EXPECT_EQ(TakeSetupMutex(), 1);
     LetGoOfSetupMutex();

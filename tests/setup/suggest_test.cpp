@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "setup/setup_state.h"
 #include "setup/suggest.h"
 #include "setup/trace.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -22,15 +24,6 @@ std::string ShortName(const std::string &path)
     char shortPath[MAX_PATH];
     DWORD length = GetShortPathNameA(path.c_str(), shortPath, sizeof shortPath);
     return length && length < sizeof shortPath ? shortPath : "";
-}
-
-bool KeyExists(HKEY root, const char *name)
-{
-    HKEY key;
-    if (RegOpenKeyExA(root, name, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
 }
 
 std::vector<std::string> traced;
@@ -45,17 +38,12 @@ class SuggestTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        HKEY key;
-        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, currentVersionKey, 0, KEY_READ, &key), ERROR_SUCCESS);
-        BYTE data[1024];
-        DWORD size = sizeof data;
-        hadProgramFiles = RegQueryValueExA(key, "ProgramFilesDir", nullptr, &programFilesType, data, &size) == ERROR_SUCCESS;
-        savedProgramFiles.assign(reinterpret_cast<char *>(data), hadProgramFiles ? size : 0);
-        RegCloseKey(key);
+        ASSERT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, currentVersionKey));
+        programFiles.reset(new SavedRegistryValue(HKEY_LOCAL_MACHINE, currentVersionKey, "ProgramFilesDir"));
 
         for (const char *name : {"Tarvik", "Tarvik\\shell", "Tarvik\\shell\\open"})
-            hadParents.push_back(KeyExists(HKEY_CLASSES_ROOT, name));
-        if (KeyExists(HKEY_CLASSES_ROOT, commandKey)) {
+            hadParents.push_back(RegistryKeyExists(HKEY_CLASSES_ROOT, name));
+        if (RegistryKeyExists(HKEY_CLASSES_ROOT, commandKey)) {
             char value[1024];
             LONG length = sizeof value;
             hadCommand = RegQueryValueA(HKEY_CLASSES_ROOT, commandKey, value, &length) == ERROR_SUCCESS;
@@ -69,14 +57,11 @@ protected:
         savedZip = zip;
         WriteProfileStringA("extensions", "zip", nullptr);
 
-        hadCTarvik = GetFileAttributesA("C:\\Tarvik") != INVALID_FILE_ATTRIBUTES;
+        hadCTarvik = Exists("C:\\Tarvik");
     }
     void TearDown() override
     {
-        if (hadProgramFiles)
-            SetProgramFiles(savedProgramFiles, programFilesType);
-        else
-            SetProgramFiles(nullptr);
+        programFiles.reset();
         ClearAssociation();
         if (hadCommand)
             SetAssociation(savedCommand.c_str());
@@ -85,23 +70,8 @@ protected:
             RemoveTree("C:\\Tarvik");
     }
 
-    void SetProgramFiles(const std::string &value, DWORD type = REG_SZ)
-    {
-        HKEY key;
-        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, currentVersionKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
-        std::string data = value;
-        if (type == REG_SZ)
-            data.push_back('\0');
-        RegSetValueExA(key, "ProgramFilesDir", 0, type, reinterpret_cast<const BYTE *>(data.data()), data.size());
-        RegCloseKey(key);
-    }
-    void SetProgramFiles(std::nullptr_t)
-    {
-        HKEY key;
-        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, currentVersionKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
-        RegDeleteValueA(key, "ProgramFilesDir");
-        RegCloseKey(key);
-    }
+    void SetProgramFiles(const std::string &value) { ASSERT_TRUE(programFiles->Set(value)); }
+    void SetProgramFiles(std::nullptr_t) { programFiles->Remove(); }
     void SetAssociation(const char *command)
     {
         ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, commandKey, REG_SZ, command, lstrlenA(command)), ERROR_SUCCESS);
@@ -129,9 +99,7 @@ protected:
     }
 
     TempDir temp;
-    bool hadProgramFiles = false;
-    DWORD programFilesType = REG_SZ;
-    std::string savedProgramFiles;
+    std::unique_ptr<SavedRegistryValue> programFiles;
     std::vector<bool> hadParents;
     bool hadCommand = false;
     std::string savedCommand;

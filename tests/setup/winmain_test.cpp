@@ -11,6 +11,8 @@
 #include "res/dialog.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
+#include "tests/setup/run_medium.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/medium_maker.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -58,10 +60,7 @@ TEST(WinMain, WalksItsStepsInOrderAndEndsWith1006AfterACancel)
     SetTraceHook(nullptr);
     EXPECT_EQ(exitCode, 0);
 
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string folder = exe;
-    folder.resize(folder.find_last_of('\\') + 1);
+    std::string folder = BesideTests("");
     const std::vector<std::string> expected = {
         "Setup has been started",
         "One setup at a time: holding Global\\Tarvik Setup",
@@ -75,8 +74,7 @@ TEST(WinMain, WalksItsStepsInOrderAndEndsWith1006AfterACancel)
         "registering control class",
         "Checking volume label",
         "Displaying Welcome Dialog",
-        "Message box: The software has not been successfully installed.\n"
-        "You must run Setup again before using the software.",
+        std::string("Message box: ") + kClosing1006,
         "Message box answer: 1",
     };
     // Stages may trace lines of their own in between; these come in this order.
@@ -89,15 +87,13 @@ TEST(WinMain, WalksItsStepsInOrderAndEndsWith1006AfterACancel)
     EXPECT_STREQ(setupState.caption, "Tarvik Setup");
     EXPECT_STREQ(setupState.sourceDir, folder.c_str());
     EXPECT_STREQ(setupState.setupInstallFile, "D:\\kit\\x.ins");
-    WIN32_FILE_ATTRIBUTE_DATA own = {};
-    GetFileAttributesExA(exe, GetFileExInfoStandard, &own);
-    EXPECT_EQ(CompareFileTime(&setupState.setupFileTime, &own.ftLastWriteTime), 0);
+    FILETIME own = WriteTime(TestExecutable());
+    EXPECT_EQ(CompareFileTime(&setupState.setupFileTime, &own), 0);
     EXPECT_EQ(setupState.labelMatch, 0);
 
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "The software has not been successfully installed.\n"
-                             "You must run Setup again before using the software.");
+    EXPECT_EQ(boxes[0].text, kClosing1006);
     EXPECT_EQ(boxes[0].caption, "Tarvik Setup");
     EXPECT_EQ(boxes[0].owner, nullptr);
     EXPECT_EQ(boxes[0].icon, BoxIcon::Information);
@@ -152,8 +148,7 @@ TEST(WinMain, AFolderDialogThatCannotBeCreatedEndsWith1006)
     EXPECT_EQ(exitCode, 0);
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "The software has not been successfully installed.\n"
-                             "You must run Setup again before using the software.");
+    EXPECT_EQ(boxes[0].text, kClosing1006);
     for (const std::string &line : traced) {
         EXPECT_NE(line, "Extracting setup.tk") << "the run went on to the extraction";
     }
@@ -217,8 +212,7 @@ struct ClosingBox {
 void AnswerClosingBox(HWND other, ClosingBox *seen)
 {
     Boxes().AnswerWith([other, seen](const RecordedBox &box, HWND) {
-        EXPECT_EQ(box.text, "The software has not been successfully installed.\n"
-                            "You must run Setup again before using the software.");
+        EXPECT_EQ(box.text, kClosing1006);
         seen->taskModal = !IsWindowEnabled(other);
         seen->progressAlive = setupState.progressDialog && IsWindow(setupState.progressDialog);
         return IDOK;
@@ -253,8 +247,7 @@ TEST(WinMain, TheClosingBoxOfAFailedInstallationFollowsAFullMeter)
         {"a damaged entry: the dialog is gone, the box task-modal", true, "ZIP damaged: file ", "1", "0"},
         {"a failed rename: the dialog stays, the box not task-modal", false, "Cannot open ", "0", "1"},
     };
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string self = TestExecutable();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         // A medium laid out by tkmedium for this executable, whose copy then runs as the setup
@@ -279,7 +272,7 @@ TEST(WinMain, TheClosingBoxOfAFailedInstallationFollowsAFullMeter)
             ASSERT_EQ(ReplaceInFile(archive, "tarvik32.ex_", "tarvik32.exx", 1), 1);
         }
         std::string copy = medium + "\\setup_tests.exe";
-        ASSERT_TRUE(CopyFileA(self, copy.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(self.c_str(), copy.c_str(), FALSE));
         SetEnvironmentVariableA("TK_WINMAIN_TARGET", (target / "Tarvik").c_str());
         SetEnvironmentVariableA("TK_WINMAIN_FIRST_BOX", c.firstBox);
         SetEnvironmentVariableA("TK_WINMAIN_TASKMODAL", c.taskModal);

@@ -11,11 +11,12 @@
 #include "res/dialog.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
-#include "tests/shellext/reg_keys.h"
 #include "tests/shellext/stub_fixtures.h"
 #include "tests/support/dialog_driver.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/host_program.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_builder.h"
 
@@ -126,98 +127,27 @@ std::string LoadedChain(UINT id)
     return LoadMessage(id);
 }
 
-FileTimes TimesOf(const std::string &path)
-{
-    FileTimes times = {};
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        GetFileTime(file, &times.creation, &times.access, &times.write);
-        CloseHandle(file);
-    }
-    return times;
-}
-
-void SetWriteTime(const std::string &path, const FILETIME &time)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    SetFileTime(file, nullptr, &time, &time);
-    CloseHandle(file);
-}
-
-bool SameTime(const FILETIME &a, const FILETIME &b)
-{
-    return CompareFileTime(&a, &b) == 0;
-}
-
-ULONGLONG FileTimeValue(const FILETIME &time)
-{
-    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-static FILETIME MakeTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second)
-{
-    SYSTEMTIME system = {year, month, 0, day, hour, minute, second, 0};
-    FILETIME time;
-    SystemTimeToFileTime(&system, &time);
-    return time;
-}
-
 FILETIME SetupTime()
 {
-    return MakeTime(2003, 4, 5, 6, 7, 8);
+    return UtcTime(2003, 4, 5, 6, 7, 8);
 }
 
 FILETIME OldTime()
 {
-    return MakeTime(1999, 1, 2, 3, 4, 6);
+    return UtcTime(1999, 1, 2, 3, 4, 6);
 }
 
 std::string ReadSwitch()
 {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    std::string bytes;
+    DWORD type = 0;
+    if (!ReadRegistryValue(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, SHELL_EXTENSION_SWITCH, &bytes, &type)
+        || type != REG_SZ)
         return "<none>";
-    char data[256];
-    DWORD size = sizeof data, type = 0;
-    LONG status = RegQueryValueExA(key, SHELL_EXTENSION_SWITCH, nullptr, &type, reinterpret_cast<BYTE *>(data), &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS || type != REG_SZ)
-        return "<none>";
-    return std::string(data, size);
+    return bytes;
 }
 
-SavedSwitch::SavedSwitch()
-{
-    halvornExisted = KeyExists(HKEY_CURRENT_USER, "Software\\Halvorn");
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        char data[256];
-        DWORD size = sizeof data;
-        if (RegQueryValueExA(key, SHELL_EXTENSION_SWITCH, nullptr, &type, reinterpret_cast<BYTE *>(data), &size) == ERROR_SUCCESS) {
-            valueExisted = true;
-            value.assign(data, size);
-        }
-        RegCloseKey(key);
-    }
-}
-
-SavedSwitch::~SavedSwitch()
-{
-    if (!halvornExisted) {
-        RemoveKeyTree(HKEY_CURRENT_USER, "Software\\Halvorn");
-        return;
-    }
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-        return;
-    if (valueExisted)
-        RegSetValueExA(key, SHELL_EXTENSION_SWITCH, 0, type, reinterpret_cast<const BYTE *>(value.data()), static_cast<DWORD>(value.size()));
-    else
-        RegDeleteValueA(key, SHELL_EXTENSION_SWITCH);
-    RegCloseKey(key);
-}
+SavedSwitch::SavedSwitch() : saved(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, SHELL_EXTENSION_SWITCH) {}
 
 namespace {
 DWORD fastBase;
@@ -240,10 +170,7 @@ FastClock::~FastClock()
 
 std::string HelperExe()
 {
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string path = exe;
-    return path.substr(0, path.find_last_of('\\') + 1) + "holdfile.exe";
+    return BesideTests("holdfile.exe");
 }
 
 std::string FsConditionFolder()

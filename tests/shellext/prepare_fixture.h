@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_helpers.h"
+#include "tests/support/registry_fixture.h"
+
 // The dialog's two texts when the sampler saw them change, in ms after OK was pressed.
 struct TextSample {
     DWORD at = 0;
@@ -39,13 +42,6 @@ std::string Payload();
 // The joined text of a message chain as the program loads it.
 std::string LoadedChain(UINT id);
 
-struct FileTimes {
-    FILETIME creation, access, write;
-};
-FileTimes TimesOf(const std::string &path);
-void SetWriteTime(const std::string &path, const FILETIME &time);
-bool SameTime(const FILETIME &a, const FILETIME &b);
-ULONGLONG FileTimeValue(const FILETIME &time);
 FILETIME SetupTime();  // 2003-04-05 06:07:08 UTC, the setup program's time in these tests
 FILETIME OldTime();    // 1999-01-02 03:04:06 UTC, an installed stub's own time
 
@@ -56,15 +52,9 @@ std::string ReadSwitch();
 class SavedSwitch {
 public:
     SavedSwitch();
-    ~SavedSwitch();
-    SavedSwitch(const SavedSwitch &) = delete;
-    SavedSwitch &operator=(const SavedSwitch &) = delete;
 
 private:
-    bool halvornExisted = false;
-    bool valueExisted = false;
-    std::string value;
-    DWORD type = 0;
+    SavedRegistryValue saved;
 };
 
 // While it lives, the waits' clock runs twenty times as fast as the real one.

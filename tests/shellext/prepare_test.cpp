@@ -17,9 +17,9 @@
 #include "setup/trace.h"
 #include "shellext/shellext.h"
 #include "tests/shellext/prepare_fixture.h"
-#include "tests/shellext/reg_keys.h"
 #include "tests/shellext/stub_fixtures.h"
 #include "tests/support/file_holder.h"
+#include "tests/support/registry_fixture.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,7 +38,7 @@ std::string ClassKey(char digit)
 void InstallStub(const std::string &folder, const char *kind)
 {
     ASSERT_TRUE(CopyFileA(StubFixture(kind).c_str(), (folder + "TKSHLSTB.DLL").c_str(), FALSE)) << kind;
-    SetWriteTime(folder + "TKSHLSTB.DLL", OldTime());
+    ASSERT_TRUE(SetWriteTime(folder + "TKSHLSTB.DLL", OldTime()));
 }
 }  // namespace
 
@@ -204,10 +204,10 @@ TEST(ShellExtensionStep, ADllThatStaysBusyCountsFifteenSecondsThenYesTurnsTheExt
     EXPECT_EQ(question.icon, BoxIcon::Error);
     // Yes: the registrations are gone, the switch is off, and the notice is shown.
     for (char digit = '0'; digit <= '7'; ++digit)
-        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(digit))) << digit;
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "Tarvik\\shellex\\DropHandler"));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "*\\shellex\\ContextMenuHandlers\\Tarvik"));
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "Tarvik\\shellex"));
+        EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(digit))) << digit;
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "Tarvik\\shellex\\DropHandler"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "*\\shellex\\ContextMenuHandlers\\Tarvik"));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, "Tarvik\\shellex"));
     EXPECT_EQ(ReadSwitch(), std::string("0", 2)) << "REG_SZ \"0\" with its NUL";
     EXPECT_EQ(notice.text, LoadedChain(MSG_SHELLEXT_OFF));
     EXPECT_EQ(notice.text.size(), 266u);
@@ -249,7 +249,7 @@ TEST(ShellExtensionStep, NoToTheTurnOffQuestionEndsWith1006AndChangesNothing)
     EXPECT_EQ(boxes[0].text, LoadedChain(MSG_SHELLEXT_BUSY));
     ASSERT_FALSE(run.samples.empty());
     EXPECT_EQ(run.samples.back().prompt, std::string(15, '*')) << "never more than fifteen";
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ClassKey('4')));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey('4')));
     EXPECT_EQ(ReadSwitch(), switchBefore);
     EXPECT_EQ(ReadFileBytes(temp / "TKSHLSTB.DLL"), ReadFileBytes(StubFixture("none")));
 }
@@ -304,7 +304,7 @@ TEST(ShellExtensionStep, AProductFileInUseIsNamedAndEndsWith1006)
                                      + " is in use, possibly by another user. That user must log off before you can install Tarvik.");
         EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
         EXPECT_EQ(boxes[0].owner, run.dialog);
-        EXPECT_EQ(GetFileAttributesA((temp / "TKSHLSTB.DLL").c_str()), INVALID_FILE_ATTRIBUTES) << "no stub written";
+        EXPECT_FALSE(Exists(temp / "TKSHLSTB.DLL")) << "no stub written";
     }
 }
 
@@ -340,7 +340,7 @@ TEST(ShellExtensionStep, AMissingStubResourceGives1053)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Setup cannot access the shell extension file for this version of Tarvik");
     EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
-    EXPECT_EQ(GetFileAttributesA((temp / "TKSHLSTB.DLL").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists(temp / "TKSHLSTB.DLL"));
     EXPECT_TRUE(Traced(run, "Failed to find resource for stub DLL."));
     EXPECT_TRUE(Traced(run, "Access to TKSHLEXT.DLL in resources failed."));
 }
@@ -397,11 +397,8 @@ TEST(ShellExtensionFsCondition, AFullDiskWhileTheStubIsWrittenGives1054)
             WriteFileBytes(folder + "filler", filler);
     });
     EXPECT_EQ(run.result, MSG_NOT_INSTALLED);
-    std::vector<RecordedBox> boxes = Boxes().Take();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Setup cannot create the shell extension file for this version of Tarvik");
-    EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
-    EXPECT_EQ(boxes[0].owner, run.dialog);
+    RecordedBox box = TakeOneBox(run.dialog, "Setup cannot create the shell extension file for this version of Tarvik");
+    EXPECT_EQ(box.icon, BoxIcon::Error);
     EXPECT_LT(ReadFileBytes(folder + "TKSHLSTB.DLL").size(), Payload().size()) << "the disk was full";
     EXPECT_TRUE(Traced(run, "Failed to write to file for stub DLL."));
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "shellext/registration.h"
-#include "tests/shellext/reg_keys.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 // "ア" in code page 932: one character, two bytes.
@@ -46,10 +46,10 @@ TEST(DeleteKeyTreeDbcs, AChildPathOf511BytesIsDeletedOneOf512FailsAndKeepsTheKey
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(DeleteKeyTree(root, subkey.c_str()), c.status);
         if (c.status == ERROR_SUCCESS) {
-            EXPECT_FALSE(KeyExists(root, subkey));
+            EXPECT_FALSE(RegistryKeyExists(root, subkey));
         } else {
-            EXPECT_TRUE(KeyExists(root, subkey + "\\" + c.child)) << "the key whose path does not fit stays";
-            EXPECT_TRUE(KeyExists(root, subkey)) << "and its parent";
+            EXPECT_TRUE(RegistryKeyExists(root, subkey + "\\" + c.child)) << "the key whose path does not fit stays";
+            EXPECT_TRUE(RegistryKeyExists(root, subkey)) << "and its parent";
         }
         RegCloseKey(root);
     }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "shellext/registration.h"
-#include "tests/shellext/reg_keys.h"
+#include "tests/support/registry_fixture.h"
 
 namespace {
 // A key of the test's own under HKEY_CURRENT_USER.
@@ -43,7 +43,7 @@ TEST(DeleteKeyTree, AMissingKeyGivesTheOpenFailureAndDeletesNothing)
     std::string root = OwnKey();
     ASSERT_TRUE(keys.Create(root + "\\Sibling"));
     EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, (root + "\\Missing").c_str()), ERROR_FILE_NOT_FOUND);
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, root + "\\Sibling"));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, root + "\\Sibling"));
 }
 
 TEST(DeleteKeyTree, DeletesAThreeLevelTreeWithItsValues)
@@ -53,8 +53,8 @@ TEST(DeleteKeyTree, DeletesAThreeLevelTreeWithItsValues)
     for (const char *path : {"\\Top\\A\\A1", "\\Top\\A\\A2", "\\Top\\B\\B1", "\\Top\\C", "\\Kept\\X"})
         ASSERT_TRUE(keys.Create(root + path));
     EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, (root + "\\Top").c_str()), ERROR_SUCCESS);
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, root + "\\Top"));
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, root + "\\Kept\\X")) << "a sibling tree stays";
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, root + "\\Top"));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, root + "\\Kept\\X")) << "a sibling tree stays";
 }
 
 // Key names of 255 characters, two levels deep: a careless buffer of MAX_PATH for the child's
@@ -71,9 +71,9 @@ TEST(DeleteKeyTree, LongKeyNamesFailWithoutOverrunAndKeepTheTree)
     ASSERT_TRUE(keys.Create(root + "\\Short"));
     LONG status = DeleteKeyTree(HKEY_CURRENT_USER, root.c_str());
     EXPECT_NE(status, ERROR_SUCCESS);
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, levelTwo));
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, levelOne));
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, root));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, levelTwo));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, levelOne));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, root));
 }
 
 // A key that cannot be opened for deletion (its DACL grants only reading) keeps its parent; the
@@ -84,14 +84,14 @@ TEST(DeleteKeyTree, StopsAtAKeyThatCannotBeDeleted)
     std::string root = OwnKey();
     ASSERT_TRUE(keys.Create(root + "\\Top\\Locked\\Inner"));
     ASSERT_TRUE(keys.Create(root + "\\Top\\Open"));
-    ReadOnlyKey locked(HKEY_CURRENT_USER, root + "\\Top\\Locked");
+    NarrowedKeyDacl locked(HKEY_CURRENT_USER, root + "\\Top\\Locked", KEY_READ);
     ASSERT_TRUE(locked.Applied());
 
     LONG status = DeleteKeyTree(HKEY_CURRENT_USER, (root + "\\Top").c_str());
     EXPECT_EQ(status, ERROR_ACCESS_DENIED);
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, root + "\\Top\\Locked\\Inner"));
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, root + "\\Top"));
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, root + "\\Top\\Open")) << "the deletion stopped at the first failure";
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, root + "\\Top\\Locked\\Inner"));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, root + "\\Top"));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, root + "\\Top\\Open")) << "the deletion stopped at the first failure";
 
 }
 
@@ -118,27 +118,27 @@ TEST(RemoveShellRegistration, DeletesTheClassAndHandlerKeysAndLeavesTheirParents
     EXPECT_EQ(RemoveShellRegistration(), 1);
 
     for (char digit = '0'; digit <= '7'; ++digit)
-        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(digit))) << digit;
+        EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(digit))) << digit;
     for (const char *handler : handlerKeys)
-        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, handler)) << handler;
+        EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, handler)) << handler;
     for (const char *parent : {"Tarvik", "Tarvik\\shellex", ".ZIP", ".ZIP\\ShellEx", "Directory\\shellex\\DragDropHandlers",
                                "*\\shellex\\ContextMenuHandlers", "CLSID"})
-        EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, parent)) << parent;
+        EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, parent)) << parent;
     for (const std::string &key : neighbours)
-        EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, key)) << key;
+        EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, key)) << key;
 }
 
 TEST(RemoveShellRegistration, OnAMachineWithoutTheRegistrationsChangesNothingAndReturns1)
 {
     for (char digit = '0'; digit <= '7'; ++digit)
-        ASSERT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(digit)));
+        ASSERT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(digit)));
     TestKeys keys(HKEY_CLASSES_ROOT);
     ASSERT_TRUE(keys.Create("Tarvik\\shellex"));
     ASSERT_TRUE(keys.Create(".ZIP\\ShellEx"));
     EXPECT_EQ(RemoveShellRegistration(), 1);
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "Tarvik\\shellex"));
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ".ZIP\\ShellEx"));
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, "Tarvik\\shellex"));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, ".ZIP\\ShellEx"));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, "CLSID"));
 }
 
 // A class key that cannot be deleted is passed over: the keys after it in the list still go.
@@ -149,14 +149,14 @@ TEST(RemoveShellRegistration, GoesOnAfterAKeyThatCannotBeDeleted)
         ASSERT_TRUE(keys.Create(ClassKey(digit) + "\\InprocServer32"));
     ASSERT_TRUE(keys.Create(handlerKeys[0]));
     std::string lockedPath = ClassKey('4') + "\\InprocServer32";
-    ReadOnlyKey locked(HKEY_CLASSES_ROOT, lockedPath);
+    NarrowedKeyDacl locked(HKEY_CLASSES_ROOT, lockedPath, KEY_READ);
     ASSERT_TRUE(locked.Applied());
 
     EXPECT_EQ(RemoveShellRegistration(), 1);
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, lockedPath));
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ClassKey('4'))) << "the parent of the key that stayed";
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, lockedPath));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey('4'))) << "the parent of the key that stayed";
     for (char digit : {'5', '6', '7', '0', '1', '2', '3'})
-        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(digit))) << digit;
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, handlerKeys[0]));
+        EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(digit))) << digit;
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, handlerKeys[0]));
 
 }

@@ -10,15 +10,6 @@
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
-FILETIME WriteTime(const std::string &path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
-}  // namespace
-
 TEST(SetupRunShellExtension, WritesTheCarriedStubWithTheSetupsTimeStamp)
 {
     TempDir folder;

@@ -4,13 +4,11 @@
 #include <stdio.h>
 
 #include "common/product.h"
+#include "tests/support/helper_process.h"
 
 std::string StubFixture(const char *kind)
 {
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string path = exe;
-    return path.substr(0, path.find_last_of('\\') + 1) + "stubs\\" + kind + "\\" + STUB_FILE_NAME;
+    return BesideTests(std::string("stubs\\") + kind + "\\" + STUB_FILE_NAME);
 }
 
 static void ParseVersion(DWORD *ms, DWORD *ls)

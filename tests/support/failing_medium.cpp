@@ -5,14 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_helpers.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/host_program.h"
 
 namespace {
-bool Exists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // Polls for up to 10 s until the file's existence is as wanted.
 bool AwaitExistence(const std::string &path, bool wanted)
 {
@@ -28,10 +25,7 @@ FailingMedium::FailingMedium(const std::string &folderPath, unsigned size, unsig
 {
     if (!folder.empty() && folder.back() != '\\')
         folder += '\\';
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string helper = exe;
-    helper = helper.substr(0, helper.find_last_of('\\') + 1) + "failing_fs";
+    std::string helper = BesideTests("failing_fs");
     unixFolder = UnixPath(folder);
     if (unixFolder.empty() || !Exists(helper)) {
         ADD_FAILURE() << "cannot mount failing_fs on " << folder;

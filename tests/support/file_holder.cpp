@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/helper_process.h"
+
 FileHolder::FileHolder(const std::string &path, const std::string &program)
 {
     Start(path, program, false);
@@ -27,10 +29,7 @@ void FileHolder::Start(const std::string &path, const std::string &program, bool
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, (base + "_ready").c_str());
     releaseEvent = CreateEventA(nullptr, TRUE, FALSE, (base + "_release").c_str());
 
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string helper = exe;
-    helper = program.empty() ? helper.substr(0, helper.find_last_of("\\/") + 1) + "holdfile.exe" : program;
+    std::string helper = program.empty() ? BesideTests("holdfile.exe") : program;
     std::string command = "\"" + helper + "\" \"" + path + "\" " + base + (load ? " load" : "");
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

@@ -3,43 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/setup_driver.h"
 #include "tests/support/temp_dir.h"
 
-std::string BesideTests(const char *name)
+std::string TestExecutable()
 {
     char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string path = exe;
+    DWORD length = GetModuleFileNameA(nullptr, exe, sizeof exe);
+    return length && length < sizeof exe ? exe : "";
+}
+
+std::string BesideTests(const std::string &name)
+{
+    std::string path = TestExecutable();
     return path.substr(0, path.find_last_of("\\/") + 1) + name;
 }
 
-namespace {
-struct WindowSearch {
-    DWORD processId;
-    const char *windowClass;
-    HWND found;
-};
-
-BOOL CALLBACK MatchWindow(HWND candidate, LPARAM data)
-{
-    auto *search = reinterpret_cast<WindowSearch *>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(candidate, &owner);
-    char className[64];
-    if (owner == search->processId && GetClassNameA(candidate, className, sizeof className)
-        && lstrcmpiA(className, search->windowClass) == 0) {
-        search->found = candidate;
-        return FALSE;
-    }
-    return TRUE;
-}
-}  // namespace
-
 HWND FindProcessWindow(DWORD processId, const char *windowClass)
 {
-    WindowSearch search = {processId, windowClass, nullptr};
-    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    WindowQuery query;
+    query.processId = processId;
+    query.className = windowClass;
+    query.visibleOnly = false;
+    return processId ? FindTopWindow(query) : nullptr;
 }
 
 bool HelperProcess::Start(const std::string &exe, const std::string &arguments, const char *windowClass)

@@ -30,8 +30,10 @@ private:
     HWND window = nullptr;
 };
 
-// A program built beside the test executable.
-std::string BesideTests(const char *name);
+// This test executable's own path.
+std::string TestExecutable();
+// A program (or a file) built beside the test executable.
+std::string BesideTests(const std::string &name);
 // The top-level window of the class that belongs to the process, or null.
 HWND FindProcessWindow(DWORD processId, const char *windowClass);
 

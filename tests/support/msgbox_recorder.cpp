@@ -164,3 +164,18 @@ void MessageBoxRecorder::OnActivate(HWND window)
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(window, answer)));
 }
+
+RecordedBox TakeOneBox(HWND owner, const std::string &text)
+{
+    std::vector<RecordedBox> boxes = Boxes().Take();
+    if (boxes.size() != 1) {
+        std::string shown;
+        for (const RecordedBox &box : boxes)
+            shown += "\n  \"" + box.text + "\"";
+        ADD_FAILURE() << "expected one box \"" << text << "\", got " << boxes.size() << shown;
+        return {};
+    }
+    EXPECT_EQ(boxes[0].text, text);
+    EXPECT_EQ(boxes[0].owner, owner) << "the owner of \"" << text << "\"";
+    return boxes[0];
+}

@@ -54,6 +54,10 @@ private:
 
 inline MessageBoxRecorder &Boxes() { return MessageBoxRecorder::Instance(); }
 
+// Takes the record and expects exactly one box, owned by owner and showing text; the box for the
+// caller's further checks (caption, buttons, icon), or an empty record when there was not one box.
+RecordedBox TakeOneBox(HWND owner, const std::string &text);
+
 // True when the window is a message box made by the system (its dialog procedure lies in user32).
 bool IsSystemMessageBox(HWND window);
 std::string WindowText(HWND window);

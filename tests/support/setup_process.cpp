@@ -6,15 +6,11 @@
 #include <algorithm>
 
 #include "common/product.h"
-#include "res/dialog.h"
-#include "tests/support/msgbox_recorder.h"
+#include "tests/support/helper_process.h"
 
 std::string BuiltSetupExe()
 {
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string path = exe;
-    return path.substr(0, path.find_last_of('\\') + 1) + SETUP_PROGRAM_NAME;
+    return BesideTests(SETUP_PROGRAM_NAME);
 }
 
 SetupProcess::~SetupProcess()
@@ -51,66 +47,29 @@ bool SetupProcess::Running() const
     return process.hProcess && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
 }
 
-namespace {
-struct Search {
-    DWORD processId;
-    const std::vector<HWND> *returned;
-    HWND found;
-};
-
-BOOL CALLBACK FindNewWindow(HWND window, LPARAM data)
-{
-    auto *search = reinterpret_cast<Search *>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId || !IsWindowVisible(window))
-        return TRUE;
-    char className[16];
-    if (!GetClassNameA(window, className, sizeof className) || lstrcmpA(className, "#32770") != 0)
-        return TRUE;
-    if (std::find(search->returned->begin(), search->returned->end(), window) != search->returned->end())
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-}  // namespace
-
 SeenWindow SetupProcess::NextWindow(DWORD timeoutMs)
 {
-    SeenWindow seen;
     DWORD start = GetTickCount();
-    Search search = {process.dwProcessId, &returned, nullptr};
+    WindowQuery query;
+    query.processId = process.dwProcessId;
+    query.passed = &returned;
+    HWND found = nullptr;
     while (GetTickCount() - start < timeoutMs) {
         // Windows that have gone are forgotten, so a handle that comes back counts as new.
         returned.erase(std::remove_if(returned.begin(), returned.end(), [](HWND w) { return !IsWindow(w); }),
                        returned.end());
-        search.found = nullptr;
-        EnumWindows(FindNewWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found)
+        found = FindTopWindow(query);
+        if (found)
             break;
         if (!Running())
-            return seen;
+            return SeenWindow();
         Sleep(20);
     }
-    if (!search.found)
-        return seen;
+    if (!found)
+        return SeenWindow();
     Sleep(50);  // let the window finish its initialisation
-    HWND window = search.found;
-    returned.push_back(window);
-    seen.window = window;
-    seen.owner = GetWindow(window, GW_OWNER);
-    seen.caption = WindowText(window);
-    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        char className[16];
-        GetClassNameA(child, className, sizeof className);
-        if (lstrcmpiA(className, "Button") == 0)
-            seen.buttons.push_back(GetDlgCtrlID(child));
-    }
-    // The program's own dialogs carry their edit field or meter; a message box has neither.
-    seen.isMessageBox = GetDlgItem(window, 0xFFFF) && !GetDlgItem(window, ID_DESTPATH) && !GetDlgItem(window, ID_METER);
-    if (seen.isMessageBox)
-        seen.text = WindowText(GetDlgItem(window, 0xFFFF));
-    return seen;
+    returned.push_back(found);
+    return ReadSeenWindow(found);
 }
 
 SeenWindow SetupProcess::NextMessageBox(DWORD timeoutMs)
@@ -128,7 +87,7 @@ SeenWindow SetupProcess::NextMessageBox(DWORD timeoutMs)
 
 void SetupProcess::Press(HWND window, int id)
 {
-    PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+    PressButton(window, id);
 }
 
 bool SetupProcess::HoldMainThread()

@@ -7,15 +7,8 @@
 #include <string>
 #include <vector>
 
-// What a window of the setup shows, read across the process boundary.
-struct SeenWindow {
-    HWND window = nullptr;
-    HWND owner = nullptr;
-    std::string caption;
-    std::string text;          // a message box's text (static 0xFFFF); empty for a dialog
-    std::vector<int> buttons;  // ids of its buttons
-    bool isMessageBox = false;
-};
+#include "tests/support/setup_driver.h"
+
 
 class SetupProcess {
 public:

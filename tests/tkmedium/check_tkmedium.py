@@ -12,6 +12,7 @@ RUNNER (wine-run.sh) on what only a host can make (a symbolic link, a FIFO), in 
 prefix's drive C:, given by their C: paths.
 """
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -81,7 +82,7 @@ class Fixture(unittest.TestCase):
         write(os.path.join(self.product, "manual.txt"), b"".join(b"Line %d of the manual.\r\n" % i for i in range(500)))
         write(os.path.join(self.product, "empty.txt"), b"")
         # Incompressible data: Deflate would grow it, so the writer stores it.
-        write(os.path.join(self.product, "tkcore.dll"), os.urandom(70000))
+        write(os.path.join(self.product, "tkcore.dll"), random.Random(70000).randbytes(70000))
         for name in COMPANIONS:
             write(os.path.join(self.companions, name), (name + " of the test medium.\r\n").encode())
 
@@ -157,7 +158,7 @@ class BadInput(Fixture):
 
     def setUp(self):
         if WINE:
-            self.skipTest("natively only; tests/setup/medium_test.cpp runs tkmedium.exe on these")
+            self.skipTest("natively only; tests/tkmedium/medium_test.cpp runs tkmedium.exe on these")
         super().setUp()
 
     def test_companion_folder(self):
@@ -282,7 +283,7 @@ class BadInput(Fixture):
 class GoodMedium(Fixture):
     def setUp(self):
         if WINE:
-            self.skipTest("natively only; tests/setup/medium_test.cpp runs tkmedium.exe on media")
+            self.skipTest("natively only; tests/tkmedium/medium_test.cpp runs tkmedium.exe on media")
         super().setUp()
 
     def check_medium(self, *options, tool=None, password=None):
@@ -364,7 +365,7 @@ class GoodMedium(Fixture):
 class Signing(Fixture):
     def setUp(self):
         if WINE:
-            self.skipTest("natively only; tests/setup/medium_test.cpp signs with test_signer.exe")
+            self.skipTest("natively only; tests/tkmedium/medium_test.cpp signs with test_signer.exe")
         super().setUp()
 
     def test_signed_setup_and_companions_at_its_new_time(self):
@@ -405,7 +406,7 @@ class Checking(Fixture):
 
     def setUp(self):
         if WINE:
-            self.skipTest("natively only; tests/setup/medium_test.cpp checks media with tkmedium.exe")
+            self.skipTest("natively only; tests/tkmedium/medium_test.cpp checks media with tkmedium.exe")
         super().setUp()
         write(os.path.join(self.product, "nux.txt"), b"not for a device\n")
         write(os.path.join(self.product, "~TKSETUP.TMQ"), b"almost the record folder\n")

@@ -118,7 +118,7 @@ TEST_F(DoubleByteEngine, KeptFoldersAndSelection)
     lstrcpyA(node.name, (hyou + "/" + hyou + ".txt").c_str());
     ASSERT_EQ(Run({{hyou + "\\" + hyou + ".txt", "selected"}, {"other.txt", "not"}}, 1, &node), 0);
     EXPECT_EQ(ReadFileBytes(folder + "\\" + hyou + "\\" + hyou + ".txt"), "selected");
-    EXPECT_EQ(GetFileAttributesA((folder + "\\other.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists(folder + "\\other.txt"));
     EXPECT_TRUE(Boxes().Take().empty());
 }
 }  // namespace

@@ -96,15 +96,6 @@ protected:
     std::string archivePath;
 };
 
-FILETIME LastWrite(const std::string &path)
-{
-    FILETIME time = {};
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    GetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
-    return time;
-}
-
 // The producers' archives come out as unzip extracted them, with the entries' local times.
 TEST_F(Engine, ProducerArchivesMatchUnzip)
 {
@@ -144,7 +135,7 @@ TEST_F(Engine, ProducerArchivesMatchUnzip)
             FILETIME localTime, utc;
             SystemTimeToFileTime(&when, &localTime);
             LocalFileTimeToFileTime(&localTime, &utc);
-            FILETIME written = LastWrite(out + "\\" + local);
+            FILETIME written = WriteTime(out + "\\" + local);
             EXPECT_EQ(CompareFileTime(&written, &utc), 0);
             ++count;
         }
@@ -168,7 +159,7 @@ TEST_F(Engine, ReportsToTheOwnerWindow)
     FILETIME local, utc;
     DosDateTimeToFileTime(0x2CC1, 0x6000, &local);
     LocalFileTimeToFileTime(&local, &utc);
-    FILETIME written = LastWrite(dest + "\\empty.txt");
+    FILETIME written = WriteTime(dest + "\\empty.txt");
     EXPECT_EQ(CompareFileTime(&written, &utc), 0);
 }
 
@@ -204,19 +195,16 @@ TEST_F(Engine, FailuresShowOneErrorBox)
         options.reportBadCrc = c.reportBadCrc;
         ASSERT_EQ(ExtractArchive(&options), 1);
         EXPECT_EQ(options.result, 2);
-        std::vector<RecordedBox> boxes = Boxes().Take();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, c.text);
-        EXPECT_EQ(boxes[0].owner, owner);
-        EXPECT_EQ(boxes[0].caption, "Error");
-        EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
-        EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
+        RecordedBox box = TakeOneBox(owner, c.text);
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.icon, BoxIcon::Error);
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
         // The archive is closed again: it can be deleted.
         EXPECT_TRUE(DeleteFileA(c.archive.c_str())) << GetLastError();
     }
-    EXPECT_EQ(GetFileAttributesA((dest + "\\crc.txt").c_str()), INVALID_FILE_ATTRIBUTES) << "a damaged file is removed";
-    EXPECT_EQ(GetFileAttributesA((dest + "\\packed.bin").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(GetFileAttributesA((dest + "\\cut.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists(dest + "\\crc.txt")) << "a damaged file is removed";
+    EXPECT_FALSE(Exists(dest + "\\packed.bin"));
+    EXPECT_FALSE(Exists(dest + "\\cut.txt"));
 }
 
 // Damage told from bytes in front of an archive, and the archives the engine does not read, made
@@ -262,7 +250,7 @@ TEST_F(Engine, SkipEmptyExtractsStreamedEntries)
     EXPECT_EQ(ownerLog.names, (std::vector<std::string>{"readme.txt", "notes.txt", "hello.txt", "random.bin",
                                                          "stored100k.bin", "text.txt"}));
     EXPECT_TRUE(ReadFileBytes(dest + "\\hello.txt") == ReadFileBytes(ArchivesRoot() + "expected\\zip_stream\\hello.txt"));
-    EXPECT_EQ(GetFileAttributesA((dest + "\\empty.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists(dest + "\\empty.txt"));
     EXPECT_TRUE(Boxes().Take().empty());
 }
 
@@ -308,7 +296,7 @@ TEST_F(Engine, CancelFromTheOwner)
         ASSERT_EQ(ExtractArchive(&options), 1);
         EXPECT_EQ(options.result, 99);
         EXPECT_EQ(ReadFileBytes(dest + "\\first.txt"), "1");
-        EXPECT_EQ(GetFileAttributesA((dest + "\\second.bin").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_FALSE(Exists(dest + "\\second.bin"));
     }
     EXPECT_TRUE(Boxes().Take().empty());
     setupState.cancelRequested = 0;
@@ -359,7 +347,7 @@ TEST_F(Engine, ScanOverBytesThatAreNoRecordCanBeCancelled)
     EXPECT_EQ(options.result, 99);
     EXPECT_TRUE(ownerLog.names.empty());
     EXPECT_LE(ownerLog.progress.size(), 1u) << "the scan went on after the cancel";
-    EXPECT_EQ(GetFileAttributesA((dest + "\\found.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists(dest + "\\found.txt"));
     EXPECT_TRUE(Boxes().Take().empty());
 }
 
@@ -377,7 +365,7 @@ TEST_F(Engine, OutputFileThatCannotBeCreated)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Can't create output file: " + dest + "\\ro.txt");
     EXPECT_NE(GetFileAttributesA((dest + "\\ro.txt").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
-    EXPECT_EQ(GetFileAttributesA((dest + "\\later.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists(dest + "\\later.txt"));
 }
 
 bool IsEmptyFolder(const std::string &folder)
@@ -482,7 +470,7 @@ TEST_F(Engine, KeptPathsThatLeaveTheDestinationNameTheirReason)
         EXPECT_EQ(text.rfind("Can't create output file: " + dest + "\\", 0), 0u) << text;
         ASSERT_GE(text.size(), reason.size());
         EXPECT_EQ(text.substr(text.size() - reason.size()), reason) << text;
-        EXPECT_EQ(GetFileAttributesA((dir / "evil.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_FALSE(Exists(dir / "evil.txt"));
     }
     RemoveDirectoryA((dest + "\\sub").c_str());
     EXPECT_TRUE(IsEmptyFolder(dest));
@@ -503,7 +491,7 @@ TEST_F(Engine, RootedNamesWithAnEmptyDestination)
     SetCurrentDirectoryA(previous);
     for (const char *suffix : {"_a.txt", "_b.txt"}) {
         std::string atRoot = dest.substr(0, 3) + unique + suffix;  // the root of the destination's drive
-        bool leaked = GetFileAttributesA(atRoot.c_str()) != INVALID_FILE_ATTRIBUTES;
+        bool leaked = Exists(atRoot);
         DeleteFileA(atRoot.c_str());
         EXPECT_FALSE(leaked) << "written at the root: " << atRoot;
     }
@@ -558,7 +546,7 @@ TEST_F(Engine, MessagesCarryTheWholeName)
     std::vector<RecordedBox> boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "ZIP damaged: file " + path + crcText);
-    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists(path));
 
     WriteFileBytes(archive, StoredZip({{"../evil.txt", "content"}}));
     Boxes().Answer(IDOK);
@@ -592,6 +580,6 @@ TEST_F(Engine, FullDiskAShortWriteGivesTheDiskFullBoxAndRemovesThePartialFile)
     std::vector<RecordedBox> boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Error writing to " + std::string(full) + "\\big.bin.  Possible cause: disk full");
-    EXPECT_EQ(GetFileAttributesA((std::string(full) + "\\big.bin").c_str()), INVALID_FILE_ATTRIBUTES)
+    EXPECT_FALSE(Exists(std::string(full) + "\\big.bin"))
         << "the partial file was left";
 }

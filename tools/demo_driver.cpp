@@ -18,6 +18,7 @@
 #include "common/product.h"
 #include "common/window_messages.h"
 #include "res/dialog.h"
+#include "tests/support/setup_driver.h"
 
 namespace {
 const DWORD FIRST_SCREEN_MS = 120000;  // the first run on a new prefix may spend a while starting
@@ -28,21 +29,6 @@ const int EXIT_RUN_FAILED = 2, EXIT_NO_MAIN_PROGRAM = 3, EXIT_USAGE = 64;
 PROCESS_INFORMATION setup;
 std::string shotsFolder;
 int shotNumber;
-
-const size_t TEXT_CHARS = 2048;
-
-// A window's text as its control holds it (an edit field of another process answers only
-// WM_GETTEXT, not GetWindowTextA).
-std::string TextOf(HWND window)
-{
-    char text[TEXT_CHARS];
-    text[0] = '\0';
-    DWORD_PTR copied = 0;
-    if (window && SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                                      SMTO_ABORTIFHUNG, 2000, &copied))
-        text[copied < sizeof text ? copied : sizeof text - 1] = '\0';
-    return text;
-}
 
 bool SetupRunning()
 {
@@ -56,44 +42,21 @@ DWORD SetupExitCode()
     return code;
 }
 
-struct Search {
-    DWORD processId;  // 0: any process
-    const char *className;
-    int withControl;  // 0: any
-    bool visibleOnly;
-    HWND found;
-};
-
-BOOL CALLBACK FindWindowOf(HWND window, LPARAM data)
-{
-    auto *search = reinterpret_cast<Search *>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char className[64];
-    if ((search->processId && owner != search->processId) || (search->visibleOnly && !IsWindowVisible(window)) ||
-        !GetClassNameA(window, className, sizeof className) || lstrcmpA(className, search->className) != 0)
-        return TRUE;
-    if (search->withControl && !GetDlgItem(window, search->withControl))
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
 HWND FindShown(DWORD processId, const char *className, int withControl, bool visibleOnly = true)
 {
-    Search search = {processId, className, withControl, visibleOnly, nullptr};
-    EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    WindowQuery query;
+    query.processId = processId;
+    query.className = className;
+    query.withControl = withControl;
+    query.visibleOnly = visibleOnly;
+    return FindTopWindow(query);
 }
 
-// A message box of the setup: a dialog with the static text 0xFFFF and neither field nor meter.
+// A message box of the setup.
 HWND FindMessageBox()
 {
-    Search search = {setup.dwProcessId, "#32770", 0xFFFF, true, nullptr};
-    EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&search));
-    if (search.found && (GetDlgItem(search.found, ID_DESTPATH) || GetDlgItem(search.found, ID_METER)))
-        return nullptr;
-    return search.found;
+    HWND found = FindShown(setup.dwProcessId, "#32770", 0xFFFF);
+    return found && IsSetupMessageBox(found) ? found : nullptr;
 }
 
 // Saves the whole (virtual) screen as SHOTS_FOLDER\N-name.bmp.
@@ -165,7 +128,7 @@ template <typename Find> HWND WaitFor(const char *what, DWORD timeoutMs, Find fi
             LetPaint(box);
             Screenshot("message");
             Fail(EXIT_RUN_FAILED, std::string("SETUP.EXE showed a message while the demo waited for ") + what +
-                                      ": \"" + TextOf(GetDlgItem(box, 0xFFFF)) + "\"");
+                                      ": \"" + ControlText(GetDlgItem(box, 0xFFFF)) + "\"");
         }
         if (!SetupRunning())
             return find();  // it may have come just before the end
@@ -214,22 +177,22 @@ int main(int argc, char **argv)
     // The dialog counts as shown once its field holds the suggested folder.
     HWND dialog = WaitFor("the install-folder dialog", FIRST_SCREEN_MS, [] {
         HWND found = FindShown(setup.dwProcessId, "#32770", ID_DESTPATH);
-        return found && !TextOf(GetDlgItem(found, ID_DESTPATH)).empty() ? found : nullptr;
+        return found && !ControlText(GetDlgItem(found, ID_DESTPATH)).empty() ? found : nullptr;
     });
     if (!dialog)
         Fail(EXIT_RUN_FAILED, "SETUP.EXE ended (exit code " + std::to_string(SetupExitCode()) +
                                   ") before it showed the install-folder dialog");
     LetPaint(dialog);
-    std::string installDir = TextOf(GetDlgItem(dialog, ID_DESTPATH));
+    std::string installDir = ControlText(GetDlgItem(dialog, ID_DESTPATH));
     Screenshot("install-folder");
     printf("install-folder dialog: accepting \"%s\"\n", installDir.c_str());
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    PressButton(dialog, IDOK);
 
     // The progress dialog at work: naming the file being written, its meter past the start.
     HWND progress = WaitFor("the progress dialog at work", SCREEN_MS, [] {
         HWND found = FindShown(setup.dwProcessId, "#32770", ID_METER);
         DWORD_PTR position = 0, range = 0;
-        if (!found || TextOf(GetDlgItem(found, ID_FILENAME)).empty() ||
+        if (!found || ControlText(GetDlgItem(found, ID_FILENAME)).empty() ||
             !SendMessageTimeoutA(GetDlgItem(found, ID_METER), MM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &position) ||
             !SendMessageTimeoutA(GetDlgItem(found, ID_METER), MM_GETRANGE, 0, 0, SMTO_ABORTIFHUNG, 2000, &range))
             return static_cast<HWND>(nullptr);
@@ -241,7 +204,7 @@ int main(int argc, char **argv)
                                   ") before its progress dialog showed a file at work");
     LetPaint(progress);
     Screenshot("progress");
-    printf("progress dialog: writing %s\n", TextOf(GetDlgItem(progress, ID_FILENAME)).c_str());
+    printf("progress dialog: writing %s\n", ControlText(GetDlgItem(progress, ID_FILENAME)).c_str());
 
     // The main program counts as started once its window exists, shown or not (the stand-in
     // main program never shows its window).

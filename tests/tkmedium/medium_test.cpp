@@ -1,7 +1,7 @@
 // tkmedium.exe, the Win32 medium builder, on real folders under Wine: the medium it lays out, the
 // inputs it refuses with one line, an exit status of 1 and no medium, a medium signed through
 // --sign that SETUP.EXE then installs, and --check on good and spoilt media. (Device names, links
-// and FIFOs cannot be made as files here; tests/tkmedium covers them from the host.)
+// and FIFOs cannot be made as files here; check_tkmedium.py covers them from the host.)
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,34 +12,12 @@
 
 #include "common/product.h"
 #include "tests/setup/run_medium.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/medium_maker.h"
 #include "tests/support/setup_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-FILETIME WriteTime(const std::string &path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
-
-bool SetWriteTime(const std::string &path, const FILETIME &time)
-{
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    bool set = file != INVALID_HANDLE_VALUE && SetFileTime(file, nullptr, nullptr, &time);
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    return set;
-}
-
-// A program built beside the test executables.
-std::string BuiltProgram(const char *name)
-{
-    std::string setup = BuiltSetupExe();
-    return setup.substr(0, setup.find_last_of('\\') + 1) + name;
-}
 
 // The lines of the output that begin with the prefix, without it.
 std::vector<std::string> LinesWith(const std::string &prefix, const std::string &output)
@@ -82,10 +60,7 @@ TEST(Tkmedium, LaysOutTheMediumWithCompanionsAtSetupsExactTime)
     std::string setupExe = inputs.folder / "SETUP.EXE";
     ASSERT_TRUE(CopyFileA(BuiltSetupExe().c_str(), setupExe.c_str(), FALSE));
     FILETIME odd = {0x4B3C2D17u, 0x01D9A5E3u};
-    HANDLE file = CreateFileA(setupExe.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &odd));
-    CloseHandle(file);
+    ASSERT_TRUE(SetWriteTime(setupExe, odd));
     std::string output;
     ASSERT_EQ(RunTkmedium("-9", inputs.product, inputs.companions, inputs.out, output, setupExe), 0) << output;
     EXPECT_NE(output.find("setup.tk: 2 files, 5,025 bytes in"), std::string::npos) << output;
@@ -166,7 +141,7 @@ TEST(Tkmedium, RefusesASetupProgramWithoutTheStub)
     GetSystemDirectoryA(system, sizeof system);
     const Case cases[] = {
         {"a text file", inputs.folder / "setup-notes.txt", "is not a Windows program (it has no MZ header)"},
-        {"the main program", BuiltProgram("standin_main.exe"), "carries no stub resource"},
+        {"the main program", BesideTests("standin_main.exe"), "carries no stub resource"},
         {"a DLL", std::string(system) + "\\kernel32.dll", "is a DLL or an object file, not a program"},
     };
     for (const Case &c : cases) {
@@ -199,13 +174,13 @@ namespace {
 struct InstallableInputs : Inputs {
     InstallableInputs()
     {
-        CopyFileA(BuiltProgram("standin_main.exe").c_str(), (product + "\\tarvik32.ex_").c_str(), FALSE);
+        CopyFileA(BesideTests("standin_main.exe").c_str(), (product + "\\tarvik32.ex_").c_str(), FALSE);
     }
 };
 
 std::string SignCommand(const char *mode)
 {
-    return "--sign \"\\\"" + BuiltProgram("test_signer.exe") + "\\\" " + mode + " {}\"";
+    return "--sign \"\\\"" + BesideTests("test_signer.exe") + "\\\" " + mode + " {}\"";
 }
 }  // namespace
 
@@ -235,7 +210,7 @@ TEST(Tkmedium, SignsSetupAndTheSignedMediumInstallsSilently)
     SetupProcess setup;
     ASSERT_TRUE(setup.StartAsItIs(inputs.out + "\\", "/S /D=\"" + target + "\""));
     EXPECT_EQ(setup.WaitExit(60000), 0);
-    EXPECT_EQ(ReadFileBytes(target + "\\TARVIK32.EXE"), ReadFileBytes(BuiltProgram("standin_main.exe")));
+    EXPECT_EQ(ReadFileBytes(target + "\\TARVIK32.EXE"), ReadFileBytes(BesideTests("standin_main.exe")));
     EXPECT_EQ(ReadFileBytes(target + "\\manual.txt"), std::string(5000, 'r'));
     EXPECT_TRUE(Exists(target + "\\README.TXT"));
     EXPECT_NE(record.Wait().find("cmdline: /installS"), std::string::npos);
@@ -308,7 +283,7 @@ TEST(Tkmedium, ChecksAMediumAsTheSetupWill)
         {"a SETUP.EXE without the stub resource",
          [](const std::string &medium) {
              FILETIME time = WriteTime(medium + "\\SETUP.EXE");
-             CopyFileA(BuiltProgram("standin_main.exe").c_str(), (medium + "\\SETUP.EXE").c_str(), FALSE);
+             CopyFileA(BesideTests("standin_main.exe").c_str(), (medium + "\\SETUP.EXE").c_str(), FALSE);
              SetWriteTime(medium + "\\SETUP.EXE", time);
          },
          {"SETUP.EXE has no resources, so it carries no stub resource"}},

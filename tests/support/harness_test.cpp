@@ -35,6 +35,32 @@ TEST(MessageBoxRecorder, AnswersFromTheScriptAndRecordsWhatItSaw)
     EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
 }
 
+// TakeOneBox passes exactly one box with the text and owner, and fails every other record.
+TEST(MessageBoxRecorder, TakeOneBoxWantsExactlyOneBoxWithTheTextAndOwner)
+{
+    HWND owner = CreateWindowA("STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    auto show = [&](HWND boxOwner, const char *text) {
+        Boxes().Answer(IDOK);
+        MessageBoxA(boxOwner, text, "Setup", MB_OK | MB_ICONWARNING);
+    };
+    show(owner, "one");
+    RecordedBox box = TakeOneBox(owner, "one");
+    EXPECT_EQ(box.caption, "Setup");
+    EXPECT_EQ(box.icon, BoxIcon::Warning);
+
+    EXPECT_NONFATAL_FAILURE(TakeOneBox(owner, "one"), "expected one box \"one\", got 0");
+    show(owner, "one");
+    show(owner, "two");
+    EXPECT_NONFATAL_FAILURE(TakeOneBox(owner, "one"), "got 2\n  \"one\"\n  \"two\"");
+    show(owner, "other");
+    EXPECT_NONFATAL_FAILURE(TakeOneBox(owner, "one"), "other");
+    show(nullptr, "one");
+    EXPECT_NONFATAL_FAILURE(TakeOneBox(owner, "one"), "the owner of \"one\"");
+    EXPECT_TRUE(Boxes().Take().empty());
+    DestroyWindow(owner);
+}
+
 namespace {
 INT_PTR CALLBACK EchoDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
