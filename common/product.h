@@ -35,6 +35,11 @@ static const char ARCHIVE_FILE_NAME[] = "setup.tk";
 // The run's hidden folder in the install folder, where a file the run replaces is moved aside;
 // an archive entry of this name is a damaged medium.
 static const char HIDDEN_FOLDER_NAME[] = "~TKSETUP.TMP";
+// Within it a file moved aside lies in a numbered sub-folder (hexadecimal; at most four digits and
+// the separator for the names of any real archive), and a new file waiting to be put over a name
+// has a numbered temporary name of this many characters: the room a name there takes beyond its own.
+static const int HIDDEN_SUBFOLDER_CHARS = 5;
+static const int HIDDEN_TEMPORARY_NAME_CHARS = 12;
 
 // The tray launcher: while it runs it holds the global atom and keeps its window's handle as
 // decimal text in the value under HKEY_CURRENT_USER's key; the command (the wParam of a

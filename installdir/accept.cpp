@@ -2,10 +2,7 @@
 // total work, the forecast, the folder's creation, and the hand-over to the shell-extension step.
 #include "installdir/accept.h"
 
-#include <direct.h>
-
 #include "common/files.h"
-#include "common/folders.h"
 #include "common/messages.h"
 #include "common/names.h"
 #include "common/old_copy.h"
@@ -16,6 +13,7 @@
 #include "setup/same_object.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
+#include "setup/transaction.h"
 #include "shellext/shellext.h"
 
 // How long the help file may stay locked before the folder counts as write-protected.
@@ -47,16 +45,6 @@ static bool HasFolderForm(const char *text)
     return IsAsciiLetter((unsigned char)text[0]) && text[1] == ':';
 }
 
-// Enters the folder, creating it and its missing parents when it cannot be entered.
-static int EnterOrCreate(const char *folder)
-{
-    if (_chdir(folder) == 0)
-        return 1;
-    char writable[TK_PATH_CHARS];
-    lstrcpynA(writable, folder, sizeof writable);
-    return MakeDirPath(writable) == 0 && _chdir(folder) == 0;
-}
-
 int AcceptFolderText(const char *typed, HWND owner)
 {
     char text[TK_PATH_CHARS];
@@ -84,9 +72,16 @@ int AcceptFolderText(const char *typed, HWND owner)
     EnsureTrailingSlash(setupState.installDirSlash);
 
     // By identity, not text: the medium's folder spelt otherwise (slashes, "\.", "sub\..", another
-    // drive letter for it) would have its companion files copied onto themselves.
+    // drive letter for it) would have its companion files copied onto themselves. Before the
+    // recovery of an interrupted run, so that nothing is ever moved on the medium.
     if (IsSameFolder(setupState.installDir, setupState.sourceDir)) {
         ShowMessage(owner, MSG_SAME_AS_SOURCE, MB_ICONERROR);
+        return 0;
+    }
+    // An interrupted run's record puts the folder back first, so that the checks see it as the
+    // user left it.
+    if (!RecoverInterruptedRun(setupState.installDirSlash)) {
+        ShowMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
         return 0;
     }
     bool readOnly = IsFolderReadOnly(setupState.installDirSlash);
@@ -98,14 +93,15 @@ int AcceptFolderText(const char *typed, HWND owner)
         ShowMessage(owner, MSG_FOLDER_READ_ONLY, MB_ICONERROR);
         return 0;
     }
+    // The 16-bit copy goes once every check has passed, inside the transaction: a refusal on the
+    // way leaves the user's program in place.
+    bool delete16Bit = false;
     if (!HasNo16BitCopy(setupState.installDirSlash)) {
         if (ShowMessage(owner, MSG_16BIT_COPY, MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) != IDYES)
             return 0;
         if (ShowMessage(owner, MSG_CONFIRM_DELETE_16BIT, MB_YESNO | MB_ICONQUESTION, setupState.installDir) != IDYES)
             return 0;
-        char oldProgram[FOLDER_FILE_CHARS];
-        wsprintfA(oldProgram, "%s%s", setupState.installDirSlash, OLD_PROGRAM_FILE);
-        DeleteFileA(oldProgram);  // a failure is not reported; the run goes on
+        delete16Bit = true;
     }
 
     setupState.totalKB = 0;
@@ -123,9 +119,14 @@ int AcceptFolderText(const char *typed, HWND owner)
     if (!ForecastInstallation(owner, archive))
         return 0;
 
-    if (!EnterOrCreate(setupState.installDir)) {
+    if (!OpenTransaction(setupState.installDir, setupState.installDirSlash)) {
         ShowMessage(owner, MSG_CANNOT_CREATE_FOLDER, MB_ICONINFORMATION, setupState.installDir);
         return 0;
+    }
+    if (delete16Bit) {
+        char oldProgram[FOLDER_FILE_CHARS];
+        wsprintfA(oldProgram, "%s%s", setupState.installDirSlash, OLD_PROGRAM_FILE);
+        SetAside(oldProgram);  // a failure is not reported; the run goes on
     }
     return 1;
 }

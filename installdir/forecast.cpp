@@ -16,8 +16,9 @@
 
 // The longest path the ANSI file calls take, without its terminator.
 const int LONGEST_PATH_CHARS = TK_PATH_CHARS - 1;
-// A file that exists already may be moved aside into the hidden folder: its name and a separator.
-const int HIDDEN_PREFIX_CHARS = sizeof HIDDEN_FOLDER_NAME;
+// A file that exists already may be moved aside into a sub-folder of the hidden folder, or, where
+// it is not a plain file, be replaced by a new file written under a temporary name there.
+const int HIDDEN_PREFIX_CHARS = sizeof HIDDEN_FOLDER_NAME;  // its name and a separator
 // wsprintfA writes at most 1024 characters; the engine's texts with a path fit.
 const int REFUSAL_TEXT_CHARS = 1024;
 // What the boxes show of a size in KiB: a 32-bit signed value.
@@ -117,13 +118,17 @@ ULONGLONG WholeClusters(ULONGLONG bytes, DWORD clusterBytes)
 }
 
 // Whether a name (ANSI) that the run writes fits with the folder, and, when a file of that name
-// exists already (the run moves it aside), also under the hidden folder.
+// exists already (the run moves it aside or writes its replacement there), also in the hidden
+// folder.
 bool NameFits(const Tally &tally, const char *name)
 {
     int length = lstrlenA(name);
     if (tally.folderChars + length > LONGEST_PATH_CHARS)
         return false;
-    if (tally.folderChars + HIDDEN_PREFIX_CHARS + length <= LONGEST_PATH_CHARS)
+    int hiddenChars = HIDDEN_SUBFOLDER_CHARS + length;
+    if (hiddenChars < HIDDEN_TEMPORARY_NAME_CHARS)
+        hiddenChars = HIDDEN_TEMPORARY_NAME_CHARS;
+    if (tally.folderChars + HIDDEN_PREFIX_CHARS + hiddenChars <= LONGEST_PATH_CHARS)
         return true;
     char path[FOLDER_FILE_CHARS];
     wsprintfA(path, "%s%s", tally.folderSlash, name);

@@ -14,6 +14,8 @@
 #include "setup/same_object.h"
 #include "setup/trace.h"
 #include "setup/setup_state.h"
+#include "setup/transaction.h"
+#include "unzip/platform.h"
 
 const CompanionFile CompanionFiles[] = {
     {COMPANION_NAMES[0], 0}, {COMPANION_NAMES[1], 0}, {COMPANION_NAMES[2], 0}, {COMPANION_NAMES[3], 0},
@@ -89,8 +91,8 @@ int CopyFileWithProgress(const char *source, const char *destination)
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, COPY_CHUNK_BYTES);
     char *buffer = block ? static_cast<char *>(GlobalLock(block)) : NULL;
     if (buffer) {
-        output = _lcreat(destination, 0);
-        NoteFailedCall(output == HFILE_ERROR ? GetLastError() : 0);
+        PlatformCreateReason reason;
+        output = PlatformCreate(destination, &reason);
         if (output == HFILE_ERROR)
             result = MSG_CANNOT_OPEN_FOR_WRITING;
         for (; output != HFILE_ERROR;) {
@@ -117,8 +119,15 @@ int CopyFileWithProgress(const char *source, const char *destination)
         }
     }
     _lclose(input);
-    if (output != HFILE_ERROR)
+    if (output != HFILE_ERROR) {
         _lclose(output);
+        // A complete file takes its name; one cut short goes in a run, whose undo would remove
+        // it (without a transaction it stays, for the next run to replace).
+        if (result == 0 && !PlatformFinishOutput(destination))
+            result = MSG_CANNOT_OPEN_FOR_WRITING;
+        else if (result != 0 && TransactionOpen())
+            PlatformDiscardOutput(destination);
+    }
     if (buffer)
         GlobalUnlock(block);
     if (block)

@@ -8,6 +8,7 @@
 #include "setup/handoff.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
+#include "setup/transaction.h"
 #include "shellext/shellext.h"
 
 namespace {
@@ -35,11 +36,20 @@ int RenameFromUnderscore(const char *folderSlash, const char *finalName)
     int length = lstrlenA(extractedPath);
     if (length > 0)
         extractedPath[length - 1] = '_';
-    // There may be none, or it may be in use: the move tells, and the delete's error says why.
-    DWORD deleteError = DeleteFileA(finalPath) ? 0 : GetLastError();
-    if (MoveFileA(extractedPath, finalPath))
+    // The rename is the installation's commit. An earlier main program is moved aside, to come
+    // back if the rename fails; MoveFileA fails rather than replace. A name that is not a plain
+    // file of the folder (a link) is replaced itself by MoveFileExA, never moved or deleted
+    // through its name; over a folder that fails too.
+    BeginCommit();
+    int asideDone = SetAside(finalPath);
+    DWORD asideError = asideDone ? 0 : GetLastError();
+    BOOL moved = asideDone ? MoveFileA(extractedPath, finalPath)
+                           : MoveFileExA(extractedPath, finalPath, MOVEFILE_REPLACE_EXISTING);
+    if (moved) {
+        FinishCommit();
         return 1;
-    NoteFailedCall(deleteError && deleteError != ERROR_FILE_NOT_FOUND ? deleteError : GetLastError());
+    }
+    NoteFailedCall(asideError && asideError != ERROR_FILE_NOT_FOUND ? asideError : GetLastError());
     ShowMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, finalPath);
     DeleteFileA(extractedPath);
     return 0;

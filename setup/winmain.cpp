@@ -25,6 +25,7 @@
 #include "setup/suggest.h"
 #include "setup/switches.h"
 #include "setup/trace.h"
+#include "setup/transaction.h"
 #include "shellext/shellext.h"
 #include "unzip/unzip.h"
 
@@ -231,6 +232,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     }
     // A dialog that cannot be created at all (-1) has accepted no folder: end as after a cancel.
     if (choice == MSG_NOT_INSTALLED || choice == -1) {
+        UndoTransaction();
         ShowMessage(NULL, MSG_NOT_INSTALLED, MB_TASKMODAL | MB_ICONINFORMATION);
         // The user's Cancel, whatever box the dialog showed before it; a silent run's refusal is
         // the box that ended it.
@@ -238,8 +240,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
             return EndRun(EXIT_ANSWER_STOPPED, "Cancel in the install-folder dialog");
         return EndAfterMessage();
     }
-    if (choice == 0)
+    if (choice == 0) {
+        UndoTransaction();
         return EndAfterMessage();
+    }
     Trace("Install folder: %s", setupState.installDir);
 
     // 12: progress dialog with the meter at 0 of totalKB / 10; a silent run creates it and never
@@ -278,6 +282,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     // 17: the main program under its final name; on failure the progress dialog stays on screen
     // beside the closing message, and goes with it: WinMain leaves no window of its own behind.
     if (ok && !RenameFromUnderscore(setupState.installDirSlash, MAIN_PROGRAM_FILE)) {
+        UndoTransaction();
         ShowMessage(NULL, MSG_NOT_INSTALLED, MB_ICONINFORMATION);
         DestroyWindow(setupState.progressDialog);
         return EndAfterMessage();
@@ -287,6 +292,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     ShowWindow(setupState.progressDialog, SW_HIDE);
     DestroyWindow(setupState.progressDialog);
     if (!ok) {
+        UndoTransaction();
         ShowMessage(NULL, MSG_NOT_INSTALLED, MB_TASKMODAL | MB_ICONINFORMATION);
         return EndAfterMessage();
     }

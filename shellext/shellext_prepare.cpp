@@ -8,6 +8,7 @@
 #include "res/dialog.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
+#include "setup/transaction.h"
 #include "shellext/registration.h"
 #include "shellext/stub_payload.h"
 
@@ -79,6 +80,8 @@ static int OfferTurnOff(HWND dialog)
         RegSetValueExA(key, SHELL_EXTENSION_SWITCH, 0, REG_SZ, reinterpret_cast<const BYTE *>("0"), 2);
         RegCloseKey(key);
     }
+    // The choice to turn the extension off stands; the folder goes back as it was.
+    UndoTransaction();
     ShowLongMessage(dialog, MSG_SHELLEXT_OFF, MB_ICONINFORMATION);
     return 0;
 }
@@ -88,6 +91,7 @@ int PrepareShellExtensionFiles(HWND dialog)
     // The payload.
     if (!LoadStubResource()) {
         Trace("Access to TKSHLEXT.DLL in resources failed.");
+        UndoTransaction();  // the acceptance refuses: its changes go before its box
         ShowLongMessage(dialog, MSG_STUB_MISSING, MB_TASKMODAL | MB_ICONERROR);
         return MSG_NOT_INSTALLED;
     }
@@ -124,6 +128,7 @@ int PrepareShellExtensionFiles(HWND dialog)
     // No product file may be in use.
     int busy = FindFileInUse();
     if (busy >= 0) {
+        UndoTransaction();  // the acceptance refuses: its changes go before its box
         ShowMessage(dialog, MSG_FILE_IN_USE, MB_ICONERROR, InUseFiles[busy]);
         return MSG_NOT_INSTALLED;
     }
@@ -134,6 +139,7 @@ int PrepareShellExtensionFiles(HWND dialog)
         return IDOK;
     }
     if (!WriteStubFile()) {
+        UndoTransaction();  // the acceptance refuses: its changes go before its box
         ShowLongMessage(dialog, MSG_STUB_WRITE_FAILED, MB_TASKMODAL | MB_ICONERROR);
         return MSG_NOT_INSTALLED;
     }

@@ -9,6 +9,8 @@
 #include "setup/setup_state.h"
 #include "setup/exit_codes.h"
 #include "setup/trace.h"
+#include "setup/transaction.h"
+#include "unzip/platform.h"
 
 const BYTE *stubData;
 DWORD stubSize;
@@ -132,8 +134,8 @@ int WriteStubFile()
     char path[FOLDER_FILE_CHARS];
     wsprintfA(path, "%s%s", setupState.installDirSlash, STUB_FILE_NAME);
     Trace("Extracting stub DLL to %s", path);
-    HFILE file = _lcreat(path, 0);
-    NoteFailedCall(file == HFILE_ERROR ? GetLastError() : 0);
+    PlatformCreateReason reason;
+    HFILE file = PlatformCreate(path, &reason);
     if (file == HFILE_ERROR) {
         Trace("Failed to create file for stub DLL.");
         return 0;
@@ -141,13 +143,16 @@ int WriteStubFile()
     if (_lwrite(file, reinterpret_cast<LPCCH>(stubData), stubSize) != stubSize) {
         NoteFailedCall(GetLastError());
         _lclose(file);
+        // In a run the undo would remove it; without a transaction it stays for the next run.
+        if (TransactionOpen())
+            PlatformDiscardOutput(path);
         Trace("Failed to write to file for stub DLL.");
-        return 0;  // the partly written file stays; the next run replaces it
+        return 0;
     }
-    // In Win32 the HFILE of _lcreat is the file's handle.
+    // The HFILE is the file's handle.
     HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
     SetFileTime(handle, &setupState.setupFileTime, &setupState.setupFileTime, &setupState.setupFileTime);
     TraceFileWritten(path, handle);
     _lclose(file);
-    return 1;
+    return PlatformFinishOutput(path);
 }

@@ -134,9 +134,11 @@ void ExtractEntry(void)
     if (s.crc != s.expectedCrc && s.options->reportBadCrc == 1) {
         /* A damaged file goes as a half-written one does. */
         if (!s.testOnly)
-            PlatformDelete(s.outputName);
+            PlatformDiscardOutput(s.outputName);
         FailRun(MSG_BAD_CRC, s.entryName, (unsigned long)s.crc, (unsigned long)s.expectedCrc);
     }
+    if (!s.testOnly && !PlatformFinishOutput(s.outputName))
+        FailRun(MSG_CANT_CREATE_OUTPUT, s.entryName);
 }
 
 /* The decoders' input: the next piece of the entry's data from the read buffer, at most

@@ -85,7 +85,7 @@ int ExtractArchive(UnzipOptions *options)
         /* The half-written entry goes; it was created under outputName. */
         PlatformClose(s.outputFile);
         s.outputFile = PLATFORM_NO_FILE;
-        PlatformDelete(s.outputName);
+        PlatformDiscardOutput(s.outputName);
     }
     InflateFreeTables();
     if (s.slideWindow) {

@@ -12,7 +12,8 @@ typedef enum {
     PLATFORM_CREATE_ACCESS_DENIED, /* no right to create it, or a read-only or folder name */
     PLATFORM_CREATE_DISK_FULL,     /* no space left */
     PLATFORM_CREATE_IN_USE,        /* another process holds the name */
-    PLATFORM_CREATE_OTHER          /* any other failure */
+    PLATFORM_CREATE_OTHER,         /* any other failure */
+    PLATFORM_CREATE_OUTSIDE        /* the setup keeps the name for itself (its hidden folder) */
 } PlatformCreateReason;
 
 typedef struct PlatformOutputHooks {
@@ -25,11 +26,15 @@ typedef struct PlatformOutputHooks {
     /* After the file created under created (createPath, or path itself) was written, timed and
        closed. Returns 1, or 0 when it could not be put in place: the entry then fails. */
     int (*finish)(const char *path, const char *created);
-    /* Instead of deleting a partly written output file: removes created and forgets it. */
+    /* Instead of deleting a partly written output file: removes created and forgets it. With
+       created null, the create itself failed: the name prepare chose is forgotten. */
     void (*discard)(const char *path, const char *created);
 } PlatformOutputHooks;
 
 /* Installs the hooks (nullptr: none) for the runs that follow; the Win32 side only. */
 void PlatformSetOutputHooks(const PlatformOutputHooks *hooks);
+
+/* The reason for a system error code (GetLastError) of a failed create; the Win32 side only. */
+PlatformCreateReason PlatformReasonOfError(unsigned long systemError);
 
 #endif

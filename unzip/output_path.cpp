@@ -181,7 +181,8 @@ void CreateOutputFile(void)
     PlatformOemToAnsi(s.outputName + s.leafOffset);
     if (IsDeviceName(s.outputName + s.leafOffset, strlen(s.outputName + s.leafOffset)))
         FailRun(MSG_CANT_CREATE_OUTPUT, s.entryName);
-    s.outputFile = PlatformCreate(s.outputName);
+    PlatformCreateReason reason = PLATFORM_CREATED;
+    s.outputFile = PlatformCreate(s.outputName, &reason);
     if (s.outputFile == PLATFORM_NO_FILE)
-        FailRun(MSG_CANT_CREATE_OUTPUT, s.entryName);
+        FailRun(reason == PLATFORM_CREATE_OUTSIDE ? MSG_UNSAFE_NAME : MSG_CANT_CREATE_OUTPUT, s.entryName);
 }

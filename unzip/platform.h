@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include "unzip/output_hooks.h"
 #include "unzip/unzip.h"
 
 /* An open file (HFILE under Win32, a descriptor natively); PLATFORM_NO_FILE when none. */
@@ -17,8 +18,15 @@ typedef int PlatformFile;
 
 /* Opens for reading, denying others write access (_lopen with OF_READ | OF_SHARE_DENY_WRITE). */
 PlatformFile PlatformOpenRead(const char *path);
-/* Creates or truncates a file with normal attributes (_lcreat). */
-PlatformFile PlatformCreate(const char *path);
+/* Creates an output file with normal attributes, for writing. With the setup's hooks installed
+   (Win32 side) it is created as new (CREATE_NEW) under the name the hook chooses; without them an
+   existing file is truncated. On failure returns PLATFORM_NO_FILE and says why in *reason. */
+PlatformFile PlatformCreate(const char *path, PlatformCreateReason *reason);
+/* After the output file created for path was written in full, timed and closed: puts it in place
+   under path. Returns 1, or 0 when it could not be put there. */
+int PlatformFinishOutput(const char *path);
+/* Removes the closed output file created for path, partly written or damaged. */
+void PlatformDiscardOutput(const char *path);
 /* Reads up to count bytes; returns the count read, or -1 on error (_lread). */
 int32_t PlatformRead(PlatformFile file, void *buffer, uint32_t count);
 /* Writes count bytes; returns the count written, or -1 on error (_lwrite). */
@@ -28,8 +36,6 @@ int32_t PlatformSeekCurrent(PlatformFile file, int32_t offset);
 /* Seeks from the start of the file; returns the new position, or -1 on failure. */
 int32_t PlatformSeekStart(PlatformFile file, int32_t offset);
 void PlatformClose(PlatformFile file);
-/* Deletes a file (the runtime's remove). */
-void PlatformDelete(const char *path);
 /* Called at the start of every run, before the archive is opened: the native side reads the time
    zone here (tzset) and forgets the offsets it converted; the Win32 side has nothing to prepare. */
 void PlatformStartRun(void);

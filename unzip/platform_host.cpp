@@ -2,6 +2,7 @@
    and a record of the boxes and messages in place of a window. */
 #include "unzip/platform.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -40,14 +41,24 @@ PlatformFile PlatformOpenRead(const char *path)
     return fd >= 0 ? fd : PLATFORM_NO_FILE;
 }
 
-PlatformFile PlatformCreate(const char *path)
+PlatformFile PlatformCreate(const char *path, PlatformCreateReason *reason)
 {
     char hostPath[UNZIP_PATH_CHARS + 8];
     HostPath(path, hostPath);
     int fd = open(hostPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd >= 0)
+    if (fd >= 0) {
         ++hostRecord.openFiles;
-    return fd >= 0 ? fd : PLATFORM_NO_FILE;
+        return fd;
+    }
+    switch (errno) {
+    case EEXIST: *reason = PLATFORM_CREATE_EXISTS; break;
+    case ENAMETOOLONG: case ENOENT: case ENOTDIR: *reason = PLATFORM_CREATE_BAD_NAME; break;
+    case EACCES: case EPERM: case EISDIR: case EROFS: *reason = PLATFORM_CREATE_ACCESS_DENIED; break;
+    case ENOSPC: case EDQUOT: *reason = PLATFORM_CREATE_DISK_FULL; break;
+    case ETXTBSY: case EBUSY: *reason = PLATFORM_CREATE_IN_USE; break;
+    default: *reason = PLATFORM_CREATE_OTHER; break;
+    }
+    return PLATFORM_NO_FILE;
 }
 
 int32_t PlatformRead(PlatformFile file, void *buffer, uint32_t count)
@@ -100,7 +111,13 @@ void PlatformClose(PlatformFile file)
     --hostRecord.openFiles;
 }
 
-void PlatformDelete(const char *path)
+int PlatformFinishOutput(const char *path)
+{
+    (void)path;
+    return 1;
+}
+
+void PlatformDiscardOutput(const char *path)
 {
     char hostPath[UNZIP_PATH_CHARS + 8];
     HostPath(path, hostPath);

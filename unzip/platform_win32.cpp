@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <stdio.h>
-
 #include "common/messages.h"
 #include "common/window_messages.h"
 #include "setup/exit_codes.h"
@@ -20,11 +18,86 @@ PlatformFile PlatformOpenRead(const char *path)
     return file == HFILE_ERROR ? PLATFORM_NO_FILE : file;
 }
 
-PlatformFile PlatformCreate(const char *path)
+// The setup's hooks, and the name the open output file was created under when a hook chose one.
+static const PlatformOutputHooks *outputHooks;
+static char createdName[UNZIP_PATH_CHARS];
+
+void PlatformSetOutputHooks(const PlatformOutputHooks *hooks)
 {
-    HFILE file = _lcreat(path, 0);
-    NoteFailedCall(file == HFILE_ERROR ? GetLastError() : 0);
-    return file == HFILE_ERROR ? PLATFORM_NO_FILE : file;
+    outputHooks = hooks;
+}
+
+PlatformCreateReason PlatformReasonOfError(unsigned long systemError)
+{
+    switch (systemError) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return PLATFORM_CREATE_EXISTS;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+        return PLATFORM_CREATE_BAD_NAME;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return PLATFORM_CREATE_ACCESS_DENIED;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return PLATFORM_CREATE_DISK_FULL;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return PLATFORM_CREATE_IN_USE;
+    }
+    return PLATFORM_CREATE_OTHER;
+}
+
+// The access and sharing of _lcreat. With the hooks the file is created as new: truncating an
+// existing name would write through whatever it leads to (a link, another file's data).
+PlatformFile PlatformCreate(const char *path, PlatformCreateReason *reason)
+{
+    createdName[0] = '\0';
+    DWORD disposition = CREATE_ALWAYS;
+    if (outputHooks) {
+        if (!outputHooks->prepare(path, createdName, sizeof createdName, reason)) {
+            createdName[0] = '\0';
+            return PLATFORM_NO_FILE;
+        }
+        createdName[sizeof createdName - 1] = '\0';
+        disposition = CREATE_NEW;
+    }
+    const char *name = createdName[0] ? createdName : path;
+    HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              disposition, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        NoteFailedCall(error);
+        *reason = PlatformReasonOfError(error);
+        // Nothing was created: the hook forgets the name it chose.
+        if (outputHooks)
+            outputHooks->discard(path, NULL);
+        createdName[0] = '\0';
+        return PLATFORM_NO_FILE;
+    }
+    NoteFailedCall(0);
+    // The handle serves as the _l* family's HFILE.
+    return static_cast<PlatformFile>(reinterpret_cast<INT_PTR>(file));
+}
+
+int PlatformFinishOutput(const char *path)
+{
+    if (!outputHooks)
+        return 1;
+    return outputHooks->finish(path, createdName[0] ? createdName : path);
+}
+
+void PlatformDiscardOutput(const char *path)
+{
+    if (outputHooks)
+        outputHooks->discard(path, createdName[0] ? createdName : path);
+    else
+        DeleteFileA(path);
+    createdName[0] = '\0';
 }
 
 int32_t PlatformRead(PlatformFile file, void *buffer, uint32_t count)
@@ -53,11 +126,6 @@ int32_t PlatformSeekStart(PlatformFile file, int32_t offset)
 void PlatformClose(PlatformFile file)
 {
     _lclose(file);
-}
-
-void PlatformDelete(const char *path)
-{
-    remove(path);
 }
 
 void PlatformStartRun(void) {}

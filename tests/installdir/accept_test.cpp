@@ -333,8 +333,9 @@ TEST_F(AcceptTest, TheFolderTextIsNormalised)
 }
 
 // A name the run writes must fit with the folder in 259 characters; one that exists already (the
-// run moves it aside into the hidden folder) must fit as ~TKSETUP.TMP\NAME too. The longest names
-// the run writes here have 12 characters (tarvik32.ex_, TKSHLSTB.DLL, WHATSNEW.TXT).
+// run moves it aside into a numbered sub-folder of the hidden folder) must fit as
+// ~TKSETUP.TMP\NNNN\NAME too. The longest names the run writes here have 12 characters
+// (tarvik32.ex_, TKSHLSTB.DLL, WHATSNEW.TXT).
 TEST_F(AcceptTest, NamesTheRunWritesMustFitTheFolder)
 {
     static const struct {
@@ -343,8 +344,8 @@ TEST_F(AcceptTest, NamesTheRunWritesMustFitTheFolder)
         bool accepted;
     } cases[] = {
         {247, nullptr, true},  {248, nullptr, false},
-        {234, "TARVIK32.EXE", true}, {235, "TARVIK32.EXE", false},
-        {235, "WHATSNEW.TXT", false}, {235, "notes.txt", true},  // a name the run does not write
+        {229, "TARVIK32.EXE", true}, {230, "TARVIK32.EXE", false},
+        {230, "WHATSNEW.TXT", false}, {230, "notes.txt", true},  // a name the run does not write
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.slashLength << " " << (c.existing ? c.existing : "(none)"));

@@ -3,7 +3,8 @@
 # the test executable under Wine with TK_FS_FOLDER=DIR, and undoes the preparation whatever happens.
 #   readonly: DIR holds "tkcab3.dll" made immutable with chattr +i (Wine as root ignores the
 #             read-only attribute and the mode bits);
-#   full:     DIR is a 64 KiB tmpfs filled to its last 4 KiB page, less than the stub needs.
+#   full:     DIR is a 64 KiB tmpfs filled to its last 4 KiB page, less than the stub needs;
+#   room:     DIR is an empty 48 MiB tmpfs, which the test fills when it chooses.
 # With TK_FS_UNC_LINK set (a path in a prefix's dosdevices/unc), that link leads to DIR for the run,
 # so that DIR is also a network folder; the folders made for it are removed afterwards.
 set -euo pipefail
@@ -18,7 +19,7 @@ cleanup() {
   fi
   case $kind in
     readonly) chattr -i "$dir/tkcab3.dll" 2>/dev/null || true ;;
-    full) mountpoint -q "$dir" && umount "$dir" || true ;;
+    full|room) mountpoint -q "$dir" && umount "$dir" || true ;;
   esac
   rm -rf "$dir"
 }
@@ -33,6 +34,9 @@ case $kind in
   full)
     mount -t tmpfs -o size=64k tmpfs "$dir"
     dd if=/dev/zero of="$dir/filler" bs=4096 count=15 status=none
+    ;;
+  room)
+    mount -t tmpfs -o size=48m tmpfs "$dir"
     ;;
   *) echo "unknown condition $kind" >&2; exit 2 ;;
 esac

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/product.h"
 #include "installdir/installdir_dlg.h"
 #include "res/dialog.h"
 #include "res/string_ids.h"
@@ -163,8 +164,10 @@ TEST(ShellExtensionStep, ADllThatStaysBusyCountsFifteenSecondsThenYesTurnsTheExt
         question = box;
         return IDYES;
     });
+    bool hiddenFolderAtNotice = true;
     Boxes().AnswerWith([&](const RecordedBox &box, HWND) {
         notice = box;
+        hiddenFolderAtNotice = GetFileAttributesA((temp / HIDDEN_FOLDER_NAME).c_str()) != INVALID_FILE_ATTRIBUTES;
         return IDOK;
     });
     FILETIME kernelBefore, userBefore, kernelAfter, userAfter, unused;
@@ -214,6 +217,7 @@ TEST(ShellExtensionStep, ADllThatStaysBusyCountsFifteenSecondsThenYesTurnsTheExt
     EXPECT_EQ(notice.owner, run.dialog);
     EXPECT_EQ(notice.buttons, std::vector<int>{IDOK});
     EXPECT_EQ(notice.icon, BoxIcon::Information);
+    EXPECT_FALSE(hiddenFolderAtNotice) << "the folder's changes are undone before the notice";
     EXPECT_EQ(Boxes().Take().size(), 2u);
     // The stub was neither waited for successfully nor written.
     EXPECT_EQ(ReadFileBytes(temp / "TKSHLSTB.DLL"), ReadFileBytes(StubFixture("older")));

@@ -77,3 +77,28 @@ bool StartHostProgram(const std::string &commandLine)
     CloseHandle(process.hProcess);
     return true;
 }
+
+bool PlantLink(const std::string &target, const std::string &link)
+{
+    size_t split = link.rfind('\\');
+    std::string command = HostProgramPath("/bin/ln") + " -s " + UnixPath(target) + " " + UnixPath(link.substr(0, split))
+                          + "/" + link.substr(split + 1);
+    if (!StartHostProgram(command))
+        return false;
+    // The program gives no handle to wait on: its effect is waited for.
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10))
+        if (GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+    return false;
+}
+
+bool RemoveLink(const std::string &link)
+{
+    size_t split = link.rfind('\\');
+    if (!StartHostProgram(HostProgramPath("/bin/rm") + " " + UnixPath(link.substr(0, split)) + "/" + link.substr(split + 1)))
+        return false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10))
+        if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return true;
+    return false;
+}

@@ -17,4 +17,11 @@ std::string HostProgramPath(const std::string &unixPath);
 // its arguments. Wine gives no waitable handle nor exit status for it: callers wait for its effect.
 bool StartHostProgram(const std::string &commandLine);
 
+// A symbolic link at link (a Windows path; its folder must exist) to target (an existing file or
+// folder), made by the host's ln as a user of the machine would; false when it did not appear.
+bool PlantLink(const std::string &target, const std::string &link);
+// Removes such a link itself with the host's rm (a folder's removal through Win32 would go through
+// a link to a folder into what it points to); false when it did not go.
+bool RemoveLink(const std::string &link);
+
 #endif

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/names.h"
+#include "setup/transaction.h"
 
 namespace {
 // Every folder a TempDir of this process made; a folder name of an ended process may come back
@@ -51,5 +53,20 @@ TempDir::TempDir(const std::string &parent)
 
 TempDir::~TempDir()
 {
+    // A test that accepted a folder in this one leaves the transaction open over it, with its
+    // record held: the undo closes it, as the run's end would.
+    std::string open = TransactionFolder();
+    // The undo leaves the current folder on the medium, which may be another test folder: the test's
+    // own current folder comes back, or the temporary root where that was removed.
+    if (open.size() >= path.size() && lstrcmpiA(open.substr(0, path.size()).c_str(), path.c_str()) == 0) {
+        char current[MAX_PATH] = "";
+        GetCurrentDirectoryA(sizeof current, current);
+        UndoTransaction();
+        if (!SetCurrentDirectoryA(current)) {
+            char temp[MAX_PATH] = "";
+            GetTempPathA(sizeof temp, temp);
+            SetCurrentDirectoryA(temp);
+        }
+    }
     RemoveTree(path);
 }

@@ -14,6 +14,7 @@
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_builder.h"
+#include "unzip/output_hooks.h"
 #include "unzip/platform.h"
 #include "unzip/unzip.h"
 
@@ -582,4 +583,110 @@ TEST_F(Engine, FullDiskAShortWriteGivesTheDiskFullBoxAndRemovesThePartialFile)
     EXPECT_EQ(boxes[0].text, "Error writing to " + std::string(full) + "\\big.bin.  Possible cause: disk full");
     EXPECT_FALSE(Exists(std::string(full) + "\\big.bin"))
         << "the partial file was left";
+}
+
+namespace {
+// Hooks of the test's own, as the setup installs its: what prepare does, and what the engine
+// asked of them.
+enum HookMode { HOOK_DIRECT, HOOK_ELSEWHERE, HOOK_REFUSE };
+struct HookLog {
+    HookMode mode = HOOK_DIRECT;
+    std::string elsewhere;  // HOOK_ELSEWHERE: the name to create instead
+    std::vector<std::string> calls;
+};
+HookLog hookLog;
+
+int TestPrepare(const char *path, char *createPath, unsigned createPathSize, PlatformCreateReason *reason)
+{
+    hookLog.calls.push_back(std::string("prepare ") + path);
+    if (hookLog.mode == HOOK_REFUSE) {
+        *reason = PLATFORM_CREATE_OUTSIDE;
+        return 0;
+    }
+    if (hookLog.mode == HOOK_ELSEWHERE)
+        lstrcpynA(createPath, hookLog.elsewhere.c_str(), createPathSize);
+    return 1;
+}
+
+int TestFinish(const char *path, const char *created)
+{
+    hookLog.calls.push_back(std::string("finish ") + path + " " + created);
+    return lstrcmpiA(path, created) == 0 || MoveFileExA(created, path, MOVEFILE_REPLACE_EXISTING);
+}
+
+void TestDiscard(const char *path, const char *created)
+{
+    hookLog.calls.push_back(std::string("discard ") + path + " " + (created ? created : "(nothing created)"));
+    if (created)
+        DeleteFileA(created);
+}
+
+const PlatformOutputHooks testHooks = {TestPrepare, TestFinish, TestDiscard};
+}  // namespace
+
+// The create call with and without the setup's hooks: without them an existing file is truncated
+// and written; with them every file is created as new (an existing name fails and stays as it
+// was), under the name prepare chooses, put in place by finish, and a damaged one discarded.
+TEST_F(Engine, CreatesOutputFilesAsNewThroughTheSetupsHooks)
+{
+    std::string archive = dir / "h.zip";
+    WriteFileBytes(archive, StoredZip({{"a.txt", "new"}}));
+    std::string damaged = dir / "crc.zip";
+    WriteFileBytes(damaged, StoredZip({{"a.txt", "new"}}, 0, true));
+    std::string path = dest + "\\a.txt";
+    std::string elsewhere = dest + "\\other.tmp";
+    static const std::string old = "the old, longer content";
+    const struct {
+        const char *what;
+        bool hooks;
+        HookMode mode;
+        bool existing;
+        bool damagedArchive;
+        std::string box;       // empty: none
+        std::string content;   // of a.txt afterwards
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"no hooks over a file", false, HOOK_DIRECT, true, false, "", "new", {}},
+        {"hooks, a fresh name", true, HOOK_DIRECT, false, false, "", "new", {"prepare " + path, "finish " + path + " " + path}},
+        {"hooks over a file", true, HOOK_DIRECT, true, false, "Can't create output file: " + path, old,
+         {"prepare " + path, "discard " + path + " (nothing created)"}},
+        {"hooks, another name", true, HOOK_ELSEWHERE, true, false, "", "new",
+         {"prepare " + path, "finish " + path + " " + elsewhere}},
+        {"hooks refuse", true, HOOK_REFUSE, true, false,
+         "Can't create output file: " + path + "\nThe stored name leads outside the destination folder (a drive, a "
+         "stream, a network path or \"..\").", old, {"prepare " + path}},
+        {"hooks, a damaged entry", true, HOOK_ELSEWHERE, true, true, "damaged", old,
+         {"prepare " + path, "discard " + path + " " + elsewhere}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(path.c_str());
+        if (c.existing) {
+            ASSERT_TRUE(WriteFileBytes(path, old));
+        }
+        hookLog = HookLog();
+        hookLog.mode = c.mode;
+        hookLog.elsewhere = elsewhere;
+        PlatformSetOutputHooks(c.hooks ? &testHooks : nullptr);
+        if (!c.box.empty())
+            Boxes().Answer(IDOK);
+        UnzipOptions options = Options(c.damagedArchive ? damaged : archive, dest.c_str());
+        options.reportBadCrc = 1;
+        ASSERT_EQ(ExtractArchive(&options), 1);
+        PlatformSetOutputHooks(nullptr);
+        std::vector<RecordedBox> boxes = Boxes().Take();
+        EXPECT_EQ(options.result, c.box.empty() ? 0 : 2);
+        if (c.box == "damaged") {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text.rfind("ZIP damaged: file " + path, 0), 0u) << boxes[0].text;
+        } else if (!c.box.empty()) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, c.box);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        EXPECT_EQ(ReadFileBytes(path), c.content);
+        EXPECT_EQ(hookLog.calls, c.calls);
+        EXPECT_EQ(GetFileAttributesA(elsewhere.c_str()), INVALID_FILE_ATTRIBUTES) << "the other name is left";
+    }
 }

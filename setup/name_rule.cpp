@@ -1,0 +1,130 @@
+// ExamineName: a name of the install folder tested by what it is, never by its text.
+#include "setup/name_rule.h"
+
+#include <windows.h>
+
+#include "common/system_library.h"
+#include "setup/setup_state.h"
+
+namespace {
+typedef DWORD(WINAPI *FinalPathFn)(HANDLE, LPSTR, DWORD, DWORD);
+
+// Room for a final path: Wine and Windows give it with a "\\?\" prefix.
+const DWORD FINAL_PATH_CHARS = TK_PATH_CHARS + 16;
+
+FinalPathFn FinalPathEntry()
+{
+    // Windows before Vista lacks it, and so do its file systems the links it would resolve.
+    static FinalPathFn entry;
+    static int looked;
+    if (!looked) {
+        entry = LibraryEntry<FinalPathFn>(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA");
+        looked = 1;
+    }
+    return entry;
+}
+
+// Opens the name itself, a link rather than what it points to, a folder as well as a file; no
+// access is asked for, so a file another process holds opens all the same.
+HANDLE OpenName(const char *path)
+{
+    return CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, NULL);
+}
+
+bool FinalPathOf(FinalPathFn finalPath, HANDLE handle, char *text)
+{
+    DWORD length = finalPath(handle, text, FINAL_PATH_CHARS, 0);
+    return length > 0 && length < FINAL_PATH_CHARS;
+}
+
+// The final path of the folder, kept for the folder last asked about: every name of a run is in
+// the same folder. Empty when it cannot be found.
+const char *FolderFinalPath(FinalPathFn finalPath, const char *folderSlash)
+{
+    static char folderText[TK_PATH_CHARS];
+    static char folderFinal[FINAL_PATH_CHARS];
+    if (lstrcmpiA(folderText, folderSlash) == 0 && folderFinal[0])
+        return folderFinal;
+    folderFinal[0] = '\0';
+    lstrcpynA(folderText, folderSlash, TK_PATH_CHARS);
+    HANDLE folder = OpenName(folderSlash);
+    if (folder == INVALID_HANDLE_VALUE)
+        return folderFinal;
+    if (!FinalPathOf(finalPath, folder, folderFinal))
+        folderFinal[0] = '\0';
+    CloseHandle(folder);
+    return folderFinal;
+}
+
+// The file's final path is the folder's, a separator and the name's own last component (a link to
+// another file of the folder resolves to that file's name, and is no plain file).
+bool DirectlyInside(const char *fileFinal, const char *folderFinal, const char *path)
+{
+    int folderLength = lstrlenA(folderFinal);
+    if (folderLength == 0 || lstrlenA(fileFinal) <= folderLength + 1)
+        return false;
+    char head[FINAL_PATH_CHARS];
+    lstrcpynA(head, fileFinal, folderLength + 1);
+    if (lstrcmpiA(head, folderFinal) != 0)
+        return false;
+    const char *rest = fileFinal + folderLength;
+    if (folderFinal[folderLength - 1] != '\\') {
+        if (*rest != '\\')
+            return false;
+        ++rest;
+    }
+    const char *leaf = path;
+    for (const char *p = path; *p; p = CharNextA(p))
+        if (*p == '\\' || *p == '/')
+            leaf = p + 1;
+    return *rest != '\0' && lstrcmpiA(rest, leaf) == 0;
+}
+}  // namespace
+
+bool IsWindows9x()
+{
+    return (GetVersion() & 0x80000000u) != 0;
+}
+
+// A plain file (wantFolder false) or a plain folder (true) directly inside folderSlash.
+static NameStanding Examine(const char *folderSlash, const char *path, bool wantFolder)
+{
+    if (IsWindows9x()) {
+        DWORD attributes = GetFileAttributesA(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return NAME_ABSENT;
+        return ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == wantFolder ? NAME_PLAIN : NAME_NOT_PLAIN;
+    }
+    HANDLE file = OpenName(path);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NAME_ABSENT : NAME_NOT_PLAIN;
+    }
+    NameStanding standing = NAME_NOT_PLAIN;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        && ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == wantFolder
+        && (wantFolder || info.nNumberOfLinks <= 1)) {
+        // Without the lookup (NT 4, 2000, XP) there are no file links to resolve.
+        FinalPathFn finalPath = FinalPathEntry();
+        char fileFinal[FINAL_PATH_CHARS];
+        if (!finalPath)
+            standing = NAME_PLAIN;
+        else if (FinalPathOf(finalPath, file, fileFinal)
+                 && DirectlyInside(fileFinal, FolderFinalPath(finalPath, folderSlash), path))
+            standing = NAME_PLAIN;
+    }
+    CloseHandle(file);
+    return standing;
+}
+
+NameStanding ExamineName(const char *folderSlash, const char *path)
+{
+    return Examine(folderSlash, path, false);
+}
+
+NameStanding ExamineFolder(const char *folderSlash, const char *path)
+{
+    return Examine(folderSlash, path, true);
+}
