@@ -17,6 +17,7 @@
 #include "progress/meter.h"
 #include "progress/progress_dlg.h"
 #include "res/dialog.h"
+#include "setup/run.h"
 #include "setup/setup_state.h"
 #include "unzip/platform.h"
 
@@ -136,8 +137,7 @@ int main(int argc, char **argv)
         return 1;
     HINSTANCE instance = GetModuleHandleA(NULL);
     ResetSetupState();
-    setupState.instance = instance;
-    lstrcpyA(setupState.caption, "Tarvik Setup");
+    StartSetupProgram(instance);
     RegisterMeterClass(instance);
     dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), NULL, ProgressDlgProc, 0);
     if (!dialog) {

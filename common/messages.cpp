@@ -1,10 +1,11 @@
-// LoadMessage and ShowMessage over the module's string table.
+// LoadMessage and ShowFormattedMessage over the module's string table.
 #include "common/messages.h"
 
 #include <stdarg.h>
 #include <string.h>
 
 #include "progress/progress_dlg.h"
+#include "setup/exit_codes.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
 
@@ -19,19 +20,7 @@ void StartMessages(HINSTANCE module, const char *caption)
     messageCaption = caption;
 }
 
-static int silentBoxes;
-static UINT lastBoxId;
 static char lastBoxText[MESSAGE_BUFFER_CHARS];
-
-void SetSilentBoxes(int silent)
-{
-    silentBoxes = silent;
-}
-
-UINT LastBoxId()
-{
-    return lastBoxId;
-}
 
 const char *LastBoxText()
 {
@@ -54,12 +43,9 @@ static const struct {
     {MB_CANCELTRYCONTINUE, "Cancel Try Continue", IDCANCEL, "Cancel"},
 };
 
-int ShowMessageBox(HWND owner, UINT id, const char *text, const char *caption, UINT style)
+int ShowMessageText(HWND owner, UINT id, const char *text, const char *caption, UINT style)
 {
-    if (id != MSG_NOT_INSTALLED) {
-        lastBoxId = id;
-        lstrcpynA(lastBoxText, text, MESSAGE_BUFFER_CHARS);
-    }
+    lstrcpynA(lastBoxText, text, MESSAGE_BUFFER_CHARS);
     // A box over the progress dialog finds the name of the file it is about on the name line.
     if (owner && owner == setupState.progressDialog)
         ShowPendingName(owner);
@@ -74,7 +60,7 @@ int ShowMessageBox(HWND owner, UINT id, const char *text, const char *caption, U
         Trace("Message box icon: error");
     else if ((style & MB_ICONMASK) == MB_ICONWARNING)
         Trace("Message box icon: warning");
-    if (silentBoxes) {
+    if (IsSilentRun()) {
         Trace("Message box not shown (silent), answer taken: %s", BoxTypes[type].answerName);
         Trace("Message box answer: %d", BoxTypes[type].silentAnswer);
         FlushTraceLog();
@@ -88,16 +74,16 @@ int ShowMessageBox(HWND owner, UINT id, const char *text, const char *caption, U
     return answer;
 }
 
-int ShowBox(HWND owner, const char *text, const char *caption, UINT style)
+int ShowPlainText(HWND owner, const char *text, const char *caption, UINT style)
 {
-    return ShowMessageBox(owner, 0, text, caption, style);
+    return ShowMessageText(owner, 0, text, caption, style);
 }
 
 static void ShowInternalError(const char *format, UINT id)
 {
     char text[128];
     wsprintfA(text, format, (int)id);
-    ShowBox(NULL, text, NULL, MB_ICONERROR);
+    ShowPlainText(NULL, text, NULL, MB_ICONERROR);
 }
 
 const char *LoadMessage(UINT id)
@@ -129,12 +115,12 @@ const char *LoadMessage(UINT id)
     }
 }
 
-int ShowLongMessage(HWND owner, UINT id, UINT style)
+int ShowJoinedMessage(HWND owner, UINT id, UINT style)
 {
-    return ShowMessageBox(owner, id, LoadMessage(id), messageCaption, style);
+    return ShowMessageText(owner, id, LoadMessage(id), messageCaption, style);
 }
 
-int ShowMessage(HWND owner, UINT id, UINT style, ...)
+int ShowFormattedMessage(HWND owner, UINT id, UINT style, ...)
 {
     char format[TEMPLATE_BUFFER_CHARS];
     char text[FORMATTED_BUFFER_CHARS];
@@ -144,5 +130,5 @@ int ShowMessage(HWND owner, UINT id, UINT style, ...)
     va_start(args, style);
     wvsprintfA(text, format, args);
     va_end(args);
-    return ShowMessageBox(owner, id, text, messageCaption, style);
+    return ShowMessageText(owner, id, text, messageCaption, style);
 }

@@ -8,9 +8,11 @@
 #include "common/old_copy.h"
 #include "common/product.h"
 #include "installdir/forecast.h"
+#include "installdir/installdir_dlg.h"
 #include "progress/companion.h"
 #include "res/dialog.h"
 #include "setup/same_object.h"
+#include "setup/exit_codes.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
 #include "setup/transaction.h"
@@ -45,13 +47,13 @@ static bool HasFolderForm(const char *text)
     return IsAsciiLetter((unsigned char)text[0]) && text[1] == ':';
 }
 
-int AcceptFolderText(const char *typed, HWND owner)
+int AcceptFolderText(const char *typed, HWND owner, RunEnd *end)
 {
     char text[TK_PATH_CHARS];
     lstrcpynA(text, typed ? typed : "", sizeof text);
     if (lstrlenA(text) < 2 || !HasFolderForm(text)) {
-        ShowMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
-        return 0;
+        ShowFormattedMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
+        return EndAfterMessage(end, MSG_INVALID_FOLDER);
     }
     if (lstrlenA(text) == 2 && text[1] == ':') {
         EnsureTrailingSlash(text);  // a bare drive means its root
@@ -64,8 +66,8 @@ int AcceptFolderText(const char *typed, HWND owner)
     // for the backslash of its slash form (nor for any file in it): it is refused as invalid rather
     // than cut or written past its buffer.
     if (!HasFolderForm(text) || lstrlenA(text) + (IsSlash((unsigned char)*LastChar(text)) ? 0 : 1) >= TK_PATH_CHARS) {
-        ShowMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
-        return 0;
+        ShowFormattedMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
+        return EndAfterMessage(end, MSG_INVALID_FOLDER);
     }
     lstrcpyA(setupState.installDir, text);
     lstrcpyA(setupState.installDirSlash, text);
@@ -75,53 +77,54 @@ int AcceptFolderText(const char *typed, HWND owner)
     // drive letter for it) would have its companion files copied onto themselves. Before the
     // recovery of an interrupted run, so that nothing is ever moved on the medium.
     if (IsSameFolder(setupState.installDir, setupState.sourceDir)) {
-        ShowMessage(owner, MSG_SAME_AS_SOURCE, MB_ICONERROR);
-        return 0;
+        ShowFormattedMessage(owner, MSG_SAME_AS_SOURCE, MB_ICONERROR);
+        return EndAfterMessage(end, MSG_SAME_AS_SOURCE);
     }
     // An interrupted run's record puts the folder back first, so that the checks see it as the
     // user left it.
     if (!RecoverInterruptedRun(setupState.installDirSlash)) {
-        ShowMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
-        return 0;
+        ShowFormattedMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
+        return EndAfterMessage(end, MSG_INVALID_FOLDER);
     }
     bool readOnly = IsFolderReadOnly(setupState.installDirSlash);
     // The probe dispatches the dialog's input: a Cancel or close box it took has ended the dialog
     // as a cancel, which nothing after it may overwrite.
-    if (setupState.folderDialogCancelled)
+    if (owner && FolderDialogCancelled(owner))
         return 0;
     if (readOnly) {
-        ShowMessage(owner, MSG_FOLDER_READ_ONLY, MB_ICONERROR);
-        return 0;
+        ShowFormattedMessage(owner, MSG_FOLDER_READ_ONLY, MB_ICONERROR);
+        return EndAfterMessage(end, MSG_FOLDER_READ_ONLY);
     }
     // The 16-bit copy goes once every check has passed, inside the transaction: a refusal on the
     // way leaves the user's program in place.
     bool delete16Bit = false;
     if (!HasNo16BitCopy(setupState.installDirSlash)) {
-        if (ShowMessage(owner, MSG_16BIT_COPY, MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) != IDYES)
-            return 0;
-        if (ShowMessage(owner, MSG_CONFIRM_DELETE_16BIT, MB_YESNO | MB_ICONQUESTION, setupState.installDir) != IDYES)
-            return 0;
+        if (ShowFormattedMessage(owner, MSG_16BIT_COPY, MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) != IDYES)
+            return EndAfterMessage(end, MSG_16BIT_COPY);
+        if (ShowFormattedMessage(owner, MSG_CONFIRM_DELETE_16BIT, MB_YESNO | MB_ICONQUESTION, setupState.installDir)
+            != IDYES)
+            return EndAfterMessage(end, MSG_CONFIRM_DELETE_16BIT);
         delete16Bit = true;
     }
 
     setupState.totalKB = 0;
-    if (!ProcessCompanionFiles(owner, COMPANION_VERIFY))
+    if (!ProcessCompanionFiles(owner, COMPANION_VERIFY, end))
         return 0;
     char archive[FOLDER_FILE_CHARS];
     wsprintfA(archive, "%s%s", setupState.sourceDir, ARCHIVE_FILE_NAME);
     if (!FileExists(archive, &setupState.findData)) {
         // A fixed text in a plain box: no owner, the system's caption, no icon.
-        ShowMessageBox(NULL, MSG_ARCHIVE_MISSING, LoadMessage(MSG_ARCHIVE_MISSING), NULL, MB_OK);
-        return 0;
+        ShowMessageText(NULL, MSG_ARCHIVE_MISSING, LoadMessage(MSG_ARCHIVE_MISSING), NULL, MB_OK);
+        return EndAfterMessage(end, MSG_ARCHIVE_MISSING);
     }
     // Unsigned 32-bit: the companion files' bytes and the archive's, then whole KiB.
     setupState.totalKB = (setupState.totalKB + setupState.findData.nFileSizeLow) >> 10;
-    if (!ForecastInstallation(owner, archive))
+    if (!ForecastInstallation(owner, archive, end))
         return 0;
 
     if (!OpenTransaction(setupState.installDir, setupState.installDirSlash)) {
-        ShowMessage(owner, MSG_CANNOT_CREATE_FOLDER, MB_ICONINFORMATION, setupState.installDir);
-        return 0;
+        ShowFormattedMessage(owner, MSG_CANNOT_CREATE_FOLDER, MB_ICONINFORMATION, setupState.installDir);
+        return EndAfterMessage(end, MSG_CANNOT_CREATE_FOLDER);
     }
     if (delete16Bit) {
         char oldProgram[FOLDER_FILE_CHARS];
@@ -143,11 +146,13 @@ int AcceptInstallDir(HWND dialog)
     accepting = 1;
     char text[TK_PATH_CHARS];
     GetDlgItemTextA(dialog, ID_DESTPATH, text, sizeof text);
-    if (AcceptFolderText(text, dialog) && !setupState.folderDialogCancelled) {
+    // The run's end record, given to the dialog when it was created (null for none).
+    RunEnd *end = reinterpret_cast<RunEnd *>(GetWindowLongPtrA(dialog, DWLP_USER));
+    if (AcceptFolderText(text, dialog, end) && !FolderDialogCancelled(dialog)) {
         EnableWindow(GetDlgItem(dialog, ID_DESTPATH), FALSE);
         EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
         EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
-        PrepareShellExtension(dialog);
+        PrepareShellExtension(dialog, end);
     }
     accepting = 0;
     return 0;

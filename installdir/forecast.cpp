@@ -9,6 +9,7 @@
 #include "common/product.h"
 #include "common/system_library.h"
 #include "progress/companion.h"
+#include "setup/exit_codes.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
 #include "shellext/stub_payload.h"
@@ -179,14 +180,17 @@ int32_t ReadAt(void *context, uint64_t offset, void *buffer, uint32_t count)
     return (int32_t)done;
 }
 
-// A refusal in the engine's manner: its text, the system's caption, owned by owner.
-void ShowEngineRefusal(HWND owner, UINT id, const char *text)
+// A refusal in the engine's manner: its text, the system's caption, owned by owner; returns 0 with
+// end filled.
+int ShowEngineRefusal(HWND owner, UINT id, const char *text, RunEnd *end)
 {
-    ShowMessageBox(owner, id, text, NULL, MB_ICONERROR);
+    ShowMessageText(owner, id, text, NULL, MB_ICONERROR);
+    return EndAfterMessage(end, id);
 }
 
-// Reads the archive's directory into the tally; 0 after the engine's refusal has been shown.
-int ReadDirectory(HWND owner, const char *archivePath, Tally *tally)
+// Reads the archive's directory into the tally; 0 after the engine's refusal has been shown, with
+// end filled.
+int ReadDirectory(HWND owner, const char *archivePath, Tally *tally, RunEnd *end)
 {
     char text[REFUSAL_TEXT_CHARS];
     HANDLE file = CreateFileA(archivePath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
@@ -195,8 +199,7 @@ int ReadDirectory(HWND owner, const char *archivePath, Tally *tally)
         lstrcpynA(oemName, archivePath, sizeof oemName);
         CharToOemA(oemName, oemName);  // as the engine names an archive it cannot open
         wsprintfA(text, LoadMessage(MSG_CANT_OPEN_INPUT), oemName);
-        ShowEngineRefusal(owner, MSG_CANT_OPEN_INPUT, text);
-        return 0;
+        return ShowEngineRefusal(owner, MSG_CANT_OPEN_INPUT, text, end);
     }
     DWORD high = 0;
     DWORD low = GetFileSize(file, &high);
@@ -207,8 +210,7 @@ int ReadDirectory(HWND owner, const char *archivePath, Tally *tally)
           (unsigned)info.found, (int)info.status);
     if (info.status != CENTRAL_DIR_OK) {
         FormatCentralDirRefusal(&info, archivePath, text, sizeof text);
-        ShowEngineRefusal(owner, CentralDirMessage(info.status), text);
-        return 0;
+        return ShowEngineRefusal(owner, CentralDirMessage(info.status), text, end);
     }
     return 1;
 }
@@ -247,7 +249,7 @@ long ShownKB(ULONGLONG kb)
 }
 }  // namespace
 
-int ForecastInstallation(HWND owner, const char *archivePath)
+int ForecastInstallation(HWND owner, const char *archivePath, RunEnd *end)
 {
     Tally tally;
     ZeroMemory(&tally, sizeof tally);
@@ -261,7 +263,7 @@ int ForecastInstallation(HWND owner, const char *archivePath)
     tally.clusterBytes = measured ? space.clusterBytes : 1;
 
     // 1: the archive's directory.
-    if (!ReadDirectory(owner, archivePath, &tally))
+    if (!ReadDirectory(owner, archivePath, &tally, end))
         return 0;
     if (tally.hiddenEntry[0]) {
         // The run's own hidden folder cannot be an entry: the medium is damaged.
@@ -269,19 +271,18 @@ int ForecastInstallation(HWND owner, const char *archivePath)
         wsprintfA(path, "%s%s", tally.folderSlash, tally.hiddenEntry);
         char text[REFUSAL_TEXT_CHARS];
         wsprintfA(text, LoadMessage(MSG_UNSAFE_NAME), path);
-        ShowEngineRefusal(owner, MSG_UNSAFE_NAME, text);
-        return 0;
+        return ShowEngineRefusal(owner, MSG_UNSAFE_NAME, text, end);
     }
     if (!tally.hasMainProgram) {
-        ShowMessage(owner, MSG_NO_MAIN_PROGRAM, MB_ICONERROR, archivePath);
-        return 0;
+        ShowFormattedMessage(owner, MSG_NO_MAIN_PROGRAM, MB_ICONERROR, archivePath);
+        return EndAfterMessage(end, MSG_NO_MAIN_PROGRAM);
     }
 
     // 2: names that fit.
     if (tally.nameTooLong || !ProductNamesFit(tally)) {
         Trace("Forecast: a name the run writes does not fit with the folder %s", tally.folderSlash);
-        ShowMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
-        return 0;
+        ShowFormattedMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
+        return EndAfterMessage(end, MSG_INVALID_FOLDER);
     }
 
     // 3: free space. Files the run replaces are moved aside, not deleted, until the end: their
@@ -295,9 +296,10 @@ int ForecastInstallation(HWND owner, const char *archivePath)
     long freeKB = ShownKB(space.freeBytes >> 10);
     long needKB = ShownKB((need + 1023) >> 10);
     const char *folder = setupState.installDir;
-    if (IsSlash((unsigned char)folder[0]))
-        ShowMessage(owner, MSG_NETWORK_LOW_DISK_SPACE, MB_ICONERROR, folder, freeKB, needKB);
-    else
-        ShowMessage(owner, MSG_LOW_DISK_SPACE, MB_ICONERROR, (int)(folder[0] & ~0x20), freeKB, needKB);
-    return 0;
+    if (IsSlash((unsigned char)folder[0])) {
+        ShowFormattedMessage(owner, MSG_NETWORK_LOW_DISK_SPACE, MB_ICONERROR, folder, freeKB, needKB);
+        return EndAfterMessage(end, MSG_NETWORK_LOW_DISK_SPACE);
+    }
+    ShowFormattedMessage(owner, MSG_LOW_DISK_SPACE, MB_ICONERROR, (int)(folder[0] & ~0x20), freeKB, needKB);
+    return EndAfterMessage(end, MSG_LOW_DISK_SPACE);
 }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "setup/run_end.h"
+
 // GetDiskFreeSpaceExA, which Windows 95 before OSR2 lacks: looked up at run time.
 typedef BOOL(WINAPI *DiskFreeSpaceExProc)(LPCSTR folder, PULARGE_INTEGER callerFree, PULARGE_INTEGER total,
                                           PULARGE_INTEGER totalFree);
@@ -24,7 +26,8 @@ int MeasureVolume(const char *folderSlash, DiskFreeSpaceExProc freeSpaceEx, Volu
 // The forecast for installDirSlash and the archive at archivePath, in order: the archive's
 // directory (the engine's refusals, an entry named like the hidden folder, no TARVIK32.EX_), names
 // that fit (MSG_INVALID_FOLDER), free space (MSG_LOW_DISK_SPACE, MSG_NETWORK_LOW_DISK_SPACE).
-// 1 when the run may go on; 0 after the one refusal, shown owned by owner (which may be none).
-int ForecastInstallation(HWND owner, const char *archivePath);
+// 1 when the run may go on; 0 after the one refusal, shown owned by owner (which may be none),
+// with end filled (when not null).
+int ForecastInstallation(HWND owner, const char *archivePath, RunEnd *end);
 
 #endif

@@ -8,6 +8,7 @@
 #include "common/window.h"
 #include "installdir/accept.h"
 #include "installdir/browse_rule.h"
+#include "setup/exit_codes.h"
 #include "res/dialog.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
@@ -97,7 +98,6 @@ static void UpdateOkButton(HWND dialog)
 static void InitInstallDirDialog(HWND dialog)
 {
     Trace("in init dialog");
-    setupState.folderDialogCancelled = 0;
     if (!LoadShellBrowser())
         DestroyWindow(GetDlgItem(dialog, ID_BROWSE));
     SetWindowTextA(dialog, setupState.caption);
@@ -107,12 +107,25 @@ static void InitInstallDirDialog(HWND dialog)
     Trace("exit init dialog");
 }
 
-INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+// Set on the dialog by its Cancel, Esc or close box, for an acceptance still running inside it.
+static const char CANCELLED_PROPERTY[] = "TkFolderDialogCancelled";
+
+bool FolderDialogCancelled(HWND dialog)
+{
+    return GetPropA(dialog, CANCELLED_PROPERTY) != NULL;
+}
+
+INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);  // the run's RunEnd, for AcceptInstallDir
         InitInstallDirDialog(dialog);
         return TRUE;  // the system focuses the first tab stop, the edit field
+
+    case WM_DESTROY:
+        RemovePropA(dialog, CANCELLED_PROPERTY);  // a window's properties go before it does
+        return FALSE;
 
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
@@ -122,7 +135,9 @@ INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
             break;
         case IDCANCEL:  // the Cancel button, Esc and the close box
             Trace("in IDCANCEL dialog");
-            setupState.folderDialogCancelled = 1;
+            // The user's answer, whatever refusal the dialog showed before it.
+            EndOfKind(reinterpret_cast<RunEnd *>(GetWindowLongPtrA(dialog, DWLP_USER)), RUN_USER_ANSWER, 0);
+            SetPropA(dialog, CANCELLED_PROPERTY, reinterpret_cast<HANDLE>(1));
             EndDialog(dialog, MSG_NOT_INSTALLED);
             break;
         case ID_DESTPATH:  // every notification of the edit field

@@ -135,18 +135,18 @@ int CopyFileWithProgress(const char *source, const char *destination)
     return result;
 }
 
-int ReportCopyError(int code, const char *source, const char *destination)
+int ReportCopyError(int code, const char *source, const char *destination, RunEnd *end)
 {
     switch (code) {
     case MSG_CANNOT_OPEN:  // shown as "Cannot open %s for writing" with the source's path
-        ShowMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, source);
-        return 0;
+        ShowFormattedMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, source);
+        return EndAfterMessage(end, MSG_CANNOT_OPEN_FOR_WRITING);
     case MSG_CANNOT_OPEN_FOR_WRITING:
-        ShowMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, destination);
-        return 0;
+        ShowFormattedMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, destination);
+        return EndAfterMessage(end, MSG_CANNOT_OPEN_FOR_WRITING);
     case MSG_ERROR_WRITING:
-        ShowMessage(setupState.progressDialog, MSG_ERROR_WRITING, MB_ICONERROR, destination);
-        return 0;
+        ShowFormattedMessage(setupState.progressDialog, MSG_ERROR_WRITING, MB_ICONERROR, destination);
+        return EndAfterMessage(end, MSG_ERROR_WRITING);
     }
     return 1;
 }
@@ -161,17 +161,17 @@ void CompanionDestinationName(const CompanionFile &row, char *name)
     }
 }
 
-int CopyCompanionFile(const char *sourcePath, int row)
+int CopyCompanionFile(const char *sourcePath, int row, RunEnd *end)
 {
     char name[TK_PATH_CHARS];
     CompanionDestinationName(CompanionFiles[row], name);
     ShowFileName(setupState.progressDialog, name);
     char destination[FOLDER_FILE_CHARS];
     wsprintfA(destination, "%s%s", setupState.installDirSlash, name);
-    return ReportCopyError(CopyFileWithProgress(sourcePath, destination), sourcePath, destination);
+    return ReportCopyError(CopyFileWithProgress(sourcePath, destination), sourcePath, destination, end);
 }
 
-static int CompanionPass(HWND owner, int mode)
+static int CompanionPass(HWND owner, int mode, RunEnd *end)
 {
     for (int row = 0; CompanionFiles[row].name; ++row) {
         const char *name = CompanionFiles[row].name;
@@ -180,18 +180,20 @@ static int CompanionPass(HWND owner, int mode)
         char source[FOLDER_FILE_CHARS];
         wsprintfA(source, "%s%s", setupState.sourceDir, name);
         if (!FileExists(source, &setupState.findData)) {
-            ShowMessage(owner, MSG_COMPANION_MISSING, MB_ICONERROR, name);
-            return 0;
+            ShowFormattedMessage(owner, MSG_COMPANION_MISSING, MB_ICONERROR, name);
+            return EndAfterMessage(end, MSG_COMPANION_MISSING);
         }
         if (!MatchesSetupTime(setupState.findData)) {
-            ShowMessage(owner, MSG_STAMP_MISMATCH, MB_ICONERROR, name);
-            return 0;
+            ShowFormattedMessage(owner, MSG_STAMP_MISMATCH, MB_ICONERROR, name);
+            return EndAfterMessage(end, MSG_STAMP_MISMATCH);
         }
         if (mode != COMPANION_VERIFY) {
             PumpMessages();
             SetCursor(setupState.cursor);
-            if (!CopyCompanionFile(source, row) || setupState.cancelRequested)
+            if (!CopyCompanionFile(source, row, end))
                 return 0;
+            if (setupState.cancelRequested)
+                return EndAfterMessage(end, MSG_CONFIRM_CANCEL);
         } else {
             setupState.totalKB += GetExpandedSize(source, setupState.findData.nFileSizeLow);
         }
@@ -199,9 +201,9 @@ static int CompanionPass(HWND owner, int mode)
     return 1;
 }
 
-int ProcessCompanionFiles(HWND owner, int mode)
+int ProcessCompanionFiles(HWND owner, int mode, RunEnd *end)
 {
-    int ok = CompanionPass(owner, mode);
+    int ok = CompanionPass(owner, mode, end);
     // The copy names each file as it starts it; the last of them is not left waiting.
     if (mode != COMPANION_VERIFY)
         ShowPendingName(setupState.progressDialog);

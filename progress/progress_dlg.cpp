@@ -95,7 +95,7 @@ static void ShowNameIfDue(HWND dialog)
 
 static void ConfirmCancel(HWND dialog)
 {
-    if (ShowMessage(dialog, MSG_CONFIRM_CANCEL, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    if (ShowFormattedMessage(dialog, MSG_CONFIRM_CANCEL, MB_YESNO | MB_ICONQUESTION) == IDYES) {
         EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
         setupState.cancelRequested = 1;
     }

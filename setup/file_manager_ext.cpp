@@ -37,6 +37,6 @@ int UnloadFileManagerExtension()
         return 1;
     }
     Trace("FMX could not be unloaded");
-    ShowLongMessage(NULL, MSG_FMX_BUSY, MB_ICONERROR | MB_OK);
+    ShowJoinedMessage(NULL, MSG_FMX_BUSY, MB_ICONERROR | MB_OK);
     return 0;
 }

@@ -23,7 +23,7 @@ bool Started(UINT result)
 }
 }  // namespace
 
-int RenameFromUnderscore(const char *folderSlash, const char *finalName)
+int RenameFromUnderscore(const char *folderSlash, const char *finalName, RunEnd *end)
 {
     // The folder followed by the name, cut at the buffer's end: a cut path cannot be moved to and
     // is reported as any other failed move.
@@ -50,12 +50,12 @@ int RenameFromUnderscore(const char *folderSlash, const char *finalName)
         return 1;
     }
     NoteFailedCall(asideError && asideError != ERROR_FILE_NOT_FOUND ? asideError : GetLastError());
-    ShowMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, finalPath);
+    ShowFormattedMessage(setupState.progressDialog, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, finalPath);
     DeleteFileA(extractedPath);
-    return 0;
+    return EndAfterMessage(end, MSG_CANNOT_OPEN_FOR_WRITING);
 }
 
-int LaunchMainProgram()
+int LaunchMainProgram(RunEnd *end)
 {
     const char *letter = setupState.labelMatch ? "R" : "S";
     char command[kCommandChars];
@@ -76,6 +76,6 @@ int LaunchMainProgram()
         return 1;
     char text[FOLDER_FILE_CHARS + 16];
     wsprintfA(text, LoadMessage(MSG_ERROR_RUNNING), setupState.installDirSlash, MAIN_PROGRAM_FILE);
-    ShowMessageBox(NULL, MSG_ERROR_RUNNING, text, NULL, MB_OK);
-    return 0;
+    ShowMessageText(NULL, MSG_ERROR_RUNNING, text, NULL, MB_OK);
+    return EndOfKind(end, RUN_NOT_STARTED, MSG_ERROR_RUNNING);
 }

@@ -2,9 +2,12 @@
 #ifndef TK_HANDOFF_H
 #define TK_HANDOFF_H
 
-// 1 when the file stands under its final name; 0 after message MSG_CANNOT_OPEN_FOR_WRITING.
-int RenameFromUnderscore(const char *folderSlash, const char *finalName);
-// 1 when the main program was started; 0 after the box "Error running ...".
-int LaunchMainProgram();
+#include "setup/run_end.h"
+
+// 1 when the file stands under its final name; 0 after message MSG_CANNOT_OPEN_FOR_WRITING, with
+// end filled (the kind by the failed move's system error).
+int RenameFromUnderscore(const char *folderSlash, const char *finalName, RunEnd *end);
+// 1 when the main program was started; 0 after the box "Error running ...", with end filled.
+int LaunchMainProgram(RunEnd *end);
 
 #endif

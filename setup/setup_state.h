@@ -1,4 +1,6 @@
-// Run-wide state of the setup: one record for the life of the process.
+// Run-wide state of the setup: one record for the life of the process. With the trace
+// (setup/trace.h) it is the ground floor that every subsystem may include; it includes no other
+// header of the program.
 #ifndef TK_SETUP_STATE_H
 #define TK_SETUP_STATE_H
 
@@ -31,7 +33,6 @@ struct SetupState {
     FILETIME stampTime;                     // last-write time of the extracted "tarvik32.ex_"
     HWND progressDialog;                    // the progress dialog (keeps its value after destruction)
     int cancelRequested;                    // the user confirmed Cancel in the progress dialog
-    int folderDialogCancelled;              // the install-folder dialog ended by Cancel, Esc or its close box
     int stubCurrent;                        // the installed shell-extension stub is the carried version
     DWORD bytesCopied;                      // bytes copied by the companion-file copy
     DWORD lastReported;                     // bytesCopied at the last meter update

@@ -4,6 +4,7 @@
 
 #include "common/messages.h"
 #include "common/product.h"
+#include "setup/exit_codes.h"
 #include "setup/setup_state.h"
 #include "setup/startup_checks.h"
 #include "setup/trace.h"
@@ -36,7 +37,7 @@ int CheckWindowsVersion(HWND owner)
     BOOL queried = GetVersionExA(&version);
     if (IsWindowsVersionAccepted(queried, version.dwPlatformId, version.dwMajorVersion))
         return 1;
-    ShowLongMessage(owner, MSG_WRONG_WINDOWS, MB_ICONERROR | MB_OK);
+    ShowJoinedMessage(owner, MSG_WRONG_WINDOWS, MB_ICONERROR | MB_OK);
     return 0;
 }
 
@@ -96,23 +97,25 @@ int WaitForNoRunningCopy()
         if (!FindWindowA(MAIN_WINDOW_CLASS, NULL) && !FindWindowA(OLD_MAIN_WINDOW_CLASS, NULL))
             return 1;
         Trace("Setup detected that Tarvik is runnning");
-        if (ShowMessage(NULL, MSG_PRODUCT_RUNNING, MB_RETRYCANCEL | MB_ICONERROR) == IDCANCEL)
+        if (ShowFormattedMessage(NULL, MSG_PRODUCT_RUNNING, MB_RETRYCANCEL | MB_ICONERROR) == IDCANCEL)
             return 0;
     }
 }
 
-int RunStartupChecks()
+int RunStartupChecks(RunEnd *end)
 {
     if (!CheckWindowsVersion(NULL))
-        return 0;
+        return EndOfKind(end, RUN_REFUSED_SYSTEM, MSG_WRONG_WINDOWS);
     if (HasLimitedAccess()) {
         Trace("Setup detected user has limited access");
-        ShowMessage(NULL, MSG_NO_ADMIN_RIGHTS, MB_ICONERROR);
-        return 0;
+        ShowFormattedMessage(NULL, MSG_NO_ADMIN_RIGHTS, MB_ICONERROR);
+        return EndOfKind(end, RUN_NO_RIGHTS, MSG_NO_ADMIN_RIGHTS);
     }
     if (!WaitForNoRunningCopy())
-        return 0;
+        return EndOfKind(end, RUN_IN_USE, MSG_PRODUCT_RUNNING);
     CloseTrayLauncher();
     Trace("Calling unload fmx");
-    return UnloadFileManagerExtension();
+    if (!UnloadFileManagerExtension())
+        return EndOfKind(end, RUN_IN_USE, MSG_FMX_BUSY);
+    return 1;
 }

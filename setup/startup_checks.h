@@ -4,8 +4,11 @@
 
 #include <windows.h>
 
-// 1 when the run may go on; 0 when it must end (the refusal has been shown, or the user cancelled).
-int RunStartupChecks();
+#include "setup/run_end.h"
+
+// 1 when the run may go on; 0 when it must end (the refusal has been shown, or the user cancelled),
+// with end filled.
+int RunStartupChecks(RunEnd *end);
 
 // 1 when the system is accepted; 0 after MSG_WRONG_WINDOWS, owned by the given window.
 int CheckWindowsVersion(HWND owner);

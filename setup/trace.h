@@ -1,8 +1,14 @@
 // Trace: the run's log of its steps, compiled into every build and written only where a sink is set.
+// With the run record (setup/setup_state.h) it is the ground floor that every subsystem may include;
+// this header includes none of the program's, and the trace does not use the messages, which trace
+// through it.
 #ifndef TK_TRACE_H
 #define TK_TRACE_H
 
 #include <windows.h>
+
+// wvsprintfA writes at most 1024 characters, the terminator included.
+const int FORMATTED_BUFFER_CHARS = 1024;
 
 // Formats like wsprintfA (at most 1,023 characters) and hands the line to each sink that is set:
 // the hook of a test, and the log file of /LOG=FILE. With neither set it does nothing.

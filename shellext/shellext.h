@@ -5,15 +5,17 @@
 
 #include <windows.h>
 
+#include "setup/run_end.h"
 #include "shellext/registration.h"
 
 // The decisions of the shell-extension step, with or without the install-folder dialog (null).
 // The waiting texts go to the dialog's ID_INFOTEXT and ID_PROMPTTEXT when there is one; message
 // boxes are owned by it. Returns IDOK (go on), MSG_NOT_INSTALLED (show 1006 and end) or 0 (the
-// extension was turned off; end without a further message).
-int PrepareShellExtensionFiles(HWND dialog);
+// extension was turned off; end without a further message); other than IDOK, with end filled
+// (when not null).
+int PrepareShellExtensionFiles(HWND dialog, RunEnd *end);
 // The dialog layer: ends the install-folder dialog with the outcome of PrepareShellExtensionFiles.
-void PrepareShellExtension(HWND dialog);
+void PrepareShellExtension(HWND dialog, RunEnd *end);
 
 // The product files that must not be in use in the install folder, ending with an empty name.
 extern const char *const InUseFiles[];

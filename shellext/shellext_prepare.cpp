@@ -6,6 +6,7 @@
 #include "common/messages.h"
 #include "common/product.h"
 #include "res/dialog.h"
+#include "setup/exit_codes.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
 #include "setup/transaction.h"
@@ -70,10 +71,12 @@ static int WaitForShellExtensionDlls(HWND dialog)
 }
 
 // The DLLs stay busy. Yes turns the extension off (0), No ends the setup (MSG_NOT_INSTALLED).
-static int OfferTurnOff(HWND dialog)
+static int OfferTurnOff(HWND dialog, RunEnd *end)
 {
-    if (ShowLongMessage(dialog, MSG_SHELLEXT_BUSY, MB_YESNO | MB_ICONERROR) != IDYES)
+    if (ShowJoinedMessage(dialog, MSG_SHELLEXT_BUSY, MB_YESNO | MB_ICONERROR) != IDYES) {
+        EndAfterMessage(end, MSG_SHELLEXT_BUSY);
         return MSG_NOT_INSTALLED;
+    }
     RemoveShellRegistration();
     HKEY key;
     if (RegCreateKeyA(HKEY_CURRENT_USER, SHELL_EXTENSION_KEY, &key) == ERROR_SUCCESS) {
@@ -82,17 +85,18 @@ static int OfferTurnOff(HWND dialog)
     }
     // The choice to turn the extension off stands; the folder goes back as it was.
     UndoTransaction();
-    ShowLongMessage(dialog, MSG_SHELLEXT_OFF, MB_ICONINFORMATION);
-    return 0;
+    ShowJoinedMessage(dialog, MSG_SHELLEXT_OFF, MB_ICONINFORMATION);
+    return EndAfterMessage(end, MSG_SHELLEXT_OFF);
 }
 
-int PrepareShellExtensionFiles(HWND dialog)
+int PrepareShellExtensionFiles(HWND dialog, RunEnd *end)
 {
     // The payload.
     if (!LoadStubResource()) {
         Trace("Access to TKSHLEXT.DLL in resources failed.");
         UndoTransaction();  // the acceptance refuses: its changes go before its box
-        ShowLongMessage(dialog, MSG_STUB_MISSING, MB_TASKMODAL | MB_ICONERROR);
+        ShowJoinedMessage(dialog, MSG_STUB_MISSING, MB_TASKMODAL | MB_ICONERROR);
+        EndAfterMessage(end, MSG_STUB_MISSING);
         return MSG_NOT_INSTALLED;
     }
 
@@ -120,7 +124,7 @@ int PrepareShellExtensionFiles(HWND dialog)
         if (workerPath[0])
             Trace("Must wait for exclusive access to worker DLL.");
         if (!WaitForShellExtensionDlls(dialog))
-            return OfferTurnOff(dialog);
+            return OfferTurnOff(dialog, end);
     } else {
         Trace("No exclusive access check required for shell extension DLLs.");
     }
@@ -129,7 +133,8 @@ int PrepareShellExtensionFiles(HWND dialog)
     int busy = FindFileInUse();
     if (busy >= 0) {
         UndoTransaction();  // the acceptance refuses: its changes go before its box
-        ShowMessage(dialog, MSG_FILE_IN_USE, MB_ICONERROR, InUseFiles[busy]);
+        ShowFormattedMessage(dialog, MSG_FILE_IN_USE, MB_ICONERROR, InUseFiles[busy]);
+        EndAfterMessage(end, MSG_FILE_IN_USE);
         return MSG_NOT_INSTALLED;
     }
 
@@ -140,13 +145,14 @@ int PrepareShellExtensionFiles(HWND dialog)
     }
     if (!WriteStubFile()) {
         UndoTransaction();  // the acceptance refuses: its changes go before its box
-        ShowLongMessage(dialog, MSG_STUB_WRITE_FAILED, MB_TASKMODAL | MB_ICONERROR);
+        ShowJoinedMessage(dialog, MSG_STUB_WRITE_FAILED, MB_TASKMODAL | MB_ICONERROR);
+        EndAfterMessage(end, MSG_STUB_WRITE_FAILED);
         return MSG_NOT_INSTALLED;
     }
     return IDOK;
 }
 
-void PrepareShellExtension(HWND dialog)
+void PrepareShellExtension(HWND dialog, RunEnd *end)
 {
-    EndDialog(dialog, PrepareShellExtensionFiles(dialog));
+    EndDialog(dialog, PrepareShellExtensionFiles(dialog, end));
 }

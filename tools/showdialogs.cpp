@@ -12,6 +12,7 @@
 #include "progress/meter.h"
 #include "progress/progress_dlg.h"
 #include "res/dialog.h"
+#include "setup/run.h"
 #include "setup/setup_state.h"
 
 static void WriteRect(HWND dialog, const char *file)
@@ -31,9 +32,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     static_assert(TK_PATH_CHARS == 260, "the widths of sscanf are the buffers' sizes less one");
     if (sscanf(commandLine, "%31s %259s", which, rectFile) != 2)
         return 1;
-    setupState.instance = instance;
-    LoadStringA(instance, MSG_CAPTION, setupState.caption, TK_CAPTION_CHARS);
-    StartMessages(instance, setupState.caption);
+    StartSetupProgram(instance);
     lstrcpyA(setupState.suggestedDir, "C:\\Program Files\\Tarvik");
     RegisterMeterClass(instance);
 

@@ -11,7 +11,8 @@
 [[noreturn]] void AbortRun(int code);
 [[noreturn]] void FailRun(unsigned messageId, ...);
 [[noreturn]] void FailRead(void);
-void ShowUnzipError(const char *text);
+/* Shows the failure's text and records its message id (0 for none) as the run's messageId. */
+void ShowUnzipError(unsigned messageId, const char *text);
 
 /* archive_input.cpp: the archive's one read buffer (readBuffer, readPtr, readCount in unzipState) */
 /* Empties the buffer: the next byte is the file's current position. */

@@ -154,7 +154,7 @@ void FailRun(unsigned messageId, ...)
     /* A message longer than messageText is cut at its end. */
     vsnprintf(s.messageText, sizeof s.messageText, PlatformLoadMessage(messageId), args);
     va_end(args);
-    ShowUnzipError(s.messageText);
+    ShowUnzipError(messageId, s.messageText);
     AbortRun(2);
 }
 
@@ -163,7 +163,8 @@ void FailRead(void)
     FailRun(MSG_READ_ERROR, unzipState.options->archivePath);
 }
 
-void ShowUnzipError(const char *text)
+void ShowUnzipError(unsigned messageId, const char *text)
 {
-    PlatformShowError(unzipState.options->ownerWindow, text);
+    unzipState.options->messageId = messageId;
+    PlatformShowError(unzipState.options->ownerWindow, messageId, text);
 }

@@ -55,8 +55,9 @@ int PlatformCompareNoCase(const char *a, const char *b);
 
 /* The text of a string resource, continuation fragments joined. */
 const char *PlatformLoadMessage(unsigned id);
-/* An error box owned by owner: the text, the system's default caption, MB_ICONERROR, OK. */
-void PlatformShowError(UnzipWindow owner, const char *text);
+/* An error box owned by owner: the text of the message messageId (0 for a text of no id), the
+   system's default caption, MB_ICONERROR, OK. */
+void PlatformShowError(UnzipWindow owner, unsigned messageId, const char *text);
 /* Sends UM_SHOWNAME with the name. */
 void PlatformShowName(UnzipWindow owner, const char *name);
 /* Sends UM_PROGRESS with the position in 10,240-byte units, all 32 bits of it; returns the reply

@@ -242,7 +242,7 @@ static void CopyText(char *to, const char *from)
     to[length] = '\0';
 }
 
-void PlatformShowError(UnzipWindow owner, const char *text)
+void PlatformShowError(UnzipWindow owner, unsigned, const char *text)
 {
     ++hostRecord.boxes;
     CopyText(hostRecord.lastBox, text);

@@ -172,21 +172,14 @@ int PlatformCompareNoCase(const char *a, const char *b)
     return lstrcmpiA(a, b);
 }
 
-// The engine formats each failure from the message it has just loaded and shows it at once, so
-// the box names that id for the log; a text shown without a load (the password texts) has none.
-static unsigned lastLoadedId;
-
 const char *PlatformLoadMessage(unsigned id)
 {
-    lastLoadedId = id;
     return LoadMessage(id);
 }
 
-void PlatformShowError(UnzipWindow owner, const char *text)
+void PlatformShowError(UnzipWindow owner, unsigned messageId, const char *text)
 {
-    unsigned id = lastLoadedId;
-    lastLoadedId = 0;
-    ShowMessageBox(static_cast<HWND>(owner), id, text, NULL, MB_ICONERROR | MB_OK);
+    ShowMessageText(static_cast<HWND>(owner), messageId, text, NULL, MB_ICONERROR | MB_OK);
 }
 
 void PlatformShowName(UnzipWindow owner, const char *name)

@@ -18,6 +18,10 @@ struct SelectionNode {
     char name[UNZIP_PATH_CHARS];  /* stored name, slashes between folders; compared ignoring case */
 };
 
+/* The run's result (options->result) after a shown failure and after a cancel. */
+#define UNZIP_RESULT_FAILED 2
+#define UNZIP_RESULT_CANCELLED 99
+
 /* Options and result of one run, in this field order. */
 struct UnzipOptions {
     uint16_t reportBadCrc;     /* exactly 1: a CRC mismatch is reported and fails the run */
@@ -31,6 +35,7 @@ struct UnzipOptions {
     int32_t skipEmpty;         /* nonzero: entries of uncompressed size 0 are passed over */
     int32_t hasPassword;       /* nonzero: password replaces the default password */
     const char *password;
+    uint32_t messageId;        /* out: the message of the shown failure, 0 for one of no id; caller sets 0 */
 };
 
 /* Whether a name component (length bytes, no separator) opens a device of Windows instead of a

@@ -179,7 +179,7 @@ static void ReadLocalEntry(unsigned char *raw)
         if (s.encrypted && !CheckEncryptionHeader()) {
             char text[300];
             strcpy(text, s.currentPassword ? "INCORRECT PASSWORD" : "NO PASSWORD");
-            ShowUnzipError(text);
+            ShowUnzipError(0, text);
             AbortRun(2);
         }
         ExtractEntry();

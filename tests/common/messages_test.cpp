@@ -1,4 +1,4 @@
-// LoadMessage chains, rotation and limits; ShowMessage formatting, caption and owner.
+// LoadMessage chains, rotation and limits; ShowFormattedMessage formatting, caption and owner.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -98,9 +98,9 @@ TEST(ShowMessage, FormatsTheTemplateUnderTheSetupCaption)
     HWND owner = CreateWindowA("STATIC", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
     Boxes().Answer(IDOK);
-    EXPECT_EQ(ShowMessage(owner, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, "C:\\Tarvik\\TARVIK32.EXE"), IDOK);
+    EXPECT_EQ(ShowFormattedMessage(owner, MSG_CANNOT_OPEN_FOR_WRITING, MB_ICONERROR, "C:\\Tarvik\\TARVIK32.EXE"), IDOK);
     Boxes().Answer(IDNO);
-    EXPECT_EQ(ShowMessage(nullptr, MSG_CONFIRM_CANCEL, MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(ShowFormattedMessage(nullptr, MSG_CONFIRM_CANCEL, MB_YESNO | MB_ICONQUESTION), IDNO);
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Cannot open C:\\Tarvik\\TARVIK32.EXE for writing");
@@ -116,10 +116,11 @@ TEST(ShowMessage, FormatsTheTemplateUnderTheSetupCaption)
 TEST(ShowMessage, KeepsALeadingMarkAndShowsLongTextsWhole)
 {
     Boxes().Answer(IDOK);
-    ShowMessage(nullptr, 5050, MB_OK, "x");
+    ShowFormattedMessage(nullptr, 5050, MB_OK, "x");
     std::string folder = "C:\\" + std::string(256, 'f');  // 259 characters
     Boxes().Answer(IDYES);
-    EXPECT_EQ(ShowMessage(nullptr, MSG_CONFIRM_DELETE_16BIT, MB_YESNO | MB_ICONQUESTION, folder.c_str()), IDYES);
+    EXPECT_EQ(ShowFormattedMessage(nullptr, MSG_CONFIRM_DELETE_16BIT, MB_YESNO | MB_ICONQUESTION, folder.c_str()),
+              IDYES);
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "!x shown with its mark");

@@ -238,7 +238,7 @@ TEST_F(AcceptTest, EachCheckComesBeforeTheNext)
         if (c.companionMissing)
             DeleteFileA((medium / "VENDOR.TXT").c_str());
         Boxes().Answer(IDNO);
-        EXPECT_EQ(AcceptFolderText(folder.c_str(), nullptr), 0);
+        EXPECT_EQ(AcceptFolderText(folder.c_str(), nullptr, nullptr), 0);
         holder.reset();
         std::vector<RecordedBox> boxes = Boxes().Take();
         ASSERT_EQ(boxes.size(), 1u);
@@ -323,7 +323,7 @@ TEST_F(AcceptTest, TheFolderTextIsNormalised)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         Boxes().Answer(IDOK);
-        EXPECT_EQ(AcceptFolderText(c.typed, nullptr), 0);
+        EXPECT_EQ(AcceptFolderText(c.typed, nullptr, nullptr), 0);
         std::vector<RecordedBox> boxes = Boxes().Take();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, "setup.tk is missing");
@@ -359,7 +359,7 @@ TEST_F(AcceptTest, NamesTheRunWritesMustFitTheFolder)
         }
         if (!c.accepted)
             Boxes().Answer(IDOK);
-        int accepted = AcceptFolderText(folder.c_str(), nullptr);
+        int accepted = AcceptFolderText(folder.c_str(), nullptr, nullptr);
         SetCurrentDirectoryA(currentDir);
         std::vector<RecordedBox> boxes = Boxes().Take();
         EXPECT_EQ(lstrlenA(setupState.installDirSlash), (int)c.slashLength);
@@ -393,7 +393,7 @@ TEST_F(AcceptTest, TheLongestFolderKeepsRoomForItsBackslash)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Boxes().Answer(IDOK);
-        EXPECT_EQ(AcceptFolderText(c.typed.c_str(), nullptr), 0);
+        EXPECT_EQ(AcceptFolderText(c.typed.c_str(), nullptr, nullptr), 0);
         std::vector<RecordedBox> boxes = Boxes().Take();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, c.box);
@@ -407,9 +407,9 @@ TEST_F(AcceptTest, TheLongestFolderKeepsRoomForItsBackslash)
 TEST_F(AcceptTest, WithoutADialogTheRefusalsHaveNoOwner)
 {
     Boxes().Answer(IDOK);
-    EXPECT_EQ(AcceptFolderText("Tarvik", nullptr), 0);
+    EXPECT_EQ(AcceptFolderText("Tarvik", nullptr, nullptr), 0);
     ExpectOneBox(nullptr, text1024, {IDOK}, IDOK, BoxIcon::Error);
-    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr), 1);
+    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr, nullptr), 1);
     EXPECT_TRUE(Exists(targets / "Tarvik"));
     EXPECT_EQ(setupState.totalKB, ExpectedTotalKB());
 }
@@ -421,22 +421,22 @@ TEST_F(AcceptTest, ASecondOkComputesTheSameTotal)
     // Refused at the archive, then at the folder's creation, then accepted.
     ASSERT_TRUE(MoveFileA((medium / "setup.tk").c_str(), (medium / "setup.tk.away").c_str()));
     Boxes().Answer(IDOK);
-    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr), 0);
+    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr, nullptr), 0);
     ASSERT_TRUE(MoveFileA((medium / "setup.tk.away").c_str(), (medium / "setup.tk").c_str()));
     Boxes().Answer(IDOK);
-    EXPECT_EQ(AcceptFolderText((freeDrive + "\\Tarvik").c_str(), nullptr), 0);
+    EXPECT_EQ(AcceptFolderText((freeDrive + "\\Tarvik").c_str(), nullptr, nullptr), 0);
     EXPECT_EQ(setupState.totalKB, ExpectedTotalKB()) << "computed before the creation failed";
     EXPECT_EQ(Boxes().Take().size(), 2u);
-    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr), 1);
+    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr, nullptr), 1);
     EXPECT_EQ(setupState.totalKB, ExpectedTotalKB());
-    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr), 1);
+    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr, nullptr), 1);
     EXPECT_EQ(setupState.totalKB, ExpectedTotalKB()) << "an existing folder is entered again";
 }
 
 TEST_F(AcceptTest, TheTotalIsSummedInUnsigned32Bits)
 {
     PutCompanion("README.TXT", SzddHeader(0xFFFFF000u));  // with the rest, the sum passes 2^32
-    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr), 1);
+    EXPECT_EQ(AcceptFolderText((targets / "Tarvik").c_str(), nullptr, nullptr), 1);
     DWORD sum = 0xFFFFF000u + 5 * 1000 + 50000 + 30000;  // wraps
     EXPECT_EQ(setupState.totalKB, sum >> 10);
 }
@@ -486,16 +486,17 @@ TEST_F(AcceptTest, ACancelDuringTheHelpFileProbeEndsTheDialogAsACancel)
             ASSERT_TRUE(holder->Holding());
         }
         lstrcpyA(setupState.suggestedDir, folder.c_str());
+        RunEnd end = {};
         INT_PTR result = RunModalDialog(IDD_INSTALLTO, InstallDirDlgProc, [&](HWND dialog) {
             if (c.closeBox)
                 PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
             else
                 PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
             ClickButton(dialog, IDOK);
-        });
+        }, nullptr, reinterpret_cast<LPARAM>(&end));
         SetCurrentDirectoryA(currentDir);
         EXPECT_EQ(result, MSG_NOT_INSTALLED);
-        EXPECT_EQ(setupState.folderDialogCancelled, 1);
+        EXPECT_EQ(end.kind, RUN_USER_ANSWER) << "the run ends as the user's answer, not a refusal";
         EXPECT_TRUE(Boxes().Take().empty()) << "no box after the cancel";
         EXPECT_FALSE(Exists(folder + "\\TKSHLSTB.DLL")) << "the shell-extension step ran";
     }
@@ -519,7 +520,6 @@ TEST_F(AcceptTest, ACancelWhileTheArchiveBoxIsUpEndsTheDialogAsACancel)
     });
     SetCurrentDirectoryA(currentDir);
     EXPECT_EQ(result, MSG_NOT_INSTALLED);
-    EXPECT_EQ(setupState.folderDialogCancelled, 1);
     std::vector<RecordedBox> boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "setup.tk is missing");

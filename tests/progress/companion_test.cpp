@@ -117,7 +117,7 @@ TEST_F(CompanionTest, VerifyModeSumsTheSizesAnSzddFileWithItsExpandedSize)
     PutAll(100);
     Put("LICENSE.TXT", SzddHeader(50000) + Text(300));
     setupState.totalKB = 7;
-    EXPECT_EQ(ProcessCompanionFiles(nullptr, COMPANION_VERIFY), 1);
+    EXPECT_EQ(ProcessCompanionFiles(nullptr, COMPANION_VERIFY, nullptr), 1);
     EXPECT_EQ(setupState.totalKB, 7u + 6 * 100 + 50000) << "bytes are added to what totalKB held";
     EXPECT_TRUE(Boxes().Take().empty());
     EXPECT_FALSE(Exists(install / "README.TXT")) << "verify mode copies nothing";
@@ -200,7 +200,7 @@ TEST_F(CompanionTest, AMissingFileStopsEitherModeWith1013)
         DeleteFileA((source / "VENDOR.TXT").c_str());
         HWND owner = mode == COMPANION_COPY ? dialog : nullptr;
         Boxes().Answer(IDOK);
-        EXPECT_EQ(ProcessCompanionFiles(owner, mode), 0);
+        EXPECT_EQ(ProcessCompanionFiles(owner, mode, nullptr), 0);
         ExpectOneBox(owner, "Cannot find required file VENDOR.TXT.  Please verify that the file exists on the installation disk.");
         for (int row = 0; row < 7; ++row)
             EXPECT_EQ(Exists(install / COMPANION_NAMES[row]), mode == COMPANION_COPY && row < 3) << COMPANION_NAMES[row];
@@ -226,7 +226,7 @@ TEST_F(CompanionTest, ATimeStampOffByOneUnitStopsWith1023)
             Put("WHATSNEW.TXT", "news", c.time);
             DeleteFileA((install / "WHATSNEW.TXT").c_str());
             Boxes().Answer(IDOK);
-            EXPECT_EQ(ProcessCompanionFiles(dialog, mode), 0);
+            EXPECT_EQ(ProcessCompanionFiles(dialog, mode, nullptr), 0);
             ExpectOneBox(dialog, "Date/time stamp on the file WHATSNEW.TXT does not match the date/time stamp on SETUP.EXE.");
             EXPECT_FALSE(Exists(install / "WHATSNEW.TXT"));
         }
@@ -239,7 +239,7 @@ TEST_F(CompanionTest, CopyModeCopiesEveryFileStampedAndShowsItsName)
     Put("ORDER.TXT", "");
     std::string compressed = SzddHeader(50000) + Text(2986, 'L');  // 3,000 bytes, copied as they are
     Put("LICENSE.TXT", compressed);
-    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 1);
+    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY, nullptr), 1);
     EXPECT_TRUE(Boxes().Take().empty());
     for (const char *name : COMPANION_NAMES) {
         SCOPED_TRACE(name);
@@ -262,7 +262,7 @@ TEST_F(CompanionTest, ACopiedFileIsNamedOverAnEngineNameStillWaiting)
     PutAll();
     SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("first.dat"));
     SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>("waiting.dat"));
-    EXPECT_EQ(CopyCompanionFile((source / "README.TXT").c_str(), 0), 1);
+    EXPECT_EQ(CopyCompanionFile((source / "README.TXT").c_str(), 0, nullptr), 1);
     DWORD start = GetTickCount();
     while (GetTickCount() - start < 25)  // the line's pace of 20 ms runs out
         Sleep(1);
@@ -315,7 +315,7 @@ TEST_F(CompanionTest, AReadFailingPartWayIsASourceThatCannotBeRead)
     setupState.setupFileTime = data.ftLastWriteTime;
     lstrcpyA(setupState.sourceDir, (mount + "\\").c_str());
     Boxes().Answer(IDOK);
-    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 0);
+    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY, nullptr), 0);
     ExpectOneBox(dialog, "Cannot open " + from + " for writing");
     EXPECT_FALSE(Exists(install / "TARVIK.TXT")) << "the pass stops";
 }
@@ -336,17 +336,17 @@ TEST_F(CompanionTest, FailuresAreReportedWithTheirPaths)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);
         Boxes().Answer(IDOK);
-        EXPECT_EQ(ReportCopyError(c.code, from.c_str(), to.c_str()), 0);
+        EXPECT_EQ(ReportCopyError(c.code, from.c_str(), to.c_str(), nullptr), 0);
         std::string text = c.text;
         text.replace(text.find("%s"), 2, c.source ? from : to);
         ExpectOneBox(dialog, text);
     }
-    EXPECT_EQ(ReportCopyError(0, from.c_str(), to.c_str()), 1);
+    EXPECT_EQ(ReportCopyError(0, from.c_str(), to.c_str(), nullptr), 1);
     EXPECT_TRUE(Boxes().Take().empty());
 
     // A source that cannot be opened, through the whole row.
     Boxes().Answer(IDOK);
-    EXPECT_EQ(CopyCompanionFile(from.c_str(), 0), 0);
+    EXPECT_EQ(CopyCompanionFile(from.c_str(), 0, nullptr), 0);
     ExpectOneBox(dialog, "Cannot open " + from + " for writing");
     EXPECT_FALSE(Exists(to));
 }
@@ -358,7 +358,7 @@ TEST_F(CompanionTest, AReadOnlyDestinationGives1018WithItsPath)
     // As root Wine writes a file whatever its attributes; an immutable file cannot be written.
     ASSERT_TRUE(SetImmutable(install / "README.TXT", true));
     Boxes().Answer(IDOK);
-    int result = ProcessCompanionFiles(dialog, COMPANION_COPY);
+    int result = ProcessCompanionFiles(dialog, COMPANION_COPY, nullptr);
     SetImmutable(install / "README.TXT", false);
     EXPECT_EQ(result, 0);
     ExpectOneBox(dialog, "Cannot open " + (install / "README.TXT") + " for writing");
@@ -388,7 +388,7 @@ TEST_F(CompanionTest, ACopyOntoItsOwnSourceGives1018AndLeavesTheMediumWhole)
         lstrcpyA(setupState.installDirSlash, c.folder.c_str());
         std::map<std::string, std::string> before = ListTree(source.Path());
         Boxes().Answer(IDOK);
-        EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 0);
+        EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY, nullptr), 0);
         ExpectOneBox(dialog, "Cannot open " + c.folder + "README.TXT for writing");
         EXPECT_EQ(ListTree(source.Path()), before);
         EXPECT_EQ(ReadFileBytes(source / "README.TXT"), Text(100, 'R'));
@@ -401,7 +401,7 @@ TEST_F(CompanionTest, CancelConfirmedBeforeAFileCopiesItsFirstChunkStampedAndSto
     Boxes().Answer(IDYES);
     // The click waits in the queue; the drain before the first file handles it.
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 0);
+    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY, nullptr), 0);
     std::vector<RecordedBox> boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u) << "the confirmation, and nothing from the copy";
     EXPECT_EQ(setupState.cancelRequested, 1);
@@ -415,7 +415,7 @@ TEST_F(CompanionTest, ACancelAlreadyRequestedStillCopiesTheFirstChunk)
 {
     PutAll(20000);
     setupState.cancelRequested = 1;
-    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 0);
+    EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY, nullptr), 0);
     EXPECT_TRUE(Boxes().Take().empty());
     EXPECT_TRUE(Stamped(install / "README.TXT"));
     EXPECT_EQ(ReadFileBytes(install / "README.TXT").size(), static_cast<size_t>(COPY_CHUNK_BYTES));
@@ -447,7 +447,7 @@ TEST_F(CompanionTest, TheMeterMovesPerUnitOnTopOfTheExtractionsPosition)
         setupState.lastReported = 0;
         SendMessageA(dialog, UM_PROGRESS, 40, 0);  // where the extraction left the meter
         positions.clear();
-        EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY), 1);
+        EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY, nullptr), 1);
         EXPECT_EQ(positions, c.expected);
     }
 }

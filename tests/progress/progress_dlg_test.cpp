@@ -393,7 +393,7 @@ TEST_F(ProgressDialogTest, ABoxOfTheDialogFindsTheLatestNameOnTheLine)
              PostClickOnCancelOf(d);
              PumpMessages();
          }},
-        {"a copy failure", [](HWND) { ReportCopyError(MSG_ERROR_WRITING, "A", "B"); }},
+        {"a copy failure", [](HWND) { ReportCopyError(MSG_ERROR_WRITING, "A", "B", nullptr); }},
     };
     for (const auto &box : boxes) {
         SCOPED_TRACE(box.name);
@@ -453,7 +453,7 @@ TEST_F(ProgressDialogTest, TheLastEntryNamedStandsOnTheLineWhenTheExtractionEnds
         SendMessageA(dialog, UM_SHOWNAME, 0, reinterpret_cast<LPARAM>(""));
         ShowPendingName(dialog);
         ASSERT_EQ(ItemText(dialog, ID_FILENAME), "");
-        EXPECT_EQ(ExtractSetupArchive(dialog), run.result);
+        EXPECT_EQ(ExtractSetupArchive(dialog, nullptr), run.result);
         std::vector<RecordedBox> shown = Boxes().Take();
         ASSERT_EQ(shown.size(), run.badLastCrc ? 1u : 0u);
         if (run.badLastCrc) {

@@ -144,7 +144,7 @@ TEST(StartupChecks, RunInOrderAndStopAtTheFirstRefusal)
         HelperProcess running;
         ASSERT_TRUE(running.Start(BesideTests("classwindow.exe"), OLD_MAIN_WINDOW_CLASS, OLD_MAIN_WINDOW_CLASS));
         Boxes().Answer(IDCANCEL);
-        EXPECT_EQ(RunStartupChecks(), 0);
+        EXPECT_EQ(RunStartupChecks(nullptr), 0);
         auto boxes = Boxes().Take();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].buttons, (std::vector<int>{IDRETRY, IDCANCEL}));
@@ -161,7 +161,7 @@ TEST(StartupChecks, RunInOrderAndStopAtTheFirstRefusal)
         while (!GlobalFindAtomA(TRAY_LAUNCHER_ATOM) && GetTickCount() - start < 10000)
             Sleep(20);
         Boxes().Answer(IDOK);
-        EXPECT_EQ(RunStartupChecks(), 0);
+        EXPECT_EQ(RunStartupChecks(nullptr), 0);
         auto boxes = Boxes().Take();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text.rfind("The Tarvik installation procedure can not close", 0), 0u) << boxes[0].text;

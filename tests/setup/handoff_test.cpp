@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "res/string_ids.h"
 #include "setup/handoff.h"
 #include "setup/setup_state.h"
 #include "tests/support/file_holder.h"
@@ -35,7 +36,7 @@ TEST(Rename, TheExtractedProgramTakesTheFinalNameWithItsOwnTime)
         ASSERT_TRUE(WriteFileBytes(folder / "TARVIK32.EX_", "new program"));
         ASSERT_TRUE(SetWriteTime(folder / "TARVIK32.EX_", UtcTime(2003, 3, 14, 9, 30, 0)));
         FILETIME extracted = WriteTime(folder / "TARVIK32.EX_");
-        EXPECT_EQ(RenameFromUnderscore(folder.Path().c_str(), "TARVIK32.EXE"), 1);
+        EXPECT_EQ(RenameFromUnderscore(folder.Path().c_str(), "TARVIK32.EXE", nullptr), 1);
         EXPECT_EQ(ReadFileBytes(folder / "TARVIK32.EXE"), "new program");
         FILETIME installed = WriteTime(folder / "TARVIK32.EXE");
         EXPECT_EQ(CompareFileTime(&installed, &extracted), 0);
@@ -44,18 +45,22 @@ TEST(Rename, TheExtractedProgramTakesTheFinalNameWithItsOwnTime)
     }
 }
 
+// The end is classed by the failure's system error: the old program in use is a file in use
+// (1618 in a silent run), a missing extracted program a failure of no other kind.
 TEST(Rename, AFailureShows1018NamingTheFinalPathAndRemovesTheExtractedFile)
 {
     static const struct {
         const char *name;
         bool extracted;
         bool oldInUse;
-    } cases[] = {{"the old program in use", true, true}, {"no extracted program", false, false}};
+        RunEndKind kind;
+    } cases[] = {{"the old program in use", true, true, RUN_IN_USE}, {"no extracted program", false, false, RUN_FATAL}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir folder;
         OwnerWindow progress;
         setupState.progressDialog = progress.window;
+        lstrcpyA(setupState.installDirSlash, folder.Path().c_str());  // the folder the rename is in
         if (c.extracted) {
             ASSERT_TRUE(WriteFileBytes(folder / "TARVIK32.EX_", "new program"));
         }
@@ -65,7 +70,10 @@ TEST(Rename, AFailureShows1018NamingTheFinalPathAndRemovesTheExtractedFile)
             if (!c.oldInUse)
                 holder.Release();
             Boxes().Answer(IDOK);
-            EXPECT_EQ(RenameFromUnderscore(folder.Path().c_str(), "TARVIK32.EXE"), 0);
+            RunEnd end = {0, RUN_INSTALLED};
+            EXPECT_EQ(RenameFromUnderscore(folder.Path().c_str(), "TARVIK32.EXE", &end), 0);
+            EXPECT_EQ(end.messageId, (unsigned)MSG_CANNOT_OPEN_FOR_WRITING);
+            EXPECT_EQ(end.kind, c.kind);
         }
         auto boxes = Boxes().Take();
         ASSERT_EQ(boxes.size(), 1u);
@@ -137,7 +145,7 @@ TEST(Launch, TheMainProgramReceivesTheSwitchesAndStartsInTheInstallFolder)
         setupState.labelMatch = c.labelMatch;
         lstrcpyA(setupState.setupInstallFile, c.installFile);
         SetCurrentDirectoryA(installation.root.Path().c_str());
-        LaunchMainProgram();
+        LaunchMainProgram(nullptr);
         EXPECT_TRUE(Boxes().Take().empty());
         // Started once, by its quoted path: the planted Tar.exe would record "vik\TARVIK32.EXE ...".
         EXPECT_EQ(WaitForStandinRecord(installation.record),
@@ -156,7 +164,7 @@ TEST(Launch, TheSecondAttemptStartsTheProgramInTheCurrentFolderSilently)
     Installation installation;
     TempDir elsewhere;
     lstrcpyA(setupState.installDirSlash, elsewhere.Path().c_str());
-    LaunchMainProgram();
+    LaunchMainProgram(nullptr);
     EXPECT_TRUE(Boxes().Take().empty());
     EXPECT_EQ(WaitForStandinRecord(installation.record),
               "cmdline: /installS /f:\"\"\ncwd: " + installation.folder + "\n");
@@ -173,7 +181,7 @@ TEST(Launch, BothAttemptsFailingShowThePlainBoxAndStartNothingFromThePath)
     ASSERT_TRUE(CopyFileA(BesideTests("standin_main.exe").c_str(), (onPath / "TARVIK32.EXE").c_str(), FALSE));
     SetEnvironmentVariableA("PATH", (onPath.Path() + ";" + installation.pathVariable.value).c_str());
     Boxes().Answer(IDOK);
-    LaunchMainProgram();
+    LaunchMainProgram(nullptr);
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Error running " + installation.folder + "\\TARVIK32.EXE");
@@ -197,7 +205,7 @@ TEST(Launch, TheOldRegistrationsGoAlsoWhenTheStartFails)
     Installation installation;
     ASSERT_TRUE(DeleteFileA((installation.folder + "\\TARVIK32.EXE").c_str()));
     Boxes().Answer(IDOK);
-    EXPECT_EQ(LaunchMainProgram(), 0);
+    EXPECT_EQ(LaunchMainProgram(nullptr), 0);
     EXPECT_EQ(Boxes().Take().size(), 1u);
     SetCurrentDirectoryA(BesideTests("").c_str());
     bool left = RegOpenKeyA(HKEY_CLASSES_ROOT, classKey.c_str(), &key) == ERROR_SUCCESS;

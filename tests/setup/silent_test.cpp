@@ -66,16 +66,77 @@ std::string Joined(const std::vector<std::string> &lines)
 }
 
 // Runs SETUP.EXE from the medium with the line, expecting no visible window of it at any time and
-// the exit code; the log's lines when a log is named.
+// the exit code; the log's lines when a log is named. The built program is copied onto the medium
+// first, unless the medium's own is to run as it is.
 std::vector<std::string> RunWithoutWindows(const Medium &medium, const std::string &line, long exitCode,
-                                           const std::string &log)
+                                           const std::string &log, bool programAsItIs = false)
 {
     SetupProcess setup;
-    EXPECT_TRUE(setup.Start(medium.Path(), line));
+    EXPECT_TRUE(programAsItIs ? setup.StartAsItIs(medium.Path(), line) : setup.Start(medium.Path(), line));
     std::vector<std::string> shown;
     EXPECT_EQ(WaitExitSeeingNoWindow(setup, shown), exitCode) << line;
     EXPECT_TRUE(shown.empty()) << "visible windows: " << Joined(shown);
     return log.empty() ? std::vector<std::string>() : LogLines(log);
+}
+
+// Writes a setup program's resources anew without the stub DLL's, keeping the program's time stamp
+// (the system's deletion of a single resource leaves it in place under Wine).
+struct ResourceCopy {
+    HMODULE from;
+    HANDLE update;
+    bool ok;
+};
+
+BOOL CALLBACK CopyResourceLanguage(HMODULE module, LPCSTR type, LPCSTR name, WORD language, LONG_PTR data)
+{
+    auto *copy = reinterpret_cast<ResourceCopy *>(data);
+    if (!IS_INTRESOURCE(type) && lstrcmpiA(type, "TKSHLEXT") == 0)
+        return TRUE;
+    HRSRC resource = FindResourceExA(module, type, name, language);
+    HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
+    if (!loaded || !UpdateResourceA(copy->update, type, name, language, LockResource(loaded),
+                                    SizeofResource(module, resource)))
+        copy->ok = false;
+    return TRUE;
+}
+
+BOOL CALLBACK CopyResourceName(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR data)
+{
+    EnumResourceLanguagesA(module, type, name, CopyResourceLanguage, data);
+    return TRUE;
+}
+
+BOOL CALLBACK CopyResourceType(HMODULE module, LPSTR type, LONG_PTR data)
+{
+    EnumResourceNamesA(module, type, CopyResourceName, data);
+    return TRUE;
+}
+
+bool RemoveStubResource(const std::string &program)
+{
+    WIN32_FILE_ATTRIBUTE_DATA before;
+    if (!GetFileAttributesExA(program.c_str(), GetFileExInfoStandard, &before))
+        return false;
+    std::string original = program + ".orig";
+    if (!CopyFileA(program.c_str(), original.c_str(), FALSE))
+        return false;
+    ResourceCopy copy = {LoadLibraryExA(original.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr, true};
+    if (!copy.from)
+        return false;
+    copy.update = BeginUpdateResourceA(program.c_str(), TRUE);
+    if (copy.update)
+        EnumResourceTypesA(copy.from, CopyResourceType, reinterpret_cast<LONG_PTR>(&copy));
+    bool written = copy.update && EndUpdateResourceA(copy.update, !copy.ok) && copy.ok;
+    FreeLibrary(copy.from);
+    DeleteFileA(original.c_str());
+    if (!written)
+        return false;
+    HANDLE file = CreateFileA(program.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BOOL stamped = SetFileTime(file, nullptr, nullptr, &before.ftLastWriteTime);
+    CloseHandle(file);
+    return stamped != FALSE;
 }
 
 }  // namespace
@@ -340,10 +401,13 @@ TEST(SilentRun, ACompanionFileLinkedToTheMediumIsNotCopiedOntoItself)
 // (below a file), a refused Windows (Wine reporting NT 3.51 to SETUP.EXE), a user without write
 // rights under the class registry (its CLSID key read-only), and an entry that cannot be created,
 // classed by its system error: a folder of the entry's name refuses the create with access denied,
-// the folder's fault.
+// the folder's fault; and a failure of no other kind: a setup program without the stub it carries
+// (its resource taken out of the medium's copy, whose time stamp is kept for the companion files).
+// The old main program in use at its rename cannot be met from outside: the shell-extension step
+// refuses a held TARVIK32.EXE before the extraction.
 TEST(SilentRun, EachKindOfEndHasItsCode)
 {
-    enum Condition { Installed, FolderBelowAFile, OldWindows, LimitedRights, EntryNameIsAFolder };
+    enum Condition { Installed, FolderBelowAFile, OldWindows, LimitedRights, EntryNameIsAFolder, NoStub };
     static const struct {
         const char *name;
         Condition condition;
@@ -355,6 +419,7 @@ TEST(SilentRun, EachKindOfEndHasItsCode)
         {"a refused Windows", OldWindows, 1625, "Message box id: 1052, buttons: OK"},
         {"limited rights", LimitedRights, 1625, "Message box id: 1057, buttons: OK"},
         {"a folder where an entry goes", EntryNameIsAFolder, 267, "Message box id: 1030, buttons: OK"},
+        {"a setup program without its stub", NoStub, 1603, "Message box id: 1053, buttons: OK"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,13 +434,16 @@ TEST(SilentRun, EachKindOfEndHasItsCode)
             ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
             ASSERT_TRUE(CreateDirectoryA((target + "\\manual.txt").c_str(), nullptr));
         }
+        if (c.condition == NoStub) {
+            ASSERT_TRUE(RemoveStubResource(medium.Path() + SETUP_PROGRAM_NAME));
+        }
         std::unique_ptr<NarrowedKeyDacl> readOnly;
         if (c.condition == LimitedRights) {
             readOnly.reset(new NarrowedKeyDacl(HKEY_CLASSES_ROOT, "CLSID", KEY_READ));
             ASSERT_TRUE(readOnly->Applied());
         }
-        std::vector<std::string> lines =
-            RunWithoutWindows(medium, "/S /LOG=\"" + log + "\" /D=\"" + target + "\"", c.exitCode, log);
+        std::vector<std::string> lines = RunWithoutWindows(medium, "/S /LOG=\"" + log + "\" /D=\"" + target + "\"",
+                                                           c.exitCode, log, c.condition == NoStub);
         readOnly.reset();
         SCOPED_TRACE(Joined(lines));
         EXPECT_TRUE(HasLine(lines, c.boxId));
@@ -383,6 +451,10 @@ TEST(SilentRun, EachKindOfEndHasItsCode)
         EXPECT_EQ(Exists(target + "\\TARVIK32.EXE"), c.condition == Installed);
         if (c.condition == LimitedRights) {
             ExpectInOrder(lines, {"Setup detected user has limited access", c.boxId});
+        }
+        if (c.condition == NoStub) {
+            ExpectInOrder(lines, {"Failed to find resource for stub DLL.", c.boxId});
+            EXPECT_FALSE(Exists(target + "\\TKSHLSTB.DLL"));
         }
     }
 }

@@ -122,7 +122,7 @@ TEST(RightsProbe, ARegistryThatOnlyGrantsReadingGives1057)
     NarrowedKeyDacl readOnly(HKEY_CLASSES_ROOT, "CLSID", KEY_READ);
     ASSERT_TRUE(readOnly.Applied());
     Boxes().Answer(IDOK);
-    EXPECT_EQ(RunStartupChecks(), 0);
+    EXPECT_EQ(RunStartupChecks(nullptr), 0);
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Tarvik cannot be installed. It must be installed by a user with administrative "
@@ -184,7 +184,7 @@ TEST(RunningCopy, CancelEndsTheChecks)
     HelperProcess other;
     ASSERT_TRUE(other.Start(BesideTests("classwindow.exe"), OLD_MAIN_WINDOW_CLASS, OLD_MAIN_WINDOW_CLASS));
     Boxes().Answer(IDCANCEL);
-    EXPECT_EQ(RunStartupChecks(), 0);
+    EXPECT_EQ(RunStartupChecks(nullptr), 0);
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
     Expect1025(boxes[0]);

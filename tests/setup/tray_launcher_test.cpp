@@ -168,7 +168,7 @@ TEST(TrayLauncher, CancelToARunningCopyLeavesTheLauncherRunning)
     HelperProcess running;
     ASSERT_TRUE(running.Start(BesideTests("classwindow.exe"), OLD_MAIN_WINDOW_CLASS, OLD_MAIN_WINDOW_CLASS));
     Boxes().Answer(IDCANCEL);
-    EXPECT_EQ(RunStartupChecks(), 0);
+    EXPECT_EQ(RunStartupChecks(nullptr), 0);
     auto boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.rfind("Setup cannot install Tarvik now because another version of Tarvik is running.", 0), 0u);

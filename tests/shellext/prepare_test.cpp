@@ -355,14 +355,14 @@ TEST(ShellExtensionStep, DecisionsWithoutTheDialog)
     TempDir temp;
     lstrcpyA(setupState.installDirSlash, temp.Path().c_str());
     setupState.setupFileTime = SetupTime();
-    EXPECT_EQ(PrepareShellExtensionFiles(nullptr), IDOK);
+    EXPECT_EQ(PrepareShellExtensionFiles(nullptr, nullptr), IDOK);
     EXPECT_EQ(ReadFileBytes(temp / "TKSHLSTB.DLL"), Payload());
 
     ASSERT_TRUE(WriteFileBytes(temp / "tkcab3.dll", "product file"));
     FileHolder holder(temp / "tkcab3.dll");
     ASSERT_TRUE(holder.Holding());
     Boxes().Answer(IDOK);
-    EXPECT_EQ(PrepareShellExtensionFiles(nullptr), MSG_NOT_INSTALLED);
+    EXPECT_EQ(PrepareShellExtensionFiles(nullptr, nullptr), MSG_NOT_INSTALLED);
     std::vector<RecordedBox> boxes = Boxes().Take();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].owner, nullptr);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "setup/run.h"
 #include "setup/setup_state.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -46,9 +47,7 @@ class RecorderCheck : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo &) override
     {
         ResetSetupState();
-        setupState.instance = GetModuleHandleA(nullptr);
-        LoadStringA(setupState.instance, MSG_CAPTION, setupState.caption, TK_CAPTION_CHARS);
-        StartMessages(setupState.instance, setupState.caption);
+        StartSetupProgram(GetModuleHandleA(nullptr));
         Boxes().Take();
     }
     void OnTestEnd(const testing::TestInfo &info) override
