@@ -93,6 +93,21 @@ protected:
         return options;
     }
 
+    // Extracts the archive, which fails with one box: owned by the owner window, no caption of
+    // its own ("Error" under Wine), the error icon and a single OK button.
+    void ExpectOneErrorBox(const std::string &archive, uint16_t reportBadCrc, const std::string &text)
+    {
+        Boxes().Answer(IDOK);
+        UnzipOptions options = Options(archive, dest.c_str());
+        options.reportBadCrc = reportBadCrc;
+        EXPECT_EQ(ExtractArchive(&options), 1);
+        EXPECT_EQ(options.result, 2);
+        RecordedBox box = TakeOneBox(owner, text);
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.icon, BoxIcon::Error);
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    }
+
     HWND owner = nullptr;
     TempDir dir;
     std::string dest;
@@ -166,8 +181,7 @@ TEST_F(Engine, ReportsToTheOwnerWindow)
     EXPECT_EQ(CompareFileTime(&written, &utc), 0);
 }
 
-// The engine's boxes: owned by the owner window, no caption of their own ("Error" under Wine),
-// the error icon and a single OK button.
+// The engine's boxes, one for each failure.
 TEST_F(Engine, FailuresShowOneErrorBox)
 {
     struct Case {
@@ -193,15 +207,7 @@ TEST_F(Engine, FailuresShowOneErrorBox)
     WriteFileBytes(dir / "garbage.zip", std::string(100, 'g'));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Boxes().Answer(IDOK);
-        UnzipOptions options = Options(c.archive, dest.c_str());
-        options.reportBadCrc = c.reportBadCrc;
-        ASSERT_EQ(ExtractArchive(&options), 1);
-        EXPECT_EQ(options.result, 2);
-        RecordedBox box = TakeOneBox(owner, c.text);
-        EXPECT_EQ(box.caption, "Error");
-        EXPECT_EQ(box.icon, BoxIcon::Error);
-        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        ExpectOneErrorBox(c.archive, c.reportBadCrc, c.text);
         // The archive is closed again: it can be deleted.
         EXPECT_TRUE(DeleteFileA(c.archive.c_str())) << GetLastError();
     }
@@ -354,15 +360,7 @@ TEST_F(Engine, WithoutTheProgramsRoutinesItsOwnTextsAndBoxesServe)
         SCOPED_TRACE(c.what);
         std::string archive = dir / "own.zip";
         WriteFileBytes(archive, c.bytes);
-        Boxes().Answer(IDOK);
-        UnzipOptions options = Options(archive, dest.c_str());
-        options.reportBadCrc = 1;
-        EXPECT_EQ(ExtractArchive(&options), 1);
-        EXPECT_EQ(options.result, 2);
-        RecordedBox box = TakeOneBox(owner, c.text);
-        EXPECT_EQ(box.caption, "Error");
-        EXPECT_EQ(box.icon, BoxIcon::Error);
-        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        ExpectOneErrorBox(archive, 1, c.text);
         EXPECT_STREQ(LastBoxText(), "before the engine");
     }
     SetSilentRun(0);
