@@ -77,7 +77,7 @@ struct PlatformProgram {
    joined, an unknown id giving an empty text, valid until the next load), shows its error box with
    MessageBoxA, and notes and logs nothing. */
 void PlatformSetProgram(const PlatformProgram *program);
-#define PLATFORM_MESSAGE_CHARS 512
+const int PLATFORM_MESSAGE_CHARS = 512;
 /* Sends UM_SHOWNAME with the name. */
 void PlatformShowName(UnzipWindow owner, const char *name);
 /* Sends UM_PROGRESS with the position in 10,240-byte units, all 32 bits of it; returns the reply
