@@ -8,13 +8,13 @@
 #include "setup/trace.h"  // FORMATTED_BUFFER_CHARS
 
 // A joined result holds at most this many characters.
-#define MESSAGE_MAX_CHARS 512
+const int MESSAGE_MAX_CHARS = 512;
 // Each of the three result buffers.
-#define MESSAGE_BUFFER_CHARS 516
+const int MESSAGE_BUFFER_CHARS = 516;
 // One fragment is loaded into a buffer of this size, so at most 513 characters are read.
-#define FRAGMENT_BUFFER_CHARS 514
+const int FRAGMENT_BUFFER_CHARS = 514;
 // ShowFormattedMessage loads its template with this limit, the terminator included (511 characters).
-#define TEMPLATE_BUFFER_CHARS 512
+const int TEMPLATE_BUFFER_CHARS = 512;
 
 // Names the module whose string table the messages come from and the caption of ShowFormattedMessage's
 // boxes (kept by pointer; null gives the system's default caption). Called once, before any message.

@@ -8,8 +8,10 @@
 #include "common/old_copy.h"
 #include "common/product.h"
 #include "installdir/forecast.h"
+#include "installdir/installdir_dlg.h"
 #include "progress/companion.h"
 #include "res/dialog.h"
+#include "setup/same_object.h"
 #include "setup/exit_codes.h"
 #include "setup/setup_state.h"
 #include "setup/trace.h"
@@ -71,18 +73,25 @@ int AcceptFolderText(const char *typed, HWND owner, RunEnd *end)
     lstrcpyA(setupState.installDirSlash, text);
     EnsureTrailingSlash(setupState.installDirSlash);
 
+    // By identity, not text: the medium's folder spelt otherwise (slashes, "\.", "sub\..", another
+    // drive letter for it) would have its companion files copied onto themselves. Before the
+    // recovery of an interrupted run, so that nothing is ever moved on the medium.
+    if (IsSameFolder(setupState.installDir, setupState.sourceDir)) {
+        ShowFormattedMessage(owner, MSG_SAME_AS_SOURCE, MB_ICONERROR);
+        return EndAfterMessage(end, MSG_SAME_AS_SOURCE);
+    }
     // An interrupted run's record puts the folder back first, so that the checks see it as the
     // user left it.
     if (!RecoverInterruptedRun(setupState.installDirSlash)) {
         ShowFormattedMessage(owner, MSG_INVALID_FOLDER, MB_ICONERROR);
         return EndAfterMessage(end, MSG_INVALID_FOLDER);
     }
-
-    if (lstrcmpiA(setupState.installDirSlash, setupState.sourceDir) == 0) {
-        ShowFormattedMessage(owner, MSG_SAME_AS_SOURCE, MB_ICONERROR);
-        return EndAfterMessage(end, MSG_SAME_AS_SOURCE);
-    }
-    if (IsFolderReadOnly(setupState.installDirSlash)) {
+    bool readOnly = IsFolderReadOnly(setupState.installDirSlash);
+    // The probe dispatches the dialog's input: a Cancel or close box it took has ended the dialog
+    // as a cancel, which nothing after it may overwrite.
+    if (owner && FolderDialogCancelled(owner))
+        return 0;
+    if (readOnly) {
         ShowFormattedMessage(owner, MSG_FOLDER_READ_ONLY, MB_ICONERROR);
         return EndAfterMessage(end, MSG_FOLDER_READ_ONLY);
     }
@@ -129,7 +138,8 @@ int AcceptInstallDir(HWND dialog)
 {
     // The help file's probe drains the queue and the "setup.tk is missing" box has no owner, so the
     // dialog takes input while an acceptance runs: a second OK then is ignored, not run inside the
-    // first.
+    // first, and a Cancel or the close box ends the dialog as a cancel, which the acceptance's own
+    // end never overwrites.
     static int accepting;
     if (accepting)
         return 0;
@@ -138,7 +148,7 @@ int AcceptInstallDir(HWND dialog)
     GetDlgItemTextA(dialog, ID_DESTPATH, text, sizeof text);
     // The run's end record, given to the dialog when it was created (null for none).
     RunEnd *end = reinterpret_cast<RunEnd *>(GetWindowLongPtrA(dialog, DWLP_USER));
-    if (AcceptFolderText(text, dialog, end)) {
+    if (AcceptFolderText(text, dialog, end) && !FolderDialogCancelled(dialog)) {
         EnableWindow(GetDlgItem(dialog, ID_DESTPATH), FALSE);
         EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
         EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);

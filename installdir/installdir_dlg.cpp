@@ -107,6 +107,14 @@ static void InitInstallDirDialog(HWND dialog)
     Trace("exit init dialog");
 }
 
+// Set on the dialog by its Cancel, Esc or close box, for an acceptance still running inside it.
+static const char CANCELLED_PROPERTY[] = "TkFolderDialogCancelled";
+
+bool FolderDialogCancelled(HWND dialog)
+{
+    return GetPropA(dialog, CANCELLED_PROPERTY) != NULL;
+}
+
 INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -114,6 +122,10 @@ INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);  // the run's RunEnd, for AcceptInstallDir
         InitInstallDirDialog(dialog);
         return TRUE;  // the system focuses the first tab stop, the edit field
+
+    case WM_DESTROY:
+        RemovePropA(dialog, CANCELLED_PROPERTY);  // a window's properties go before it does
+        return FALSE;
 
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
@@ -125,6 +137,7 @@ INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
             Trace("in IDCANCEL dialog");
             // The user's answer, whatever refusal the dialog showed before it.
             EndOfKind(reinterpret_cast<RunEnd *>(GetWindowLongPtrA(dialog, DWLP_USER)), RUN_USER_ANSWER, 0);
+            SetPropA(dialog, CANCELLED_PROPERTY, reinterpret_cast<HANDLE>(1));
             EndDialog(dialog, MSG_NOT_INSTALLED);
             break;
         case ID_DESTPATH:  // every notification of the edit field

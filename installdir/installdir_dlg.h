@@ -5,6 +5,9 @@
 #include <windows.h>
 
 INT_PTR CALLBACK InstallDirDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// True once Cancel, Esc or the close box has ended the dialog: an acceptance whose wait dispatched
+// it stops there and leaves the dialog's end as it is.
+bool FolderDialogCancelled(HWND dialog);
 int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM lParam, LPARAM data);
 
 // The shell library that the dialog takes its folder browser from: by default Shell32.dll of the

@@ -11,6 +11,7 @@
 #include "progress/progress_dlg.h"
 #include "res/dialog.h"
 #include "setup/exit_codes.h"
+#include "setup/same_object.h"
 #include "setup/trace.h"
 #include "setup/setup_state.h"
 #include "setup/transaction.h"
@@ -75,6 +76,13 @@ static void ReportCopied(UINT count)
 
 int CopyFileWithProgress(const char *source, const char *destination)
 {
+    // Created over its source (a link to it, or the medium's folder reached another way), the
+    // destination would be truncated before a byte of it is read: the copy is refused instead.
+    if (IsSameFile(source, destination)) {
+        Trace("%s is %s itself: not copied onto itself", destination, source);
+        NoteFailedCall(0);  // no system error to class the refusal by
+        return MSG_CANNOT_OPEN_FOR_WRITING;
+    }
     HFILE input = _lopen(source, OF_READ);
     if (input == HFILE_ERROR)
         return MSG_CANNOT_OPEN;

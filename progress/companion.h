@@ -34,7 +34,8 @@ void CompanionDestinationName(const CompanionFile &row, char *name);
 int CopyCompanionFile(const char *sourcePath, int row, RunEnd *end);
 // 0 on success (also when a cancel request stopped it early), else MSG_CANNOT_OPEN (the source
 // cannot be opened or read, or no buffer), MSG_CANNOT_OPEN_FOR_WRITING (the destination cannot be
-// created) or MSG_ERROR_WRITING (a short write).
+// created, or is the source itself: IsSameFile, setup/same_object.h) or MSG_ERROR_WRITING (a short
+// write).
 int CopyFileWithProgress(const char *source, const char *destination);
 // 1 when the code is no failure; otherwise shows it, owned by the progress dialog, and returns 0
 // with end filled.

@@ -120,15 +120,16 @@ tk_prepare_prefix() {
 # It has no drive onto the machine's root (Z: is removed), so a faulty build under test cannot
 # write outside the build tree: drive B: is the build tree itself (programs in B:\bin, the test
 # data, the archives, the prefix's own folders), C: the prefix's, and host programs are started as
-# \\?\unix\PATH. Drive M: is a folder of the build that tests use as an installation medium; N:
-# to V: carry the volume labels of the label tests.
+# \\?\unix\PATH. Drive M: is a folder of the build that tests use as an installation medium, and
+# W: a second letter for that same folder (one folder under two names); N: to V: carry the volume
+# labels of the label tests.
 tk_prepare_test_prefix() {
   local drives=$1/drives prefix=${2:-$1/wineprefix}
   # Temporary folders of test processes that were killed (each test removes its own).
   rm -rf "$prefix"/drive_c/users/*/Temp/tk*
   tk_prepare_prefix "$prefix" "z=" "b=$1" "m=$drives/m" \
     "n=$drives/n=TARVIK81R" "o=$drives/o=tarvikR" "p=$drives/p=TarViK SR1 R" "q=$drives/q=TARVIK" \
-    "r=$drives/r=TARVIK8r" "s=$drives/s=TARVI81R" "t=$drives/t=R" "u=$drives/u=XTARVIKR" "v=$drives/v=TARVIKコ"
+    "r=$drives/r=TARVIK8r" "s=$drives/s=TARVI81R" "t=$drives/t=R" "u=$drives/u=XTARVIKR" "v=$drives/v=TARVIKコ" "w=$drives/m"
   # The default desktop's process, started now with no caller's handles or output and kept until
   # the server ends: started by a test's first window, it would hold that test's handles, and the
   # pipe ctest reads its output from, for as long as other tests keep the desktop in use.

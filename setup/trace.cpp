@@ -10,9 +10,9 @@
 #include "unzip/unzip.h"
 
 // The local time that starts each log line: "hh:mm:ss.mmm ".
-#define LOG_TIME_CHARS 13
+const int LOG_TIME_CHARS = 13;
 // A log line: the time, every character of a formatted trace line may double ("\n"), then CR LF.
-#define LOG_LINE_CHARS (LOG_TIME_CHARS + 2 * FORMATTED_BUFFER_CHARS + 2)
+const int LOG_LINE_CHARS = LOG_TIME_CHARS + 2 * FORMATTED_BUFFER_CHARS + 2;
 
 static TraceHook traceHook;
 static HANDLE traceLog = INVALID_HANDLE_VALUE;

@@ -8,7 +8,7 @@
 #include <windows.h>
 
 // wvsprintfA writes at most 1024 characters, the terminator included.
-#define FORMATTED_BUFFER_CHARS 1024
+const int FORMATTED_BUFFER_CHARS = 1024;
 
 // Formats like wsprintfA (at most 1,023 characters) and hands the line to each sink that is set:
 // the hook of a test, and the log file of /LOG=FILE. With neither set it does nothing.

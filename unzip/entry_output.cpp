@@ -10,8 +10,8 @@
 #include "unzip/zip_format.h"
 
 /* A decoder may hold this many bytes in its bit buffer beyond what it used. */
-#define DECODER_LOOKAHEAD 8u
-#define SHOWN_NAME_CHARS 360
+const unsigned DECODER_LOOKAHEAD = 8u;
+const int SHOWN_NAME_CHARS = 360;
 
 static uint32_t FillInput(InflateIo *io);
 static void FlushWindow(InflateIo *io, uint32_t count);

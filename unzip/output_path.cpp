@@ -9,7 +9,7 @@
 #include "unzip/zip_format.h"
 
 /* Reserved device names are at most 7 characters long ("CONOUT$"). */
-#define DEVICE_NAME_CHARS 8
+const int DEVICE_NAME_CHARS = 8;
 
 /* The last character of a folder, or null when it is empty. */
 static const char *LastFolderChar(const char *folder)

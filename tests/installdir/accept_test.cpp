@@ -461,6 +461,71 @@ TEST_F(AcceptTest, OkPressedDuringTheHelpFileProbeIsIgnored)
     EXPECT_EQ(boxes[0].text, text1050);
 }
 
+// Cancel or the close box, waiting in the queue when OK is pressed, reaches the dialog inside the help
+// file's probe: the dialog ends as a cancel (MSG_NOT_INSTALLED), with no refusal after it, and the
+// acceptance's own end does not replace it (a free help file would hand the folder on).
+TEST_F(AcceptTest, ACancelDuringTheHelpFileProbeEndsTheDialogAsACancel)
+{
+    std::string folder = targets / "Tarvik";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(WriteFileBytes(folder + "\\tarvik.hlp", "help"));
+    static const struct {
+        const char *name;
+        bool closeBox;
+        bool heldHelpFile;  // the probe then lasts its 250 ms and finds the folder read-only
+    } cases[] = {
+        {"the Cancel button, the help file free", false, false},
+        {"the close box, the help file free", true, false},
+        {"the Cancel button, the help file held", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<FileHolder> holder;
+        if (c.heldHelpFile) {
+            holder.reset(new FileHolder(folder + "\\tarvik.hlp"));
+            ASSERT_TRUE(holder->Holding());
+        }
+        lstrcpyA(setupState.suggestedDir, folder.c_str());
+        RunEnd end = {};
+        INT_PTR result = RunModalDialog(IDD_INSTALLTO, InstallDirDlgProc, [&](HWND dialog) {
+            if (c.closeBox)
+                PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+            else
+                PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+            ClickButton(dialog, IDOK);
+        }, nullptr, reinterpret_cast<LPARAM>(&end));
+        SetCurrentDirectoryA(currentDir);
+        EXPECT_EQ(result, MSG_NOT_INSTALLED);
+        EXPECT_EQ(end.kind, RUN_USER_ANSWER) << "the run ends as the user's answer, not a refusal";
+        EXPECT_TRUE(Boxes().Take().empty()) << "no box after the cancel";
+        EXPECT_FALSE(Exists(folder + "\\TKSHLSTB.DLL")) << "the shell-extension step ran";
+    }
+}
+
+// The ownerless "setup.tk is missing" box leaves the dialog its input: a Cancel pressed while the box
+// waits ends the dialog as a cancel, after the box, with nothing created.
+TEST_F(AcceptTest, ACancelWhileTheArchiveBoxIsUpEndsTheDialogAsACancel)
+{
+    DeleteFileA((medium / "setup.tk").c_str());
+    std::string folder = targets / "Tarvik";
+    HWND dialogWindow = nullptr;
+    Boxes().AnswerWith([&](const RecordedBox &, HWND) {
+        PostMessageA(GetDlgItem(dialogWindow, IDCANCEL), BM_CLICK, 0, 0);
+        return IDOK;
+    });
+    lstrcpyA(setupState.suggestedDir, folder.c_str());
+    INT_PTR result = RunModalDialog(IDD_INSTALLTO, InstallDirDlgProc, [&](HWND dialog) {
+        dialogWindow = dialog;
+        ClickButton(dialog, IDOK);
+    });
+    SetCurrentDirectoryA(currentDir);
+    EXPECT_EQ(result, MSG_NOT_INSTALLED);
+    std::vector<RecordedBox> boxes = Boxes().Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "setup.tk is missing");
+    EXPECT_FALSE(Exists(folder));
+}
+
 TEST_F(AcceptTest, OkPressedWhileTheArchiveBoxIsUpIsIgnored)
 {
     DeleteFileA((medium / "setup.tk").c_str());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,36 @@ TEST_F(CompanionTest, AReadOnlyDestinationGives1018WithItsPath)
     EXPECT_EQ(result, 0);
     ExpectOneBox(dialog, "Cannot open " + (install / "README.TXT") + " for writing");
     EXPECT_EQ(ReadFileBytes(install / "README.TXT"), "old text");
+}
+
+// A destination that is the medium's file itself, reached through a hard link in the install folder
+// or through the medium's folder spelt otherwise, is refused with 1018 naming it before it is
+// opened: created over its source it would be cut to nothing before a byte of it is read.
+TEST_F(CompanionTest, ACopyOntoItsOwnSourceGives1018AndLeavesTheMediumWhole)
+{
+    static const struct {
+        const char *name;
+        bool hardLink;
+        std::string folder;
+    } cases[] = {
+        {"a hard link to the medium's file", true, install.Path()},
+        {"the medium's folder with forward slashes", false, Slashed(source.Path())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PutAll();
+        DeleteFileA((install / "README.TXT").c_str());
+        if (c.hardLink) {
+            ASSERT_TRUE(CreateHardLinkA((install / "README.TXT").c_str(), (source / "README.TXT").c_str(), nullptr));
+        }
+        lstrcpyA(setupState.installDirSlash, c.folder.c_str());
+        std::map<std::string, std::string> before = ListTree(source.Path());
+        Boxes().Answer(IDOK);
+        EXPECT_EQ(ProcessCompanionFiles(dialog, COMPANION_COPY, nullptr), 0);
+        ExpectOneBox(dialog, "Cannot open " + c.folder + "README.TXT for writing");
+        EXPECT_EQ(ListTree(source.Path()), before);
+        EXPECT_EQ(ReadFileBytes(source / "README.TXT"), Text(100, 'R'));
+    }
 }
 
 TEST_F(CompanionTest, CancelConfirmedBeforeAFileCopiesItsFirstChunkStampedAndStops)

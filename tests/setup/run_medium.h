@@ -25,11 +25,12 @@ inline std::string TestData(const char *name)
 }
 
 // A medium laid out by tkmedium from one of the test products (tests/data/make_setup_products.sh)
-// in a folder of the test's own; medium.Path() is where SETUP.EXE starts.
+// in a folder of the test's own (in the temporary folder, or in under when given); medium.Path()
+// is where SETUP.EXE starts.
 struct Medium {
     TempDir folder;
     std::string path;
-    explicit Medium(const char *product, const char *options = "")
+    explicit Medium(const char *product, const char *options = "", const std::string &under = "") : folder(under)
     {
         path = folder / "medium\\";
         std::string output;

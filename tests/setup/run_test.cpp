@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "common/product.h"
 #include "common/window_messages.h"
@@ -40,6 +41,50 @@ TEST(SetupRun, CancellingTheFolderDialogEndsWith1006)
     ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
     EXPECT_FALSE(Exists(record.path)) << "the main program was started";
+}
+
+// OK and then Cancel or the close box before the run takes either: the acceptance takes the second
+// inside the help file's probe, which ends the run as a cancel: the closing 1006, the folder of an
+// earlier installation as it was, no main program started.
+TEST(SetupRun, ACancelDuringTheHelpFilesProbeEndsTheRunWith1006)
+{
+    static const struct {
+        const char *name;
+        bool closeBox;
+    } cases[] = {
+        {"the Cancel button", false},
+        {"the close box", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Medium medium("product-ok");
+        MainProgramRecord record;
+        std::string target = medium.folder / "Tarvik";
+        ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+        ASSERT_TRUE(WriteFileBytes(target + "\\tarvik.hlp", "the earlier installation's help"));
+        ASSERT_TRUE(WriteFileBytes(target + "\\notes.txt", "the user's own notes"));
+        std::map<std::string, std::string> before = ListTree(target);
+        std::string log = medium.folder / "setup.log";
+        SetupProcess setup;
+        ASSERT_TRUE(setup.Start(medium.Path(), "/LOG=\"" + log + "\""));
+        SeenWindow dialog = setup.NextWindow();
+        ASSERT_NE(dialog.window, nullptr) << "no install-folder dialog";
+        SendMessageA(GetDlgItem(dialog.window, ID_DESTPATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target.c_str()));
+        ASSERT_TRUE(setup.HoldMainThread());
+        setup.Press(dialog.window, IDOK);
+        if (c.closeBox)
+            PostMessageA(dialog.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        else
+            setup.Press(dialog.window, IDCANCEL);
+        setup.ReleaseMainThread();
+        ExpectClosing1006(setup);
+        EXPECT_EQ(setup.WaitExit(), 0);
+        EXPECT_EQ(ListTree(target), before);
+        EXPECT_FALSE(Exists(record.path)) << "the main program was started";
+        std::vector<std::string> lines = LogLines(log);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Result: 1602, an answer stopped the run: Cancel in the install-folder dialog");
+    }
 }
 
 TEST(SetupRun, AFullInstallationPutsTheProductInPlaceAndStartsTheMainProgramOnce)

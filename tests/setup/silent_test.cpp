@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -337,6 +338,62 @@ TEST(SilentRun, EachRefusalEndsWithItsCodeAndChangesNothingElse)
         std::string started = ReadFileBytes(record.path);
         EXPECT_EQ(started.find("/install"), std::string::npos) << started;
     }
+}
+
+// The medium's own folder spelt as a user may type it is the medium's folder: refused with 1016 before
+// the acceptance changes anything, and every file of the medium keeps its names, bytes and times
+// (copied onto itself, each companion file would be cut to nothing). The medium lies on M:, which
+// the test prefix also maps as W:.
+TEST(SilentRun, TheMediumsOwnFolderInAnySpellingIsRefusedAndTheMediumUnchanged)
+{
+    Medium medium("product-text", "-0", "M:\\");
+    std::string own = medium.Path().substr(0, medium.Path().size() - 1);
+    ASSERT_EQ(own.compare(0, 3, "M:\\"), 0) << own;
+    ASSERT_TRUE(CreateDirectoryA((own + "\\sub").c_str(), nullptr));
+    const struct {
+        const char *name;
+        std::string folder;
+    } cases[] = {
+        {"forward slashes", Slashed(own)},
+        {"a trailing dot", own + "."},
+        {"a trailing backslash and dot", own + "\\."},
+        {"into a sub-folder and back", own + "\\sub\\.."},
+        {"a second drive letter", "W:" + own.substr(2)},
+    };
+    std::string log = medium.folder / "setup.log";
+    std::map<std::string, std::string> before = ListTree(medium.Path());
+    ASSERT_TRUE(before.count("README.TXT")) << "the listing holds the companion files";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name + std::string(": ") + c.folder);
+        MainProgramRecord record;
+        std::vector<std::string> lines =
+            RunWithoutWindows(medium, "/S /LOG=\"" + log + "\" /D=\"" + c.folder + "\"", 267, log);
+        SCOPED_TRACE(Joined(lines));
+        EXPECT_TRUE(HasLine(lines, "Message box id: 1016, buttons: OK"));
+        EXPECT_EQ(ListTree(medium.Path()), before);
+        EXPECT_FALSE(Exists(record.path)) << "the main program was started";
+    }
+}
+
+// Past the folder check the install folder may still hold the medium's own file: a hard link to a
+// companion file under its name. The copy refuses it with 1018 naming it instead of cutting the
+// medium's file to nothing, and the run ends as failed.
+TEST(SilentRun, ACompanionFileLinkedToTheMediumIsNotCopiedOntoItself)
+{
+    Medium medium("product-text", "-0");
+    std::string target = medium.folder / "target";
+    std::string log = medium.folder / "setup.log";
+    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkA((target + "\\ORDER.TXT").c_str(), (medium.Path() + "ORDER.TXT").c_str(), nullptr));
+    std::map<std::string, std::string> before = ListTree(medium.Path());
+    MainProgramRecord record;
+    std::vector<std::string> lines =
+        RunWithoutWindows(medium, "/S /LOG=\"" + log + "\" /D=\"" + target + "\"", 1603, log);
+    SCOPED_TRACE(Joined(lines));
+    EXPECT_TRUE(HasLine(lines, "Message box: Cannot open " + target + "\\ORDER.TXT for writing"));
+    EXPECT_TRUE(HasLine(lines, "Message box id: 1018, buttons: OK"));
+    EXPECT_EQ(ListTree(medium.Path()), before);
+    EXPECT_FALSE(Exists(record.path)) << "the main program was started";
 }
 
 // The ends that the refusals above do not meet, each with its row of the exit-code table: a main

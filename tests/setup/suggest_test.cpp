@@ -282,13 +282,6 @@ std::string Expand(const std::string &source, int limit = MAX_PATH - 1, int *len
     return n ? std::string(result) : std::string("(failed)");
 }
 
-std::string Slashed(std::string path)
-{
-    for (char &c : path)
-        if (c == '\\')
-            c = '/';
-    return path;
-}
 }  // namespace
 
 TEST(ExpandLongPath, TurnsWinesShortNamesLong)

@@ -112,6 +112,56 @@ void RemoveTree(const std::string &folder)
     RemoveDirectoryA(root.c_str());
 }
 
+namespace {
+void ListInto(const std::string &root, const std::string &relative, std::map<std::string, std::string> &listing)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((root + relative + "*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = relative + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            listing[path] = "folder";
+            ListInto(root, path + "\\", listing);
+            continue;
+        }
+        // FNV-1a over the bytes: a changed byte shows without the bytes in a failure's output.
+        std::string bytes = ReadFileBytes(root + path);
+        unsigned hash = 2166136261u;
+        for (unsigned char byte : bytes)
+            hash = (hash ^ byte) * 16777619u;
+        char text[96];
+        wsprintfA(text, "%u bytes (%u read), written %08lX%08lX, hash %08X", data.nFileSizeLow,
+                  static_cast<unsigned>(bytes.size()), data.ftLastWriteTime.dwHighDateTime,
+                  data.ftLastWriteTime.dwLowDateTime, hash);
+        listing[path] = text;
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+}
+}  // namespace
+
+std::map<std::string, std::string> ListTree(const std::string &folder)
+{
+    std::string root = folder;
+    if (!root.empty() && *LastChar(root.c_str()) != '\\')
+        root += '\\';
+    std::map<std::string, std::string> listing;
+    ListInto(root, "", listing);
+    return listing;
+}
+
+std::string Slashed(std::string path)
+{
+    for (char &c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
 std::string SzddHeader(DWORD expandedSize)
 {
     std::string header("SZDD\x88\xF0\x27\x33" "A_", 10);

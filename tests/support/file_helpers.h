@@ -1,10 +1,12 @@
 // Small file helpers of the Win32 tests: existence, the three file times, whole reads and writes,
-// a tree removed, and the SZDD header of a file compressed by the old expand tools.
+// a tree removed or listed, a path with forward slashes, and the SZDD header of a file compressed
+// by the old expand tools.
 #ifndef TK_FILE_HELPERS_H
 #define TK_FILE_HELPERS_H
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 
 bool Exists(const std::string &path);
@@ -30,6 +32,12 @@ bool WriteFileBytes(const std::string &path, const std::string &bytes);
 std::string ReadFileBytes(const std::string &path);
 // Removes a folder tree.
 void RemoveTree(const std::string &folder);
+// Everything in and below the folder by its name relative to it: "folder" for a folder, and for a
+// file its size, last-write time and a hash of its bytes. Two listings are equal exactly when no
+// name, byte or time in the tree changed.
+std::map<std::string, std::string> ListTree(const std::string &folder);
+// The path with every backslash turned into a forward slash, as a user may type it.
+std::string Slashed(std::string path);
 
 // The 14-byte header of an SZDD file (the signature, the method 'A', the missing last character
 // '_' and the expanded size, little-endian), as the old expand tools wrote it.

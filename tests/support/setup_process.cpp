@@ -90,6 +90,16 @@ void SetupProcess::Press(HWND window, int id)
     PressButton(window, id);
 }
 
+bool SetupProcess::HoldMainThread()
+{
+    return SuspendThread(process.hThread) != (DWORD)-1;
+}
+
+void SetupProcess::ReleaseMainThread()
+{
+    ResumeThread(process.hThread);
+}
+
 long SetupProcess::WaitExit(DWORD timeoutMs)
 {
     if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0)

@@ -28,6 +28,11 @@ public:
     SeenWindow NextMessageBox(DWORD timeoutMs = 20000);
     // Presses a button of one of its windows as a click does.
     void Press(HWND window, int id);
+    // Stops and restarts the program's main thread: what is posted in between waits in its queue,
+    // so that the program takes a first press with the next already waiting, as when a user clicks
+    // again while it is busy with the first.
+    bool HoldMainThread();
+    void ReleaseMainThread();
     // Waits for the process to end; its exit code, or -1 when it did not end in time.
     long WaitExit(DWORD timeoutMs = 20000);
     bool Running() const;

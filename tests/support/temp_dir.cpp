@@ -27,10 +27,13 @@ std::vector<std::string> TempFoldersLeft()
     return left;
 }
 
-TempDir::TempDir()
+TempDir::TempDir(const std::string &parent)
 {
     char base[MAX_PATH];
-    GetTempPathA(sizeof base, base);
+    if (parent.empty())
+        GetTempPathA(sizeof base, base);
+    else
+        lstrcpynA(base, parent.c_str(), sizeof base);
     static unsigned counter;
     for (;;) {
         char name[MAX_PATH + 64];

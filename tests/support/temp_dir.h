@@ -9,7 +9,8 @@
 
 class TempDir {
 public:
-    TempDir();
+    // A folder of the test's own in the temporary folder, or in parent (slash form) when one is given.
+    explicit TempDir(const std::string &parent = "");
     ~TempDir();
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
