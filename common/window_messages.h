@@ -3,10 +3,9 @@
 #ifndef TK_WINDOW_MESSAGES_H
 #define TK_WINDOW_MESSAGES_H
 
-// Extractor -> progress dialog: lParam points to the name of the entry being written.
-const unsigned UM_SHOWNAME = 1302;
-// Extractor -> progress dialog: wParam is the work done in METER_UNIT_BYTES units; replies cancelRequested.
-const unsigned UM_PROGRESS = 1304;
+// Extractor -> progress dialog: UM_SHOWNAME with the entry's name, UM_PROGRESS with the work done
+// in METER_UNIT_BYTES units (the progress dialog replies cancelRequested).
+#include "unzip/owner_messages.h"
 
 // Run sequence, companion copy and progress dialog -> meter: WM_USER (0x0400) + 0 .. 3.
 const unsigned MM_SETRANGE = 0x0400 + 0;  // wParam: the range, in METER_UNIT_BYTES units

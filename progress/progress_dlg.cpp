@@ -9,6 +9,9 @@
 #include "common/window_messages.h"
 #include "res/dialog.h"
 #include "setup/setup_state.h"
+#include "unzip/unzip_state.h"
+
+static_assert(UNZIP_PROGRESS_STEP == METER_UNIT_BYTES, "the engine reports in the meter's unit");
 
 // The name line changes at most once each NAME_PACE_MS: under Wine setting a static's text and its
 // repaint at once cost 0.25 ms to more than a millisecond, more than the rest of a small entry,

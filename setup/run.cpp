@@ -20,6 +20,7 @@
 #include "setup/suggest.h"
 #include "setup/trace.h"
 #include "shellext/shellext.h"
+#include "unzip/platform.h"
 #include "unzip/unzip.h"
 
 void ReadCommandLine(const char *commandLine)
@@ -103,11 +104,28 @@ void NoteStampTime()
     setupState.stampTime = stampData.ftLastWriteTime;
 }
 
+// The engine's boxes are the program's own (traced, not shown in a silent run) under the system's
+// default caption; its failed creates and writes are noted for the exit code, its written files logged.
+static void ShowEngineError(UnzipWindow owner, unsigned messageId, const char *text)
+{
+    ShowMessageText(static_cast<HWND>(owner), messageId, text, NULL, MB_ICONERROR | MB_OK);
+}
+
+static void TraceEngineFile(const char *path, void *file)
+{
+    TraceFileWritten(path, static_cast<HANDLE>(file));
+}
+
+static const PlatformProgram setupPlatform = {LoadMessage, ShowEngineError, NoteFailedCall, TraceEngineFile};
+
 void StartSetupProgram(HINSTANCE instance)
 {
     setupState.instance = instance;
     LoadStringA(instance, MSG_CAPTION, setupState.caption, TK_CAPTION_CHARS);
     StartMessages(instance, setupState.caption);
+    // Before any use of the engine: the forecast loads its texts, the shell extension's files are
+    // created through it, all before the extraction.
+    PlatformSetProgram(&setupPlatform);
 }
 
 int ShowUsage()

@@ -14,8 +14,9 @@ int VolumeLabelMatches();
 // 1 when "setup.tk" was extracted completely; 0 otherwise, with end filled: the engine's failure,
 // or the user's answer after a cancel.
 int ExtractSetupArchive(HWND owner, RunEnd *end);
-// The program's instance (setupState.instance), its caption (setupState.caption, from MSG_CAPTION)
-// and its messages (StartMessages): what every program of the setup's library does first.
+// The program's instance (setupState.instance), its caption (setupState.caption, from MSG_CAPTION),
+// its messages (StartMessages) and the engine's texts, boxes, noted errors and log lines through
+// them (PlatformSetProgram): what every program of the setup's library does first.
 void StartSetupProgram(HINSTANCE instance);
 // /?: the switches in a box, which a silent run writes to the log instead (a silent run shows
 // nothing, whoever asks: a deployment tool must never meet a box waiting for an answer); ends the

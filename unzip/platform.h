@@ -58,6 +58,26 @@ const char *PlatformLoadMessage(unsigned id);
 /* An error box owned by owner: the text of the message messageId (0 for a text of no id), the
    system's default caption, MB_ICONERROR, OK. */
 void PlatformShowError(UnzipWindow owner, unsigned messageId, const char *text);
+
+/* The program's message texts, error box and log, as the Win32 side takes them. */
+struct PlatformProgram {
+    /* PlatformLoadMessage. */
+    const char *(*loadMessage)(unsigned id);
+    /* PlatformShowError. */
+    void (*showError)(UnzipWindow owner, unsigned messageId, const char *text);
+    /* Notes the system error of an output file's create or write that failed (GetLastError right
+       after it), 0 after a create that succeeded. */
+    void (*noteFailedCall)(unsigned long error);
+    /* An entry's output file written in full and timed, still open: its name and its handle. */
+    void (*fileWritten)(const char *path, void *file);
+};
+/* Installs the program's routines, all four given (null: none), for what follows; the Win32 side
+   only. Without them the Win32 side loads each text with LoadStringA from the program's own module
+   into a buffer of its own (at most PLATFORM_MESSAGE_CHARS characters, continuation fragments
+   joined, an unknown id giving an empty text, valid until the next load), shows its error box with
+   MessageBoxA, and notes and logs nothing. */
+void PlatformSetProgram(const PlatformProgram *program);
+const int PLATFORM_MESSAGE_CHARS = 512;
 /* Sends UM_SHOWNAME with the name. */
 void PlatformShowName(UnzipWindow owner, const char *name);
 /* Sends UM_PROGRESS with the position in 10,240-byte units, all 32 bits of it; returns the reply

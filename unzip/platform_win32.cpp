@@ -1,16 +1,28 @@
 /* The engine's platform calls for the Win32 build: the _l* file family, the OEM/ANSI conversions,
-   the error box, the progress dialog's two messages and the program's queue drain. */
+   the message texts and the error box (the program's, or the module's string table and
+   MessageBoxA), the owner's two messages and the program's queue drain. */
 #include "unzip/platform.h"
 
 #include <windows.h>
 
-#include "common/messages.h"
-#include "common/window_messages.h"
-#include "setup/exit_codes.h"
-#include "setup/trace.h"
+#include <string.h>
+
+#include "unzip/owner_messages.h"
 #include "unzip/unzip_state.h"
 
-static_assert(UNZIP_PROGRESS_STEP == METER_UNIT_BYTES, "the engine reports in the meter's unit");
+// The program's routines, when it installed them.
+static const PlatformProgram *program;
+
+void PlatformSetProgram(const PlatformProgram *routines)
+{
+    program = routines;
+}
+
+static void NoteCallError(DWORD error)
+{
+    if (program)
+        program->noteFailedCall(error);
+}
 
 PlatformFile PlatformOpenRead(const char *path)
 {
@@ -71,7 +83,7 @@ PlatformFile PlatformCreate(const char *path, PlatformCreateReason *reason)
                               disposition, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        NoteFailedCall(error);
+        NoteCallError(error);
         *reason = PlatformReasonOfError(error);
         // Nothing was created: the hook forgets the name it chose.
         if (outputHooks)
@@ -79,7 +91,7 @@ PlatformFile PlatformCreate(const char *path, PlatformCreateReason *reason)
         createdName[0] = '\0';
         return PLATFORM_NO_FILE;
     }
-    NoteFailedCall(0);
+    NoteCallError(0);
     // The handle serves as the _l* family's HFILE.
     return static_cast<PlatformFile>(reinterpret_cast<INT_PTR>(file));
 }
@@ -109,7 +121,7 @@ int32_t PlatformWrite(PlatformFile file, const void *buffer, uint32_t count)
 {
     UINT written = _lwrite(file, static_cast<LPCCH>(buffer), count);
     if (written != count)
-        NoteFailedCall(GetLastError());
+        NoteCallError(GetLastError());
     return (int32_t)written;
 }
 
@@ -139,7 +151,8 @@ void PlatformSetFileTime(PlatformFile file, uint16_t dosDate, uint16_t dosTime)
     HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
     SetFileTime(handle, NULL, NULL, &utc);
     // The entry's data is all written when its time is set.
-    TraceFileWritten(unzipState.outputName, handle);
+    if (program)
+        program->fileWritten(unzipState.outputName, handle);
 }
 
 void PlatformAnsiToOem(char *text)
@@ -172,14 +185,45 @@ int PlatformCompareNoCase(const char *a, const char *b)
     return lstrcmpiA(a, b);
 }
 
+// Without the program's routines: the string table of the program's own module. A fragment that
+// begins with "!" continues with the next id; a text too long for the buffer is cut.
+static const char *LoadOwnMessage(unsigned id)
+{
+    static char text[PLATFORM_MESSAGE_CHARS + 1];
+    HINSTANCE module = GetModuleHandleA(NULL);
+    int length = 0;
+    text[0] = '\0';
+    while (length < PLATFORM_MESSAGE_CHARS) {
+        char *fragment = text + length;
+        int loaded = LoadStringA(module, id, fragment, (int)sizeof text - length);
+        if (loaded <= 0) {
+            *fragment = '\0';
+            break;
+        }
+        int filled = loaded >= (int)sizeof text - length - 1;
+        if (fragment[0] != '!')
+            break;
+        memmove(fragment, fragment + 1, (size_t)loaded);  // drops the "!", keeps the terminator
+        length += loaded - 1;
+        // A cut fragment is not followed by the next one.
+        if (filled)
+            break;
+        ++id;
+    }
+    return text;
+}
+
 const char *PlatformLoadMessage(unsigned id)
 {
-    return LoadMessage(id);
+    return program ? program->loadMessage(id) : LoadOwnMessage(id);
 }
 
 void PlatformShowError(UnzipWindow owner, unsigned messageId, const char *text)
 {
-    ShowMessageText(static_cast<HWND>(owner), messageId, text, NULL, MB_ICONERROR | MB_OK);
+    if (program)
+        program->showError(owner, messageId, text);
+    else
+        MessageBoxA(static_cast<HWND>(owner), text, NULL, MB_ICONERROR | MB_OK);
 }
 
 void PlatformShowName(UnzipWindow owner, const char *name)

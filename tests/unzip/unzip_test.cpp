@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/messages.h"
 #include "common/window_messages.h"
 #include "progress/progress_dlg.h"
+#include "setup/exit_codes.h"
 #include "setup/setup_state.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -91,6 +93,21 @@ protected:
         return options;
     }
 
+    // Extracts the archive, which fails with one box: owned by the owner window, no caption of
+    // its own ("Error" under Wine), the error icon and a single OK button.
+    void ExpectOneErrorBox(const std::string &archive, uint16_t reportBadCrc, const std::string &text)
+    {
+        Boxes().Answer(IDOK);
+        UnzipOptions options = Options(archive, dest.c_str());
+        options.reportBadCrc = reportBadCrc;
+        EXPECT_EQ(ExtractArchive(&options), 1);
+        EXPECT_EQ(options.result, 2);
+        RecordedBox box = TakeOneBox(owner, text);
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.icon, BoxIcon::Error);
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    }
+
     HWND owner = nullptr;
     TempDir dir;
     std::string dest;
@@ -164,8 +181,7 @@ TEST_F(Engine, ReportsToTheOwnerWindow)
     EXPECT_EQ(CompareFileTime(&written, &utc), 0);
 }
 
-// The engine's boxes: owned by the owner window, no caption of their own ("Error" under Wine),
-// the error icon and a single OK button.
+// The engine's boxes, one for each failure.
 TEST_F(Engine, FailuresShowOneErrorBox)
 {
     struct Case {
@@ -191,15 +207,7 @@ TEST_F(Engine, FailuresShowOneErrorBox)
     WriteFileBytes(dir / "garbage.zip", std::string(100, 'g'));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Boxes().Answer(IDOK);
-        UnzipOptions options = Options(c.archive, dest.c_str());
-        options.reportBadCrc = c.reportBadCrc;
-        ASSERT_EQ(ExtractArchive(&options), 1);
-        EXPECT_EQ(options.result, 2);
-        RecordedBox box = TakeOneBox(owner, c.text);
-        EXPECT_EQ(box.caption, "Error");
-        EXPECT_EQ(box.icon, BoxIcon::Error);
-        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+        ExpectOneErrorBox(c.archive, c.reportBadCrc, c.text);
         // The archive is closed again: it can be deleted.
         EXPECT_TRUE(DeleteFileA(c.archive.c_str())) << GetLastError();
     }
@@ -323,6 +331,45 @@ TEST_F(Engine, WithoutAQueueOnlyTheOwnerCancels)
     ASSERT_EQ(ExtractArchive(&options), 1);
     EXPECT_EQ(options.result, 99);
     EXPECT_TRUE(Boxes().Take().empty());
+}
+
+// Without the program's routines (tkunzip, tkmedium), the engine's Win32 side loads its texts from
+// the program's own string table, "!" fragments joined, and shows its box with MessageBoxA: the same
+// text, caption and button, while the setup's box routine sees nothing. In a silent run that routine
+// would show no box and keep the text as the last one's; here the box shows and the last text stays.
+TEST_F(Engine, WithoutTheProgramsRoutinesItsOwnTextsAndBoxesServe)
+{
+    struct Case {
+        const char *what;
+        std::string bytes;
+        std::string text;
+    };
+    char crcText[128];
+    wsprintfA(crcText, "Bad CRC %08lx (should be 0badc0de)", static_cast<unsigned long>(Crc("content")));
+    const Case cases[] = {
+        {"garbage", std::string(100, 'g'), "Invalid Zipfile Header"},
+        {"bad CRC", StoredZip({{"crc.txt", "content"}}, 0, true), "ZIP damaged: file " + dest + "\\crc.txt: " + crcText},
+    };
+    SetSilentRun(1);
+    ShowPlainText(nullptr, "before the engine", nullptr, MB_OK);
+    SetSilentRun(0);
+    ASSERT_STREQ(LastBoxText(), "before the engine");
+    SetSilentRun(1);
+    PlatformSetProgram(nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string archive = dir / "own.zip";
+        WriteFileBytes(archive, c.bytes);
+        ExpectOneErrorBox(archive, 1, c.text);
+        EXPECT_STREQ(LastBoxText(), "before the engine");
+    }
+    SetSilentRun(0);
+    EXPECT_FALSE(Exists(dest + "\\crc.txt")) << "a damaged file is removed";
+    // A text of four fragments comes out whole, as the setup's loader joins it; an unknown id is empty.
+    std::string joined = PlatformLoadMessage(MSG_SHELLEXT_BUSY);
+    EXPECT_EQ(joined, LoadMessage(MSG_SHELLEXT_BUSY));
+    EXPECT_NE(joined.find("Would you like to continue?"), std::string::npos) << joined;
+    EXPECT_STREQ(PlatformLoadMessage(60000), "");
 }
 
 // Bytes that are no record in front of the archive are scanned over in the read buffer with

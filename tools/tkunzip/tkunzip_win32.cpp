@@ -2,9 +2,8 @@
 // dialog would (never cancelling), and a WH_CBT hook prints each message box and closes it.
 #include <windows.h>
 
-#include "common/messages.h"
-#include "common/window_messages.h"
 #include "tools/tkunzip/tkunzip_front.h"
+#include "unzip/owner_messages.h"
 
 static HWND owner;
 static HHOOK hook;
@@ -40,7 +39,7 @@ static LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam)
 UnzipWindow StartFront()
 {
     HINSTANCE instance = GetModuleHandleA(NULL);
-    StartMessages(instance, NULL);  // the string table is this program's; the engine's boxes have no caption
+    // The engine's own texts and boxes serve: this program's string table, the system's caption.
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = OwnerProc;
     windowClass.hInstance = instance;
