@@ -46,7 +46,7 @@ void CreateOutputFile(void);
 /* entry_output.cpp */
 void ExtractEntry(void);
 /* Counts count archive bytes read; every UNZIP_PROGRESS_STEP of them (or at once when force is
-   set) reports the position to the owner and drains the queue; AbortRun(99) on a cancel. */
+   set) reports the position to the owner and drains the queue; AbortRun(UNZIP_RESULT_CANCELLED) on a cancel. */
 void ReportProgress(int force, uint32_t count);
 
 /* decrypt.cpp */

@@ -232,9 +232,9 @@ void ReportProgress(int force, uint32_t count)
     if (!force && s.progressTotal - s.progressReported < UNZIP_PROGRESS_STEP)
         return;
     if (PlatformSendProgress(s.options->ownerWindow, s.progressTotal / UNZIP_PROGRESS_STEP))
-        AbortRun(99);
+        AbortRun(UNZIP_RESULT_CANCELLED);
     if (PlatformPumpMessages())
-        AbortRun(99);
+        AbortRun(UNZIP_RESULT_CANCELLED);
     s.progressReported = s.progressTotal;
 }
 

@@ -155,7 +155,7 @@ void FailRun(unsigned messageId, ...)
     vsnprintf(s.messageText, sizeof s.messageText, PlatformLoadMessage(messageId), args);
     va_end(args);
     ShowUnzipError(messageId, s.messageText);
-    AbortRun(2);
+    AbortRun(UNZIP_RESULT_FAILED);
 }
 
 void FailRead(void)

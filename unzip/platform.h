@@ -14,7 +14,7 @@
 
 /* An open file (HFILE under Win32, a descriptor natively); PLATFORM_NO_FILE when none. */
 typedef int PlatformFile;
-#define PLATFORM_NO_FILE (-1)
+const int PLATFORM_NO_FILE = -1;
 
 /* Opens for reading, denying others write access (_lopen with OF_READ | OF_SHARE_DENY_WRITE). */
 PlatformFile PlatformOpenRead(const char *path);

@@ -241,7 +241,7 @@ int PlatformSendProgress(UnzipWindow owner, uint32_t units)
    the Wine server (about 26 us, as much as the rest of a report). They are paced to one each
    DRAIN_PACE_MS, which keeps the progress dialog served a hundred times a second and a click on
    Cancel taking effect within that time; a cancel already confirmed is seen at every report. */
-#define DRAIN_PACE_MS 10
+const int DRAIN_PACE_MS = 10;
 
 static const PlatformQueue *runQueue;
 

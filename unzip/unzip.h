@@ -19,8 +19,8 @@ struct SelectionNode {
 };
 
 /* The run's result (options->result) after a shown failure and after a cancel. */
-#define UNZIP_RESULT_FAILED 2
-#define UNZIP_RESULT_CANCELLED 99
+const int UNZIP_RESULT_FAILED = 2;
+const int UNZIP_RESULT_CANCELLED = 99;
 
 /* Options and result of one run, in this field order. */
 struct UnzipOptions {

@@ -180,7 +180,7 @@ static void ReadLocalEntry(unsigned char *raw)
             char text[300];
             strcpy(text, s.currentPassword ? "INCORRECT PASSWORD" : "NO PASSWORD");
             ShowUnzipError(0, text);
-            AbortRun(2);
+            AbortRun(UNZIP_RESULT_FAILED);
         }
         ExtractEntry();
     } else {
