@@ -21,37 +21,6 @@ namespace {
 // The earlier installation's time: 1 January 2000.
 const FILETIME earlierTime = {0x1C6E5400u, 0x01BF53EBu};
 
-// Every name in and below the folder (hidden ones too), with its bytes and last-write time.
-void Describe(const std::string &folder, const std::string &prefix, std::map<std::string, std::string> &state)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        std::string path = folder + "\\" + name;
-        char time[40];
-        wsprintfA(time, " @%08lx%08lx", found.ftLastWriteTime.dwHighDateTime, found.ftLastWriteTime.dwLowDateTime);
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            state[prefix + name + "\\"] = "folder";
-            Describe(path, prefix + name + "\\", state);
-        } else {
-            state[prefix + name] = ReadFileBytes(path) + time;
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
-std::map<std::string, std::string> FolderState(const std::string &folder)
-{
-    std::map<std::string, std::string> state;
-    Describe(folder, "", state);
-    return state;
-}
-
 // The names whose presence, bytes or time differ.
 std::string Differences(const std::map<std::string, std::string> &before, const std::map<std::string, std::string> &after)
 {
@@ -127,7 +96,7 @@ TEST(Transaction, CancelInTheMiddleOfTheExtractionLeavesTheFolderAsItWas)
     MainProgramRecord record;
     std::string target = medium.folder / "target";
     LayOutEarlierInstallation(target, {"part1.bin", "part2.bin", "part200.bin", "README.TXT"});
-    std::map<std::string, std::string> before = FolderState(target);
+    std::map<std::string, std::string> before = ListTree(target);
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path()));
     AcceptFolder(setup, target);
@@ -141,7 +110,7 @@ TEST(Transaction, CancelInTheMiddleOfTheExtractionLeavesTheFolderAsItWas)
     setup.Press(question.window, IDYES);
     ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_EQ(Differences(before, FolderState(target)), "");
+    EXPECT_EQ(Differences(before, ListTree(target)), "");
     EXPECT_FALSE(Exists(record.path));
 }
 
@@ -176,7 +145,7 @@ TEST(Transaction, AFailureAfterChangesLeavesTheFolderAsItWas)
             if (entry.name != "tarvik32.ex_")
                 edited.push_back(entry.name);
         LayOutEarlierInstallation(target, edited);
-        std::map<std::string, std::string> before = FolderState(target);
+        std::map<std::string, std::string> before = ListTree(target);
         SetupProcess setup;
         ASSERT_TRUE(setup.Start(medium.Path()));
         AcceptFolder(setup, target);
@@ -186,7 +155,7 @@ TEST(Transaction, AFailureAfterChangesLeavesTheFolderAsItWas)
         setup.Press(box.window, IDOK);
         ExpectClosing1006(setup);
         EXPECT_EQ(setup.WaitExit(), 0);
-        EXPECT_EQ(Differences(before, FolderState(target)), "");
+        EXPECT_EQ(Differences(before, ListTree(target)), "");
         EXPECT_FALSE(Exists(record.path));
     }
 }
@@ -199,7 +168,7 @@ TEST(Transaction, TheSixteenBitCopyStaysWhenTheMediumIsIncompleteAndTheUserCance
     ASSERT_TRUE(DeleteFileA((medium.Path() + "ORDER.TXT").c_str()));
     std::string target = medium.folder / "target";
     LayOutEarlierInstallation(target, {OLD_PROGRAM_FILE});
-    std::map<std::string, std::string> before = FolderState(target);
+    std::map<std::string, std::string> before = ListTree(target);
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path()));
     SeenWindow dialog = AcceptFolder(setup, target);
@@ -213,11 +182,11 @@ TEST(Transaction, TheSixteenBitCopyStaysWhenTheMediumIsIncompleteAndTheUserCance
     ASSERT_TRUE(missing.isMessageBox);
     EXPECT_EQ(missing.text.rfind("Cannot find required file ORDER.TXT.", 0), 0u) << missing.text;
     setup.Press(missing.window, IDOK);
-    EXPECT_EQ(Differences(before, FolderState(target)), "") << "changed while the dialog is open";
+    EXPECT_EQ(Differences(before, ListTree(target)), "") << "changed while the dialog is open";
     setup.Press(dialog.window, IDCANCEL);
     ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
-    EXPECT_EQ(Differences(before, FolderState(target)), "");
+    EXPECT_EQ(Differences(before, ListTree(target)), "");
 }
 
 // A run that fails after it made the install folder and its parents removes them again.
@@ -299,11 +268,11 @@ TEST(Link, ALinkToAFolderUnderAnEntrysNameFailsTheRunAndMovesNothing)
     std::string folderLink = target + "\\manual.txt";
     std::string outsideFolder = outside.Path().substr(0, outside.Path().size() - 1);
     ASSERT_TRUE(PlantLink(outsideFolder, folderLink));
-    std::map<std::string, std::string> outsideBefore = FolderState(outsideFolder);
+    std::map<std::string, std::string> outsideBefore = ListTree(outsideFolder);
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path(), "/S /D=" + target));
     EXPECT_NE(setup.WaitExit(30000), 0);
-    EXPECT_EQ(Differences(outsideBefore, FolderState(outsideFolder)), "");
+    EXPECT_EQ(Differences(outsideBefore, ListTree(outsideFolder)), "");
     EXPECT_EQ(ReadFileBytes(target + "\\README.TXT"), "the user's own README.TXT\r\n");
     EXPECT_EQ(ReadFileBytes(target + "\\" + MAIN_PROGRAM_FILE), std::string("the user's own ") + MAIN_PROGRAM_FILE + "\r\n");
     EXPECT_FALSE(Exists(target + "\\" + HIDDEN_FOLDER_NAME));
@@ -321,11 +290,11 @@ TEST(Transaction, AnEntryNamedAfterTheHiddenFolderIsRefused)
     ASSERT_EQ(ReplaceInFile(medium.Archive(), "tarvik32.ex_", HIDDEN_FOLDER_NAME, 1), 1);
     std::string target = medium.folder / "target";
     LayOutEarlierInstallation(target, {"manual.txt"});
-    std::map<std::string, std::string> before = FolderState(target);
+    std::map<std::string, std::string> before = ListTree(target);
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path(), "/S /D=" + target));
     EXPECT_NE(setup.WaitExit(30000), 0);
-    EXPECT_EQ(Differences(before, FolderState(target)), "");
+    EXPECT_EQ(Differences(before, ListTree(target)), "");
 }
 
 namespace {
@@ -355,7 +324,7 @@ TEST(Transaction, AKilledRunIsPutBackByTheNextRun)
     MainProgramRecord record;
     std::string target = medium.folder / "target";
     LayOutEarlierInstallation(target, {"part1.bin", "part2.bin", "README.TXT"});
-    std::map<std::string, std::string> before = FolderState(target);
+    std::map<std::string, std::string> before = ListTree(target);
     {
         SetupProcess setup;
         ASSERT_TRUE(setup.Start(medium.Path()));
@@ -370,9 +339,9 @@ TEST(Transaction, AKilledRunIsPutBackByTheNextRun)
         CloseHandle(process);
     }
     ASSERT_TRUE(Exists(Hidden(target))) << "the killed run left no record";
-    EXPECT_NE(Differences(before, FolderState(target)), "");
+    EXPECT_NE(Differences(before, ListTree(target)), "");
     EXPECT_EQ(RunOnIncompleteMedium(target), 1620);
-    EXPECT_EQ(Differences(before, FolderState(target)), "");
+    EXPECT_EQ(Differences(before, ListTree(target)), "");
     SetupProcess again;
     ASSERT_TRUE(again.Start(medium.Path(), "/S /D=" + target));
     // Installed: product-big's main program is a line of text, which cannot be started (1627).
@@ -394,7 +363,7 @@ TEST(Transaction, ARecordCutAtEveryByteNeverLosesAFile)
         SCOPED_TRACE(cut);
         std::string target = root / ("t" + std::to_string(cut));
         LayOutEarlierInstallation(target, {"manual.txt"});
-        std::map<std::string, std::string> before = FolderState(target);
+        std::map<std::string, std::string> before = ListTree(target);
         ASSERT_TRUE(CreateDirectoryA(Hidden(target).c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryA((Hidden(target) + "\\0").c_str(), nullptr));
         ASSERT_TRUE(MoveFileA((target + "\\manual.txt").c_str(), (Hidden(target) + "\\0\\manual.txt").c_str()));
@@ -408,7 +377,7 @@ TEST(Transaction, ARecordCutAtEveryByteNeverLosesAFile)
             << "the user's manual.txt is lost";
         EXPECT_EQ(ReadFileBytes(target + "\\notes.txt"), "the user's own notes.txt\r\n");
         if (cut == full.size()) {
-            EXPECT_EQ(Differences(before, FolderState(target)), "");
+            EXPECT_EQ(Differences(before, ListTree(target)), "");
         }
     }
 }
@@ -446,9 +415,9 @@ TEST(Transaction, AForgedRecordIsIgnoredAndActsOnNothingOutside)
         ASSERT_TRUE(CreateDirectoryA(Hidden(target).c_str(), nullptr));
         ASSERT_TRUE(WriteFileBytes(Hidden(target) + "\\" + HIDDEN_FOLDER_NAME, c.record));
         ASSERT_TRUE(WriteFileBytes(Hidden(target) + "\\secret.txt", "aside"));
-        std::map<std::string, std::string> before = FolderState(target);
+        std::map<std::string, std::string> before = ListTree(target);
         EXPECT_EQ(RunOnIncompleteMedium(target), 1620);
-        EXPECT_EQ(Differences(before, FolderState(target)), "");
+        EXPECT_EQ(Differences(before, ListTree(target)), "");
         EXPECT_EQ(ReadFileBytes(outside / "secret.txt"), "outside");
     }
     // The hidden folder a link to a folder outside.
@@ -457,9 +426,9 @@ TEST(Transaction, AForgedRecordIsIgnoredAndActsOnNothingOutside)
     ASSERT_TRUE(WriteFileBytes(outside / HIDDEN_FOLDER_NAME, "A 0 secret.txt\r\n"));
     std::string outsideFolder = outside.Path().substr(0, outside.Path().size() - 1);
     ASSERT_TRUE(PlantLink(outsideFolder, Hidden(target)));
-    std::map<std::string, std::string> outsideBefore = FolderState(outsideFolder);
+    std::map<std::string, std::string> outsideBefore = ListTree(outsideFolder);
     EXPECT_EQ(RunOnIncompleteMedium(target), 267);
-    EXPECT_EQ(Differences(outsideBefore, FolderState(outsideFolder)), "");
+    EXPECT_EQ(Differences(outsideBefore, ListTree(outsideFolder)), "");
     EXPECT_FALSE(Exists(target + "\\secret.txt"));
     EXPECT_TRUE(RemoveLink(Hidden(target)));
 }
@@ -481,7 +450,7 @@ TEST(TransactionFullDisk, AFullDiskInTheMiddleLeavesTheFolderAsItWas)
         edited.push_back("part" + std::to_string(i) + ".bin");
     edited.push_back("README.TXT");
     LayOutEarlierInstallation(target, edited);
-    std::map<std::string, std::string> before = FolderState(target);
+    std::map<std::string, std::string> before = ListTree(target);
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path()));
     AcceptFolder(setup, target);
@@ -508,7 +477,7 @@ TEST(TransactionFullDisk, AFullDiskInTheMiddleLeavesTheFolderAsItWas)
     ExpectClosing1006(setup);
     EXPECT_EQ(setup.WaitExit(), 0);
     EXPECT_TRUE(DeleteFileA(filler.c_str()));
-    EXPECT_EQ(Differences(before, FolderState(target)), "");
+    EXPECT_EQ(Differences(before, ListTree(target)), "");
     EXPECT_FALSE(Exists(record.path));
     RemoveTree(target);
 }
