@@ -75,7 +75,7 @@ bench_cleanup() {
 # The data sets and their archives, the same bytes on every machine: Info-ZIP zip at its level 6,
 # and Python's zipfile (zlib at level 6) for the decoder rows.
 bench_data() {
-  local stamp="generator $(sha1sum bench/make_data.py | cut -c1-12), Python archives, files500"
+  local stamp="generator $(sha1sum bench/make_data.py | cut -c1-12), Python archives, files500, files10000"
   [ -f "$data/done" ] && [ "$(cat "$data/done")" = "$stamp" ] && return
   echo "Making the benchmark data in $data (once, about a minute)" >&2
   rm -rf "$data"
@@ -134,12 +134,12 @@ bench_media() {
   for name in README.TXT TARVIK.TXT LICENSE.TXT VENDOR.TXT WHATSNEW.TXT FILE_ID.DIZ ORDER.TXT; do
     printf '%s of the benchmark medium.\r\n' "$name" > "$out.companions/$name"
   done
-  for s in files1000 files500 mixed single200 single one; do
+  for s in files1000 files500 mixed files10000 single200 single one; do
     product=$data/product-$s
     rm -rf "$product"
     mkdir -p "$product"
     case $s in
-      files1000 | mixed) find "$data/$s" -type f -exec ln -t "$product" {} + ;;
+      files1000 | mixed | files10000) find "$data/$s" -type f -exec ln -t "$product" {} + ;;
       files500) (cd "$data/files1000" && ls | sort | awk 'NR % 2 == 1' | xargs ln -t "$product") ;;
       single200) ln "$data/text200.bin" "$product/" ;;
       single) ln "$data/text.bin" "$product/" ;;
@@ -152,7 +152,10 @@ bench_media() {
   done
 }
 
-# setup_bench.exe in the benchmark's virtual desktop, ROUNDS rounds (0: one run each, for counts).
+# setup_bench.exe in the benchmark's virtual desktop, ROUNDS rounds (0: one run each, for counts and
+# memory). The over= media are the over-install rows (over an earlier installation of the same
+# medium against a fresh one); the /LOG runs give the stages of SETUP.EXE's fixed cost from the
+# log's times.
 setup_bench() {
   mkdir -p "$out"
   TK_STANDIN_SECONDS=0 tk_in_desktop tkbench 1024x768 "$(tk_windows_path "$win32/bin/setup_bench.exe")" "$(tk_windows_path "$1")" "$2" \
@@ -162,7 +165,10 @@ setup_bench() {
     "mixed|$(tk_windows_path "$out.medium-mixed")" \
     "single200|$(tk_windows_path "$out.medium-single200")" "single100|$(tk_windows_path "$out.medium-single")" \
     "one|$(tk_windows_path "$out.medium-one")" \
-    "files1000-log|$(tk_windows_path "$out.medium-files1000")|/LOG=$(tk_windows_path "$out.setup.log")" >/dev/null 2>&1 || true
+    "files1000-log|$(tk_windows_path "$out.medium-files1000")|/LOG=$(tk_windows_path "$out.setup.log")" \
+    "one-log|$(tk_windows_path "$out.medium-one")|/LOG=$(tk_windows_path "$out.setup-one.log")" \
+    "over=over-mixed|$(tk_windows_path "$out.medium-mixed")" \
+    "over=over-files10000|$(tk_windows_path "$out.medium-files10000")" >/dev/null 2>&1 || true
 }
 
 # The Wine server requests of one run of every Wine program of the rows: the prefix's server
@@ -215,7 +221,7 @@ TK_DATA=$data TK_OUT=$out TK_NATIVE=$root/$native/tools/tkunzip/tkunzip TK_WINE=
 
 echo
 setup_bench "$out.setup.txt" "$rounds"
-python3 bench/setup_rows.py "$out.setup.txt" "$counts" "$data"
+python3 bench/setup_rows.py "$out.setup.txt" "$counts" "$data" "$out.setuppids"
 echo
 echo "== The steps of one progress report on the real progress dialog, in the same desktop (microseconds)"
 tk_in_desktop tkbench 1024x768 "$(tk_windows_path "$win32/bin/progress_bench.exe")" "$(tk_windows_path "$out.steps.txt")" >/dev/null 2>&1 || true
