@@ -8,7 +8,8 @@ itself (new_thread on the current-process handle). Each request is one line "TTT
     server_requests.py LOG (--pid HEX | --unix-pid N)     prints the total and the commonest
     server_requests.py --table LOG UNIXPIDS SETUPPIDS OUT  writes OUT (JSON): for each key of
         UNIXPIDS ("KEY UNIXPID" lines, from rounds.py --count) and of SETUPPIDS (setup_bench's
-        lines "0 LABEL PROGRAM HEXPID", keyed PROGRAM_LABEL) its total and commonest requests
+        lines "0 LABEL PROGRAM HEXPID", keyed PROGRAM_LABEL) its total and commonest requests, and
+        for the latter the Unix pid of the process (for its memory, bench/proc_memory.py)
 """
 import collections
 import os
@@ -22,13 +23,14 @@ CURRENT_PROCESS = "ffffffff"
 
 def requests_by_process(log):
     """({Windows pid: Counter of request names over its threads}, {Unix pid of a loader: the
-    same}) of every process in the log. The server hands out thread and process ids again once
+    same}, {Windows pid: Unix pid}) of every process in the log. The server hands out thread and process ids again once
     they are free, so the log is read in order and each first thread starts a process of its own;
     a Windows pid that served several processes names the last of them."""
     instance_of = {}  # tid -> index of its process in `processes`
     processes = []  # per process: [Windows pid or None, Counter]
     last_request = {}  # tid -> (name, arguments) of the request awaiting its reply
     unix_process = {}
+    unix_pid_of = {}  # index in `processes` -> Unix pid
     by_pid = {}
     with open(log, errors="replace") as lines:
         for line in lines:
@@ -46,6 +48,7 @@ def requests_by_process(log):
                     u = re.search(r"unix_pid=(\d+)", arguments)
                     if u:
                         unix_process[int(u.group(1))] = instance_of[tid]
+                        unix_pid_of[instance_of[tid]] = int(u.group(1))
                 if tid in instance_of:
                     processes[instance_of[tid]][1][name] += 1
                 continue
@@ -62,12 +65,13 @@ def requests_by_process(log):
                 if t and tid in instance_of:
                     instance_of[int(t.group(1), 16)] = instance_of[tid]
     return ({pid: processes[i][1] for pid, i in by_pid.items()},
-            {u: processes[i][1] for u, i in unix_process.items()})
+            {u: processes[i][1] for u, i in unix_process.items()},
+            {pid: unix_pid_of[i] for pid, i in by_pid.items() if i in unix_pid_of})
 
 
 def requests_of(log, pid=None, unix_pid=None):
     """Counter of request names made by the threads of one process."""
-    by_pid, by_unix_pid = requests_by_process(log)
+    by_pid, by_unix_pid, _ = requests_by_process(log)
     if pid is None:
         return by_unix_pid.get(unix_pid, collections.Counter())
     return by_pid.get(pid, collections.Counter())
@@ -80,12 +84,14 @@ def summary(counts, top=4):
 
 def table(log, unix_pids, setup_pids, out):
     import json
-    by_pid, by_unix_pid = requests_by_process(log)
+    by_pid, by_unix_pid, unix_pid_of = requests_by_process(log)
     result = {}
 
-    def put(key, counts):
+    def put(key, counts, unix_pid=None):
         if counts:
             result[key] = {"total": sum(counts.values()), "top": counts.most_common(6)}
+            if unix_pid:
+                result[key]["unix_pid"] = unix_pid
 
     if os.path.exists(unix_pids):
         for line in open(unix_pids):
@@ -96,7 +102,8 @@ def table(log, unix_pids, setup_pids, out):
         for line in open(setup_pids):
             fields = line.split()
             if len(fields) == 4:
-                put("%s_%s" % (fields[2], fields[1]), by_pid.get(int(fields[3], 16)))
+                pid = int(fields[3], 16)
+                put("%s_%s" % (fields[2], fields[1]), by_pid.get(pid), unix_pid_of.get(pid))
     with open(out, "w") as f:
         json.dump(result, f, indent=1)
 

@@ -3,14 +3,19 @@
 ROUND LABEL PROGRAM SECONDS) and the Wine server requests counted beforehand (JSON by
 server_requests.py --table, keyed PROGRAM_LABEL). Every figure is the median over the rounds with
 its range; ratios are taken within each round.
-    setup_rows.py TIMES COUNTS [DATA]
 The labels the benchmark uses: files1000, mixed, single200 (the products), files1000-log (the
 first with /LOG), single100 (with single200, two sizes of one product, from which the fixed cost
 is told apart from the cost per byte: fixed = 2 T(100 MiB) - T(200 MiB), within each round),
 files500 (every other file of files1000: with it, two sizes of a product of many entries, from
 which, with the cost per byte of the same round, the cost per entry is told apart from the fixed
 cost; the entries and bytes of both archives are read from DATA), one (the one-entry product: the
-fixed costs of both programs, measured directly).
+fixed costs of both programs, measured directly), one-log (the same with /LOG: its stages from the
+log's times), over-mixed and over-files10000 (the over-install rows: SETUP.EXE over an earlier
+installation of the same medium, "over", against a fresh installation, "fresh"). MEMORY, the lines
+of the counting pass (setup_bench's process ids), holds what GetProcessMemoryInfo gave of each
+SETUP.EXE run (LABEL PROGRAM-memory PRIVATE WORKINGSET); PROCMEMORY, by proc_memory.py during the
+same pass, its memory read from /proc, matched through the Unix pids in COUNTS.
+    setup_rows.py TIMES COUNTS [DATA [MEMORY [PROCMEMORY]]]
 """
 import collections
 import json
@@ -19,6 +24,7 @@ import sys
 import zipfile
 
 MiB = 1 << 20
+COUNTS = {}  # the counted server requests, keyed PROGRAM_LABEL
 
 
 def spread(values, fmt="%.3f"):
@@ -52,6 +58,7 @@ def main():
     counts = {}
     if len(sys.argv) > 2 and os.path.exists(sys.argv[2]):
         counts = json.load(open(sys.argv[2]))
+    COUNTS.update(counts)
 
     def series(label, program):
         return times.get((label, program), {})
@@ -85,6 +92,21 @@ def main():
             what, spread([s[r] for r in common]), spread([t[r] for r in common]), spread(ratios, "%.2f"),
             "<= 1.10 x" if limit else "beside the row without /LOG", met, requests(label)))
 
+    print()
+    print("== SETUP.EXE over a complete earlier installation of the same medium (made just before, untimed, by the")
+    print("   same driven run) against SETUP.EXE into an empty folder; both OK to the end of the process, flat;")
+    print("   alternating rounds; seconds, median (range)")
+    for label, what in (("over-mixed", "mixed"), ("over-files10000", "10,000 small files")):
+        o, f = series(label, "over"), series(label, "fresh")
+        common = sorted(set(o) & set(f))
+        if not common:
+            continue
+        ratios = [o[r] / f[r] for r in common]
+        print("%-22s over %s | fresh %s | over / fresh %s over %d rounds | <= 1.1 x%s%s" % (
+            what, spread([o[r] for r in common]), spread([f[r] for r in common]), spread(ratios, "%.2f"),
+            len(common), verdict(ratios, 1.1), requests_of(label, (("over", "over"), ("fresh", "fresh")))))
+    stages(series)
+    print()
     s1, s2 = series("single100", "setup"), series("single200", "setup")
     t1, t2 = series("single100", "tkunzip"), series("single200", "tkunzip")
     common = sorted(set(s1) & set(s2) & set(t1) & set(t2))
@@ -115,6 +137,75 @@ def main():
         if v:
             c = counts.get("start_-") if program == "start" else None
             print("%s: %s s%s" % (what, spread(v), "; server requests %d" % c["total"] if c else ""))
+    if len(sys.argv) > 4 and os.path.exists(sys.argv[4]):
+        print()
+        memory(sys.argv[4], sys.argv[5] if len(sys.argv) > 5 else None)
+
+
+def requests_of(label, programs):
+    """The counted server requests of one run of each program of a row, as a tail for it."""
+    if not COUNTS:
+        return ""
+    shown = []
+    for program, name in programs:
+        c = COUNTS.get("%s_%s" % (program, label))
+        shown.append("%s %s" % (name, c["total"] if c else "-"))
+    return "\n%-22s server requests: %s" % ("", ", ".join(shown))
+
+
+STAGES = (("ok-to-extract", "OK to the first entry (the log's \"Extracting\")"),
+          ("extraction", "the extraction"),
+          ("companions", "the companion copy (seven files)"),
+          ("hand-off", "the hand-off (commit, dialog's end, main program's start, exit)"),
+          ("main-start", "  of it, \"Starting\" to the end"))
+
+
+def stages(series):
+    """The stages of the logged runs, from the times that start the log's lines and setup_bench's
+    clock of the same kind at OK and at the end."""
+    for label, what in (("one-log", "one-entry product, /LOG"), ("files1000-log", "1,000 files, /LOG")):
+        total = series(label, "setup")
+        if not series(label, "ok-to-extract"):
+            continue
+        print("== SETUP.EXE's stages on the %s (ms clock of the log's lines; seconds, median (range)" % what)
+        print("   over %d rounds; the whole run OK to end %s)" % (len(total), spread(list(total.values()))))
+        for program, name in STAGES:
+            v = list(series(label, program).values())
+            if v:
+                print("   %-66s %s" % (name, spread(v)))
+
+
+def memory(setup_pids, proc_memory):
+    """SETUP.EXE's memory in each run of the counting pass, MB (10^6 bytes): from outside, the
+    peak of its private resident memory (RssAnon) and of its whole resident set (VmHWM) by
+    proc_memory.py, matched to the run through the Unix pid the server log gives its Windows pid;
+    and what GetProcessMemoryInfo on setup_bench's handle gave while it ran."""
+    rows = []
+    for line in open(setup_pids):
+        fields = line.split()
+        if len(fields) == 5 and fields[2].endswith("-memory"):
+            rows.append((fields[1], fields[2][:-len("-memory")], int(fields[3]), int(fields[4])))
+    if not rows:
+        return
+    sampled = {}
+    if proc_memory and os.path.exists(proc_memory):
+        for line in open(proc_memory):
+            pid, anon, hwm = (int(x) for x in line.split())
+            sampled[pid] = (anon, hwm)
+    print("== SETUP.EXE's memory, one run of each (the counting pass), MB: from /proc every 5 ms, the peak of its")
+    print("   private resident memory (RssAnon) and of its resident set (VmHWM, Wine's shared libraries included);")
+    print("   GetProcessMemoryInfo on setup_bench's handle every 5 ms: the largest PrivateUsage, PeakWorkingSetSize")
+    private = []
+    for label, program, usage, working in rows:
+        c = COUNTS.get("%s_%s" % (program, label), {})
+        anon, hwm = sampled.get(c.get("unix_pid"), (None, None))
+        if anon is not None:
+            private.append(anon)
+        print("   %-28s private %s, resident peak %s | PrivateUsage %.1f, PeakWorkingSetSize %.1f" % (
+            label + " " + program, "%.1f" % (anon / 1e6) if anon is not None else "-",
+            "%.1f" % (hwm / 1e6) if hwm is not None else "-", usage / 1e6, working / 1e6))
+    if private:
+        print("   private peak over the runs: %.1f to %.1f MB" % (min(private) / 1e6, max(private) / 1e6))
 
 
 def many_entries(series, data):

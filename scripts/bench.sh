@@ -172,8 +172,8 @@ setup_bench() {
 }
 
 # The Wine server requests of one run of every Wine program of the rows: the prefix's server
-# restarted with -d1 (every request logged), each program run once, untimed; then the server as
-# the timed rounds use it again.
+# restarted with -d1 (every request logged), each program run once, untimed (SETUP.EXE's runs
+# watched for their memory too); then the server as the timed rounds use it again.
 bench_counts() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
@@ -181,7 +181,13 @@ bench_counts() {
   local server=$!
   TK_DATA=$data TK_OUT=$out TK_NATIVE=$root/$native/tools/tkunzip/tkunzip TK_WINE=$wine TK_BIN=$root/$win32/bin \
     python3 bench/rounds.py --count "$out.unixpids"
+  # SETUP.EXE's memory, read from /proc while these runs go (its own counters name no private bytes
+  # of another process under Wine): bench/proc_memory.py.
+  python3 bench/proc_memory.py SETUP.EXE "$out.memory" &
+  local sampler=$!
   setup_bench "$out.setuppids" 0
+  kill -TERM $sampler
+  wait $sampler || true
   wineserver -k 2>/dev/null || true
   wait $server 2>/dev/null || true
   python3 bench/server_requests.py --table "$out.server.log" "$out.unixpids" "$out.setuppids" "$counts"
@@ -221,7 +227,7 @@ TK_DATA=$data TK_OUT=$out TK_NATIVE=$root/$native/tools/tkunzip/tkunzip TK_WINE=
 
 echo
 setup_bench "$out.setup.txt" "$rounds"
-python3 bench/setup_rows.py "$out.setup.txt" "$counts" "$data" "$out.setuppids"
+python3 bench/setup_rows.py "$out.setup.txt" "$counts" "$data" "$out.setuppids" "$out.memory"
 echo
 echo "== The steps of one progress report on the real progress dialog, in the same desktop (microseconds)"
 tk_in_desktop tkbench 1024x768 "$(tk_windows_path "$win32/bin/progress_bench.exe")" "$(tk_windows_path "$out.steps.txt")" >/dev/null 2>&1 || true
