@@ -91,6 +91,10 @@ def main():
         print("%-22s SETUP.EXE %s | tkunzip.exe %s | ratio %s | %s%s%s" % (
             what, spread([s[r] for r in common]), spread([t[r] for r in common]), spread(ratios, "%.2f"),
             "<= 1.10 x" if limit else "beside the row without /LOG", met, requests(label)))
+        start = series("-", "start")
+        if label == "files1000" and set(common) <= set(start):
+            print("%-22s tkunzip.exe's extraction, its whole run less the round's one-entry run: %s s" % (
+                "", spread([t[r] - start[r] for r in common])))
 
     print()
     print("== SETUP.EXE over a complete earlier installation of the same medium (made just before, untimed, by the")
