@@ -11,11 +11,12 @@ makes in DIR:
   small/   12,000 text files of 1 to 6 KB in 120 folders;
   text.bin one file of 100 MiB of text, text200.bin one of 200 MiB (the setup's two sizes of one
            product, from which its fixed cost is told apart from its cost per byte);
-  files1000/ 1,000 text files of 128 to 512 KB in one folder (the setup's flat layout; large enough
-           for its extraction to last more than a second under Wine, so that per-entry costs are
-           measured beside a run's fixed ones);
+  files1000/ 1,000 text files of 32 to 192 KB in one folder (the setup's flat layout; its
+           extraction lasts well under a second under Wine, and per-entry costs show beside a
+           run's fixed ones without the bytes drowning them);
   files10000/ 10,000 text files of 1 to 6 KB in one folder (the setup's flat layout: a product of
-           many small files, installed fresh and over an earlier installation of itself);
+           many small files, whose extraction lasts several seconds; installed beside tkunzip.exe,
+           and fresh and over an earlier installation of itself);
   one/     a single file of 16 bytes, whose archive times a program's whole start and end;
 and beside each set NAME.files (relative path and size a line, for the file writer) and
 NAME.folders (the folders, parents first).
@@ -176,12 +177,12 @@ def main():
     write_single(root, "single", "text.bin", text, 100)
     write_single(root, "single200", "text200.bin", text, 200)
 
-    # files1000: 1,000 text files of 128 to 512 KB, flat; from a stream of its own, so that the
+    # files1000: 1,000 text files of 32 to 192 KB, flat; from a stream of its own, so that the
     # sets above keep their bytes.
     flat = random.Random(SEED + 2)
     files = []
     for n in range(1000):
-        size = flat.randint(128 << 10, 512 << 10)
+        size = flat.randint(32 << 10, 192 << 10)
         name = "%05d_%s.txt" % (n, words[flat.randrange(len(words))])
         files.append((name, slice_of(flat, text, size)))
     write_set(root, "files1000", files)

@@ -6,7 +6,7 @@ RssAnon is the process's private resident memory (its heaps, stacks and written 
 no file or DLL pages), the figure Wine itself gives a process as its own PrivateUsage; under
 Wine 8 a process asking about another gets only VmSwap there, which is 0 without swap, hence the
 reading from outside. VmHWM is the kernel's own peak of the whole resident set, shared pages of
-Wine's libraries included. A sample every 5 ms; the command line of each new process is read once.
+Wine's libraries included. A sample every 5 ms.
     proc_memory.py PROGRAM OUT
 """
 import os
@@ -33,21 +33,26 @@ def main():
     stop = []
     signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
     signal.signal(signal.SIGINT, lambda *_: stop.append(1))
-    seen = {}  # pid -> whether it runs the program
+    seen = {}  # pid -> (whether it runs the program, when it was first seen)
     peaks = {}  # pid -> [RssAnon peak, VmHWM]
     while not stop:
         for name in os.listdir("/proc"):
             if not name.isdigit():
                 continue
             pid = int(name)
-            if pid not in seen:
+            now = time.monotonic()
+            match, first_seen = seen.get(pid, (False, now))
+            # A new process shows its parent's command line until it executes its own program:
+            # one that does not match is looked at again during its first two seconds.
+            if not match and now - first_seen < 2:
                 try:
                     with open("/proc/%d/cmdline" % pid, "rb") as f:
                         first = f.read().split(b"\0")[0].decode("latin-1").lower()
-                    seen[pid] = first.endswith(program)
+                    match = first.endswith(program)
                 except OSError:
-                    seen[pid] = False
-            if not seen[pid]:
+                    pass
+                seen[pid] = (match, first_seen)
+            if not match:
                 continue
             fields = status(pid)
             if not fields:

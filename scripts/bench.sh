@@ -162,7 +162,7 @@ setup_bench() {
     "$(tk_windows_path "$root/$win32/bin/tkunzip.exe")" "$(tk_windows_path "$out")" "$(tk_windows_path "$root/$win32/bin/standin_main.exe")" \
     "$(tk_windows_path "$data/one.zip")" \
     "files1000|$(tk_windows_path "$out.medium-files1000")" "files500|$(tk_windows_path "$out.medium-files500")" \
-    "mixed|$(tk_windows_path "$out.medium-mixed")" \
+    "mixed|$(tk_windows_path "$out.medium-mixed")" "files10000|$(tk_windows_path "$out.medium-files10000")" \
     "single200|$(tk_windows_path "$out.medium-single200")" "single100|$(tk_windows_path "$out.medium-single")" \
     "one|$(tk_windows_path "$out.medium-one")" \
     "files1000-log|$(tk_windows_path "$out.medium-files1000")|/LOG=$(tk_windows_path "$out.setup.log")" \
