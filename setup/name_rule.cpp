@@ -87,8 +87,10 @@ bool IsWindows9x()
     return (GetVersion() & 0x80000000u) != 0;
 }
 
-// A plain file (wantFolder false) or a plain folder (true) directly inside folderSlash.
-static NameStanding Examine(const char *folderSlash, const char *path, bool wantFolder)
+// How path stands as a file (wantFolder false) or a folder (true) directly inside folderSlash, a
+// file of at most maxLinks links; info, when given, receives what the handle told of it.
+static NameStanding Examine(const char *folderSlash, const char *path, bool wantFolder, DWORD maxLinks,
+                            BY_HANDLE_FILE_INFORMATION *info = NULL)
 {
     if (IsWindows9x()) {
         DWORD attributes = GetFileAttributesA(path);
@@ -102,10 +104,12 @@ static NameStanding Examine(const char *folderSlash, const char *path, bool want
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NAME_ABSENT : NAME_NOT_PLAIN;
     }
     NameStanding standing = NAME_NOT_PLAIN;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        && ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == wantFolder
-        && (wantFolder || info.nNumberOfLinks <= 1)) {
+    BY_HANDLE_FILE_INFORMATION own;
+    if (!info)
+        info = &own;
+    if (GetFileInformationByHandle(file, info) && !(info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        && ((info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == wantFolder
+        && (wantFolder || info->nNumberOfLinks <= maxLinks)) {
         // Without the lookup (NT 4, 2000, XP) there are no file links to resolve.
         FinalPathFn finalPath = FinalPathEntry();
         char fileFinal[FINAL_PATH_CHARS];
@@ -121,10 +125,35 @@ static NameStanding Examine(const char *folderSlash, const char *path, bool want
 
 NameStanding ExamineName(const char *folderSlash, const char *path)
 {
-    return Examine(folderSlash, path, false);
+    return Examine(folderSlash, path, false, 1);
 }
 
 NameStanding ExamineFolder(const char *folderSlash, const char *path)
 {
-    return Examine(folderSlash, path, true);
+    return Examine(folderSlash, path, true, 1);
+}
+
+// The folder part of path, up to and with its last separator; false when it has none or does not fit.
+static bool FolderOf(const char *path, char *folderSlash)
+{
+    const char *leaf = NULL;
+    for (const char *p = path; *p; p = CharNextA(p))
+        if (*p == '\\' || *p == '/')
+            leaf = p + 1;
+    if (!leaf || leaf - path >= TK_PATH_CHARS)
+        return false;
+    lstrcpynA(folderSlash, path, (int)(leaf - path) + 1);
+    return true;
+}
+
+bool IsSecondName(const char *path, const char *other)
+{
+    char folder[TK_PATH_CHARS], otherFolder[TK_PATH_CHARS];
+    BY_HANDLE_FILE_INFORMATION file, second;
+    return !IsWindows9x() && FolderOf(path, folder) && FolderOf(other, otherFolder)
+           && Examine(folder, path, false, 2, &file) == NAME_PLAIN
+           && Examine(otherFolder, other, false, 2, &second) == NAME_PLAIN && file.nNumberOfLinks == 2
+           && second.nNumberOfLinks == 2 && file.dwVolumeSerialNumber == second.dwVolumeSerialNumber
+           && file.nFileIndexHigh == second.nFileIndexHigh && file.nFileIndexLow == second.nFileIndexLow
+           && (file.nFileIndexHigh || file.nFileIndexLow);
 }
