@@ -8,6 +8,23 @@
 
 namespace {
 typedef DWORD(WINAPI *FinalPathFn)(HANDLE, LPSTR, DWORD, DWORD);
+typedef BOOL(WINAPI *FileInfoExFn)(HANDLE, int, LPVOID, DWORD);
+
+// GetFileInformationByHandleEx's two classes that tell a name's standing, as Windows lays them out
+// (the SDK declares them for Vista and later only).
+const int FILE_STANDARD_INFO_CLASS = 1;
+const int FILE_ATTRIBUTE_TAG_INFO_CLASS = 9;
+struct StandardInfo {
+    LARGE_INTEGER allocationSize;
+    LARGE_INTEGER endOfFile;
+    DWORD numberOfLinks;
+    BOOLEAN deletePending;
+    BOOLEAN directory;
+};
+struct AttributeTagInfo {
+    DWORD fileAttributes;
+    DWORD reparseTag;
+};
 
 // Room for a final path: Wine and Windows give it with a "\\?\" prefix.
 const DWORD FINAL_PATH_CHARS = TK_PATH_CHARS + 16;
@@ -22,6 +39,34 @@ FinalPathFn FinalPathEntry()
         looked = 1;
     }
     return entry;
+}
+
+// The attributes and the count of links of an open name. GetFileInformationByHandle also asks
+// for the volume's serial number, which Wine finds out anew at every call (over half a millisecond,
+// most of the cost of the test); GetFileInformationByHandleEx (Vista and later) asks for these
+// alone.
+bool ReadStanding(HANDLE file, DWORD *attributes, DWORD *links)
+{
+    static FileInfoExFn entry;
+    static int looked;
+    if (!looked) {
+        entry = LibraryEntry<FileInfoExFn>(GetModuleHandleA("kernel32.dll"), "GetFileInformationByHandleEx");
+        looked = 1;
+    }
+    StandardInfo standard;
+    AttributeTagInfo tag;
+    if (entry && entry(file, FILE_ATTRIBUTE_TAG_INFO_CLASS, &tag, sizeof tag)
+        && entry(file, FILE_STANDARD_INFO_CLASS, &standard, sizeof standard)) {
+        *attributes = tag.fileAttributes;
+        *links = standard.numberOfLinks;
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info))
+        return false;
+    *attributes = info.dwFileAttributes;
+    *links = info.nNumberOfLinks;
+    return true;
 }
 
 // Opens the name itself, a link rather than what it points to, a folder as well as a file; no
@@ -87,8 +132,10 @@ bool IsWindows9x()
     return (GetVersion() & 0x80000000u) != 0;
 }
 
-// A plain file (wantFolder false) or a plain folder (true) directly inside folderSlash.
-static NameStanding Examine(const char *folderSlash, const char *path, bool wantFolder)
+// How path stands as a file (wantFolder false) or a folder (true) directly inside folderSlash, a
+// file of at most maxLinks links; identity, when given, receives its volume, index and links.
+static NameStanding Examine(const char *folderSlash, const char *path, bool wantFolder, DWORD maxLinks,
+                            BY_HANDLE_FILE_INFORMATION *identity = NULL)
 {
     if (IsWindows9x()) {
         DWORD attributes = GetFileAttributesA(path);
@@ -102,10 +149,17 @@ static NameStanding Examine(const char *folderSlash, const char *path, bool want
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NAME_ABSENT : NAME_NOT_PLAIN;
     }
     NameStanding standing = NAME_NOT_PLAIN;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        && ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == wantFolder
-        && (wantFolder || info.nNumberOfLinks <= 1)) {
+    DWORD attributes = 0, links = 0;
+    bool read = false;
+    if (identity) {
+        read = GetFileInformationByHandle(file, identity) != FALSE;
+        attributes = identity->dwFileAttributes;
+        links = identity->nNumberOfLinks;
+    } else {
+        read = ReadStanding(file, &attributes, &links);
+    }
+    if (read && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == wantFolder && (wantFolder || links <= maxLinks)) {
         // Without the lookup (NT 4, 2000, XP) there are no file links to resolve.
         FinalPathFn finalPath = FinalPathEntry();
         char fileFinal[FINAL_PATH_CHARS];
@@ -121,10 +175,35 @@ static NameStanding Examine(const char *folderSlash, const char *path, bool want
 
 NameStanding ExamineName(const char *folderSlash, const char *path)
 {
-    return Examine(folderSlash, path, false);
+    return Examine(folderSlash, path, false, 1);
 }
 
 NameStanding ExamineFolder(const char *folderSlash, const char *path)
 {
-    return Examine(folderSlash, path, true);
+    return Examine(folderSlash, path, true, 1);
+}
+
+// The folder part of path, up to and with its last separator; false when it has none or does not fit.
+static bool FolderOf(const char *path, char *folderSlash)
+{
+    const char *leaf = NULL;
+    for (const char *p = path; *p; p = CharNextA(p))
+        if (*p == '\\' || *p == '/')
+            leaf = p + 1;
+    if (!leaf || leaf - path >= TK_PATH_CHARS)
+        return false;
+    lstrcpynA(folderSlash, path, (int)(leaf - path) + 1);
+    return true;
+}
+
+bool IsSecondName(const char *path, const char *other)
+{
+    char folder[TK_PATH_CHARS], otherFolder[TK_PATH_CHARS];
+    BY_HANDLE_FILE_INFORMATION file, second;
+    return !IsWindows9x() && FolderOf(path, folder) && FolderOf(other, otherFolder)
+           && Examine(folder, path, false, 2, &file) == NAME_PLAIN
+           && Examine(otherFolder, other, false, 2, &second) == NAME_PLAIN && file.nNumberOfLinks == 2
+           && second.nNumberOfLinks == 2 && file.dwVolumeSerialNumber == second.dwVolumeSerialNumber
+           && file.nFileIndexHigh == second.nFileIndexHigh && file.nFileIndexLow == second.nFileIndexLow
+           && (file.nFileIndexHigh || file.nFileIndexLow);
 }

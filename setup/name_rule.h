@@ -19,6 +19,12 @@ NameStanding ExamineName(const char *folderSlash, const char *path);
 // reparse point, final path inside the folder's).
 NameStanding ExamineFolder(const char *folderSlash, const char *path);
 
+// True when path and other are the two names of one file and it has no other: each passes the test
+// above, in the folder its text names, but for its two links. This is how a file stands between the
+// run's linking it into the hidden folder and the new file's move over its name; either name may
+// then be deleted and the file stays under the other.
+bool IsSecondName(const char *path, const char *other);
+
 // Windows 95, 98 or ME (the high bit of GetVersion).
 bool IsWindows9x();
 

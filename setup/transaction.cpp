@@ -11,6 +11,7 @@
 #include "common/folders.h"
 #include "common/names.h"
 #include "common/product.h"
+#include "common/system_library.h"
 #include "setup/exit_codes.h"
 #include "setup/name_rule.h"
 #include "setup/setup_state.h"
@@ -39,7 +40,8 @@ const DWORD MAX_RECORD_BYTES = 4u << 20;
 const int RECORD_LINE_CHARS = TK_PATH_CHARS + 32;
 
 // The record's lines, one per change, written before it is made:
-//   A n name   name moved aside into sub-folder n   C name    name created by the run
+//   A n name   name moved aside into sub-folder n, or given a second name there (a hard link) until
+//              the new file is put over it     C name    name created by the run
 //   T n name   a new file for name written as number n, to be put over name
 //   L name     something not plain stood at name and was written over (it does not come back)
 //   F name     the file created for name was removed again
@@ -52,8 +54,11 @@ struct Change {
     char name[TK_PATH_CHARS];
 };
 
-// What the run knows of a name of the folder: listed at the start, or created by the run.
-enum NameState { NAME_UNKNOWN = 0, NAME_LISTED, NAME_CREATED, NAME_GONE };
+// What the run knows of a name of the folder: listed at the start, linked aside (its file also
+// under a name in the hidden folder, to be replaced by a new file), or created by the run.
+enum NameState { NAME_UNKNOWN = 0, NAME_LISTED, NAME_LINKED, NAME_CREATED, NAME_GONE };
+
+typedef BOOL(WINAPI *CreateHardLinkFn)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
 
 struct NameSlot {
     char *name;  // upper case; null for a free slot
@@ -68,7 +73,8 @@ struct Transaction {
     HANDLE record;
     int recordFlushed;
     unsigned lastNumber;
-    unsigned asideCount;  // files moved aside so far
+    unsigned asideCount;  // files moved or linked aside so far
+    CreateHardLinkFn createHardLink;  // null where the system or the folder's volume has no links
     Change *changes;
     int changeCount;
     int changeCapacity;
@@ -263,8 +269,9 @@ const char *LeafInFolder(const char *path)
     return *FindSeparator(leaf) ? NULL : leaf;
 }
 
-// Moves a plain file aside into the hidden folder; the record has it first.
-bool MoveAside(const char *path, const char *leaf)
+// Moves a plain file aside into the hidden folder, or with link set gives it a second name there;
+// the record has it first.
+bool MoveAside(const char *path, const char *leaf, bool link = false)
 {
     char aside[FOLDER_FILE_CHARS];
     unsigned subfolder = txn.asideCount / NAMES_PER_SUBFOLDER;
@@ -275,23 +282,43 @@ bool MoveAside(const char *path, const char *leaf)
     if (!NoteChange(CHANGE_ASIDE, subfolder, leaf))
         return false;
     RecordLine("A %X %s", subfolder, leaf);
-    if (MoveFileA(path, aside)) {
+    if (link ? txn.createHardLink(aside, path, NULL) : MoveFileA(path, aside)) {
         ++txn.asideCount;
-        Trace("Moved aside: %s", leaf);
+        Trace(link ? "Linked aside: %s" : "Moved aside: %s", leaf);
         return true;
     }
     DWORD error = GetLastError();
+    --txn.changeCount;
+    if (link) {
+        // A volume without links (FAT) refuses every one: the run moves files aside from now on.
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED)
+            txn.createHardLink = NULL;
+        SetLastError(error);
+        return false;
+    }
     NoteFailedCall(error);
     Trace("Could not move %s aside (error %lu)", leaf, error);
-    --txn.changeCount;
     SetLastError(error);
     return false;
 }
 
+// Puts a file moved or linked aside back under its name: where the name is still the file's
+// second name (the new file never replaced it), the hidden one is deleted; else the file is moved
+// back. False when it stays aside.
+bool PutBack(const char *aside, const char *path)
+{
+    if (IsSecondName(path, aside))
+        return DeleteFileA(aside) != FALSE;
+    return MoveFileA(aside, path) != FALSE;
+}
+
 // The name for which an output file is about to be created: refused when it is the hidden
-// folder's; a plain file there moved aside; over anything else, or a name the run wrote already,
-// the new file is written under a number in the hidden folder (created) and put over the name by
-// PutOutputInPlace.
+// folder's; a plain file there linked aside where the volume has links, else moved aside; over a
+// file linked aside, anything not plain, or a name the run wrote already, the new file is written
+// under a number in the hidden folder (created) and put over the name by PutOutputInPlace.
+// Linking keeps the name in place: under Wine creating a name that is not there reads the whole
+// folder, replacing one that is does not, so an installation over an earlier one costs no more
+// than a fresh one.
 int PrepareOutput(const char *path, char *created, unsigned createdSize, PlatformCreateReason *reason)
 {
     created[0] = '\0';
@@ -310,11 +337,19 @@ int PrepareOutput(const char *path, char *created, unsigned createdSize, Platfor
     NameStanding standing = NAME_ABSENT;
     if (state == NAME_LISTED)
         standing = ExamineName(txn.folderSlash, path);
-    if (state == NAME_LISTED && standing == NAME_PLAIN && !MoveAside(path, leaf)) {
-        *reason = PlatformReasonOfError(GetLastError());
-        return 0;
+    if (state == NAME_LISTED && standing == NAME_PLAIN) {
+        if (txn.createHardLink && MoveAside(path, leaf, true)) {
+            if (!SetNameState(leaf, NAME_LINKED)) {
+                *reason = PLATFORM_CREATE_OTHER;
+                return 0;
+            }
+            state = NAME_LINKED;
+        } else if (!MoveAside(path, leaf)) {
+            *reason = PlatformReasonOfError(GetLastError());
+            return 0;
+        }
     }
-    if (state != NAME_CREATED && standing != NAME_NOT_PLAIN) {
+    if (state != NAME_CREATED && state != NAME_LINKED && standing != NAME_NOT_PLAIN) {
         if (!NoteChange(CHANGE_CREATED, 0, leaf) || !SetNameState(leaf, NAME_CREATED)) {
             *reason = PLATFORM_CREATE_OTHER;
             return 0;
@@ -496,6 +531,8 @@ int OpenTransaction(const char *folder, const char *folderSlash)
     txn.recordFlushed = 0;
     txn.lastNumber = 0;
     txn.asideCount = 0;
+    // Windows 2000 and later; looked up so that the program still loads on the systems before.
+    txn.createHardLink = LibraryEntry<CreateHardLinkFn>(GetModuleHandleA("kernel32.dll"), "CreateHardLinkA");
     if (!MakeHiddenFolder()) {
         RemoveCreatedFolders();
         return 0;
@@ -534,7 +571,7 @@ int PutOutputInPlace(const char *path, const char *created)
         DeleteFileA(file);
         return 0;
     }
-    if (state != NAME_CREATED) {
+    if (state != NAME_CREATED && state != NAME_LINKED) {
         Trace("%s was not a plain file of the folder (a link?): written over; an undo does not bring it back", leaf);
         NoteChange(CHANGE_OVER_LINK, 0, leaf);
         RecordLine("L %s", leaf);
@@ -660,7 +697,7 @@ void UndoTransaction()
             DeleteFileA(numbered);
             break;
         case CHANGE_ASIDE:
-            if (MoveFileA(numbered, path)) {
+            if (PutBack(numbered, path)) {
                 Trace("Restored %s", change.name);
             } else {
                 Trace("Could not restore %s (error %lu)", change.name, GetLastError());
@@ -787,12 +824,17 @@ char *ReadRecord(const char *hiddenSlash, DWORD *size)
     return text;
 }
 
-// A plain file of the hidden folder moved back under its name, when the name is free.
+// A plain file of the hidden folder moved back under its name, when the name is free; a second
+// name of the file that stands under the name (it was linked aside and never replaced) deleted.
 bool MoveBack(const char *folderSlash, const char *hiddenSlash, const char *name)
 {
     char aside[FOLDER_FILE_CHARS], path[FOLDER_FILE_CHARS];
     wsprintfA(aside, "%s%s", hiddenSlash, name);
     wsprintfA(path, "%s%s", folderSlash, name);
+    if (IsSecondName(path, aside) && DeleteFileA(aside)) {
+        Trace("Recovery: restored %s", name);
+        return true;
+    }
     if (ExamineName(hiddenSlash, aside) != NAME_PLAIN || ExamineName(folderSlash, path) != NAME_ABSENT
         || !MoveFileA(aside, path)) {
         Trace("Recovery: could not restore %s (error %lu)", name, GetLastError());

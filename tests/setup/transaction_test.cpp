@@ -352,32 +352,49 @@ TEST(Transaction, AKilledRunIsPutBackByTheNextRun)
     EXPECT_EQ(ReadFileBytes(target + "\\notes.txt"), "the user's own notes.txt\r\n");
 }
 
-// The state a killed run leaves: the user's manual.txt moved aside, a new manual.txt and a new
-// README.TXT written, its record complete. Cut at every byte, a record never costs the user a
-// file; complete, it puts the folder back as it was.
+// The states a killed run leaves: the user's manual.txt moved aside and a new one written, or
+// linked aside (a second name in the hidden folder) with the new one written under a number and
+// its line recorded but not yet moved over the name; a new README.TXT; the record complete. Cut at
+// every byte, a record never costs the user a file; complete, it puts the folder back as it was,
+// with no second name left to the user's file.
 TEST(Transaction, ARecordCutAtEveryByteNeverLosesAFile)
 {
-    const std::string full = "A 0 manual.txt\r\nC manual.txt\r\nC README.TXT\r\n";
+    static const struct {
+        const char *what;
+        bool linked;
+        const char *record;
+    } states[] = {
+        {"moved aside", false, "A 0 manual.txt\r\nC manual.txt\r\nC README.TXT\r\n"},
+        {"linked aside", true, "C README.TXT\r\nA 0 manual.txt\r\nT 00001 manual.txt\r\nC manual.txt\r\n"},
+    };
     TempDir root;
-    for (size_t cut = 0; cut <= full.size(); ++cut) {
-        SCOPED_TRACE(cut);
-        std::string target = root / ("t" + std::to_string(cut));
-        LayOutEarlierInstallation(target, {"manual.txt"});
-        std::map<std::string, std::string> before = ListTree(target);
-        ASSERT_TRUE(CreateDirectoryA(Hidden(target).c_str(), nullptr));
-        ASSERT_TRUE(CreateDirectoryA((Hidden(target) + "\\0").c_str(), nullptr));
-        ASSERT_TRUE(MoveFileA((target + "\\manual.txt").c_str(), (Hidden(target) + "\\0\\manual.txt").c_str()));
-        ASSERT_TRUE(WriteFileBytes(target + "\\manual.txt", "the run's manual.txt"));
-        ASSERT_TRUE(WriteFileBytes(target + "\\README.TXT", "the run's README.TXT"));
-        ASSERT_TRUE(WriteFileBytes(Hidden(target) + "\\" + HIDDEN_FOLDER_NAME, full.substr(0, cut)));
-        EXPECT_EQ(RunOnIncompleteMedium(target), 1620);
-        std::string users = "the user's own manual.txt\r\n";
-        EXPECT_TRUE(ReadFileBytes(target + "\\manual.txt") == users
-                    || ReadFileBytes(Hidden(target) + "\\0\\manual.txt") == users)
-            << "the user's manual.txt is lost";
-        EXPECT_EQ(ReadFileBytes(target + "\\notes.txt"), "the user's own notes.txt\r\n");
-        if (cut == full.size()) {
-            EXPECT_EQ(Differences(before, ListTree(target)), "");
+    for (const auto &state : states) {
+        const std::string full = state.record;
+        for (size_t cut = 0; cut <= full.size(); ++cut) {
+            SCOPED_TRACE(std::string(state.what) + ", cut at " + std::to_string(cut));
+            std::string target = root / (std::string(state.linked ? "l" : "m") + std::to_string(cut));
+            LayOutEarlierInstallation(target, {"manual.txt"});
+            std::map<std::string, std::string> before = ListTree(target);
+            std::string manual = target + "\\manual.txt", aside = Hidden(target) + "\\0\\manual.txt";
+            ASSERT_TRUE(CreateDirectoryA(Hidden(target).c_str(), nullptr));
+            ASSERT_TRUE(CreateDirectoryA((Hidden(target) + "\\0").c_str(), nullptr));
+            if (state.linked) {
+                ASSERT_TRUE(CreateHardLinkA(aside.c_str(), manual.c_str(), nullptr));
+                ASSERT_TRUE(WriteFileBytes(Hidden(target) + "\\~TK00001.NEW", "the run's manual.txt"));
+            } else {
+                ASSERT_TRUE(MoveFileA(manual.c_str(), aside.c_str()));
+                ASSERT_TRUE(WriteFileBytes(manual, "the run's manual.txt"));
+            }
+            ASSERT_TRUE(WriteFileBytes(target + "\\README.TXT", "the run's README.TXT"));
+            ASSERT_TRUE(WriteFileBytes(Hidden(target) + "\\" + HIDDEN_FOLDER_NAME, full.substr(0, cut)));
+            EXPECT_EQ(RunOnIncompleteMedium(target), 1620);
+            std::string users = "the user's own manual.txt\r\n";
+            EXPECT_TRUE(ReadFileBytes(manual) == users || ReadFileBytes(aside) == users)
+                << "the user's manual.txt is lost";
+            EXPECT_EQ(ReadFileBytes(target + "\\notes.txt"), "the user's own notes.txt\r\n");
+            if (cut == full.size()) {
+                EXPECT_EQ(Differences(before, ListTree(target)), "");
+            }
         }
     }
 }

@@ -134,10 +134,20 @@ void ListInto(const std::string &root, const std::string &relative, std::map<std
         unsigned hash = 2166136261u;
         for (unsigned char byte : bytes)
             hash = (hash ^ byte) * 16777619u;
-        char text[96];
-        wsprintfA(text, "%u bytes (%u read), written %08lX%08lX, hash %08X", data.nFileSizeLow,
+        // The file's count of names: a file put back must not keep a second name somewhere.
+        DWORD links = 0;
+        HANDLE file = CreateFileA((root + path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            BY_HANDLE_FILE_INFORMATION info;
+            if (GetFileInformationByHandle(file, &info))
+                links = info.nNumberOfLinks;
+            CloseHandle(file);
+        }
+        char text[128];
+        wsprintfA(text, "%u bytes (%u read), written %08lX%08lX, hash %08X, %lu names", data.nFileSizeLow,
                   static_cast<unsigned>(bytes.size()), data.ftLastWriteTime.dwHighDateTime,
-                  data.ftLastWriteTime.dwLowDateTime, hash);
+                  data.ftLastWriteTime.dwLowDateTime, hash, links);
         listing[path] = text;
     } while (FindNextFileA(search, &data));
     FindClose(search);

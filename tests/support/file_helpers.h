@@ -33,8 +33,8 @@ std::string ReadFileBytes(const std::string &path);
 // Removes a folder tree.
 void RemoveTree(const std::string &folder);
 // Everything in and below the folder by its name relative to it: "folder" for a folder, and for a
-// file its size, last-write time and a hash of its bytes. Two listings are equal exactly when no
-// name, byte or time in the tree changed.
+// file its size, last-write time, a hash of its bytes and its count of names (hard links). Two
+// listings are equal exactly when no name, byte, time or link in the tree changed.
 std::map<std::string, std::string> ListTree(const std::string &folder);
 // The path with every backslash turned into a forward slash, as a user may type it.
 std::string Slashed(std::string path);
