@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Samples the memory of every process whose command line's first word ends in a program's name, from the kernel's
+"""Samples the memory of every process whose command line's first word ends in one of the programs' names, from the kernel's
 /proc/PID/status, until it is told to stop (SIGTERM or SIGINT); then writes a line per process:
     UNIXPID RSSANON_PEAK VMHWM       (bytes: the largest RssAnon seen, and the last VmHWM read)
 RssAnon is the process's private resident memory (its heaps, stacks and written private pages;
@@ -7,7 +7,7 @@ no file or DLL pages), the figure Wine itself gives a process as its own Private
 Wine 8 a process asking about another gets only VmSwap there, which is 0 without swap, hence the
 reading from outside. VmHWM is the kernel's own peak of the whole resident set, shared pages of
 Wine's libraries included. A sample every 5 ms.
-    proc_memory.py PROGRAM OUT
+    proc_memory.py OUT PROGRAM...
 """
 import os
 import signal
@@ -29,7 +29,7 @@ def status(pid):
 
 
 def main():
-    program, out = sys.argv[1].lower(), sys.argv[2]
+    out, programs = sys.argv[1], tuple(p.lower() for p in sys.argv[2:])
     stop = []
     signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
     signal.signal(signal.SIGINT, lambda *_: stop.append(1))
@@ -48,7 +48,7 @@ def main():
                 try:
                     with open("/proc/%d/cmdline" % pid, "rb") as f:
                         first = f.read().split(b"\0")[0].decode("latin-1").lower()
-                    match = first.endswith(program)
+                    match = first.endswith(programs)
                 except OSError:
                     pass
                 seen[pid] = (match, first_seen)

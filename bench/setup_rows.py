@@ -198,19 +198,24 @@ def memory(setup_pids, proc_memory):
             pid, anon, hwm = (int(x) for x in line.split())
             sampled[pid] = (anon, hwm)
     print("== SETUP.EXE's memory, one run of each (the counting pass), MB: from /proc every 5 ms, the peak of its")
-    print("   private resident memory (RssAnon) and of its resident set (VmHWM, Wine's shared libraries included);")
-    print("   GetProcessMemoryInfo on setup_bench's handle every 5 ms: the largest PrivateUsage, PeakWorkingSetSize")
+    print("   private resident memory (RssAnon) and of its resident set (VmHWM, Wine's shared libraries included),")
+    print("   tkunzip.exe's private peak on the same medium beside it; GetProcessMemoryInfo on setup_bench's handle")
+    print("   every 5 ms: the largest PrivateUsage seen and PeakWorkingSetSize")
+
+    def mb(value):
+        return "%.1f" % (value / 1e6) if value is not None else "-"
+
     private = []
     for label, program, usage, working in rows:
         c = COUNTS.get("%s_%s" % (program, label), {})
         anon, hwm = sampled.get(c.get("unix_pid"), (None, None))
+        beside = sampled.get(COUNTS.get("tkunzip_%s" % label, {}).get("unix_pid"), (None, None))[0]
         if anon is not None:
             private.append(anon)
-        print("   %-28s private %s, resident peak %s | PrivateUsage %.1f, PeakWorkingSetSize %.1f" % (
-            label + " " + program, "%.1f" % (anon / 1e6) if anon is not None else "-",
-            "%.1f" % (hwm / 1e6) if hwm is not None else "-", usage / 1e6, working / 1e6))
+        print("   %-28s private %s, resident peak %s; tkunzip.exe private %s | PrivateUsage %s, PeakWorkingSetSize %s" % (
+            label + " " + program, mb(anon), mb(hwm), mb(beside), mb(usage), mb(working)))
     if private:
-        print("   private peak over the runs: %.1f to %.1f MB" % (min(private) / 1e6, max(private) / 1e6))
+        print("   SETUP.EXE's private peak over the runs: %.1f to %.1f MB" % (min(private) / 1e6, max(private) / 1e6))
 
 
 def many_entries(series, data):

@@ -181,9 +181,9 @@ bench_counts() {
   local server=$!
   TK_DATA=$data TK_OUT=$out TK_NATIVE=$root/$native/tools/tkunzip/tkunzip TK_WINE=$wine TK_BIN=$root/$win32/bin \
     python3 bench/rounds.py --count "$out.unixpids"
-  # SETUP.EXE's memory, read from /proc while these runs go (its own counters name no private bytes
-  # of another process under Wine): bench/proc_memory.py.
-  python3 bench/proc_memory.py SETUP.EXE "$out.memory" &
+  # The memory of SETUP.EXE and tkunzip.exe, read from /proc while these runs go (Wine's counters
+  # give no private bytes of another process): bench/proc_memory.py.
+  python3 bench/proc_memory.py "$out.memory" SETUP.EXE tkunzip.exe &
   local sampler=$!
   setup_bench "$out.setuppids" 0
   kill -TERM $sampler
