@@ -5,7 +5,7 @@ same bytes (Python's Mersenne Twister gives the same stream for a seed on every 
     make_data.py DIR
 
 makes in DIR:
-  mixed/   5,000 files, about 120 MB, in 64 folders: text (words drawn from a Zipf-weighted
+  mixed/   6,045 files, about 120 MB, in 64 folders: text (words drawn from a Zipf-weighted
            vocabulary, in lines), binary (skewed byte codes, repeated records, zero runs) and
            incompressible bytes (standing in for files that are already compressed);
   small/   12,000 text files of 1 to 6 KB in 120 folders;
