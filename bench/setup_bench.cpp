@@ -97,8 +97,9 @@ bool Start(const std::string &exe, const std::string &arguments, const std::stri
 }
 
 // The memory of a watched process: the largest PrivateUsage seen while it ran, and the peak
-// working set as last read (Wine reads both from the process's /proc status while it lives; its
-// PeakPagefileUsage is only the current value, hence the sampling).
+// working set as last read. Wine's server reads both from the process's /proc status while it
+// lives, and gives as PeakPagefileUsage only the current value, hence the sampling; under Wine 8.0
+// the PrivateUsage of another process reads 0 (bench/proc_memory.py reads /proc itself).
 struct Memory {
     SIZE_T privatePeak = 0, workingSetPeak = 0;
     void Sample(HANDLE process)
