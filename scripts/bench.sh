@@ -2,7 +2,8 @@
 # Benchmark: the Deflate decoder, CRC-32 and the bare cipher against zlib and libdeflate (natively
 # and as Win32 programs under Wine); whole-archive extraction by tkunzip against Info-ZIP unzip,
 # against the Wine floor (writing the same files from a static buffer and decoding the same
-# streams with libdeflate), and against the native build; and the whole installation by SETUP.EXE beside tkunzip.exe in a Wine virtual desktop.
+# streams with libdeflate), and against the native build; and the whole installation by SETUP.EXE beside tkunzip.exe in a Wine virtual desktop,
+# over an earlier installation against a fresh one, its fixed cost in stages from its log's times, and its memory.
 # Every ratio comes from alternating rounds and is printed as the median with its range, beside the
 # Wine server requests of one run of each program (counted first, under a server started with
 # -d1, untimed), and the machine's load before and after. The data is generated from a fixed seed
