@@ -51,7 +51,19 @@ enum ChangeKind { CHANGE_ASIDE = 'A', CHANGE_CREATED = 'C', CHANGE_TEMPORARY = '
 struct Change {
     char kind;
     unsigned number;
-    char name[TK_PATH_CHARS];
+    const char *name;  // in the transaction's name blocks
+};
+
+// The names the run keeps (the folder's listing, each change's name) are copied into blocks that
+// live until the transaction closes: a path's buffer for each would make the run's memory grow by
+// a quarter of a kilobyte a file.
+const unsigned NAME_BLOCK_CHARS = 16384;
+static_assert(NAME_BLOCK_CHARS > TK_PATH_CHARS, "a block holds the longest name");
+
+struct NameBlock {
+    NameBlock *next;
+    unsigned used;
+    char text[NAME_BLOCK_CHARS];
 };
 
 // What the run knows of a name of the folder: listed at the start, linked aside (its file also
@@ -61,7 +73,7 @@ enum NameState { NAME_UNKNOWN = 0, NAME_LISTED, NAME_LINKED, NAME_CREATED, NAME_
 typedef BOOL(WINAPI *CreateHardLinkFn)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
 
 struct NameSlot {
-    char *name;  // upper case; null for a free slot
+    const char *name;  // upper case, in the name blocks; null for a free slot
     char state;
 };
 
@@ -78,6 +90,7 @@ struct Transaction {
     Change *changes;
     int changeCount;
     int changeCapacity;
+    NameBlock *nameBlocks;  // the newest first
     NameSlot *names;
     unsigned nameCount;
     unsigned nameCapacity;  // a power of two
@@ -90,6 +103,35 @@ struct Transaction {
 Transaction txn;
 
 // ---- the names of the folder, in a hash table of upper-case names (open addressing) ----
+
+// A copy of name in the name blocks; null when no memory is left.
+const char *KeepName(const char *name)
+{
+    unsigned length = (unsigned)lstrlenA(name) + 1;
+    if (length > TK_PATH_CHARS)
+        length = TK_PATH_CHARS;
+    if (!txn.nameBlocks || txn.nameBlocks->used + length > NAME_BLOCK_CHARS) {
+        NameBlock *block = static_cast<NameBlock *>(malloc(sizeof(NameBlock)));
+        if (!block)
+            return NULL;
+        block->next = txn.nameBlocks;
+        block->used = 0;
+        txn.nameBlocks = block;
+    }
+    char *kept = txn.nameBlocks->text + txn.nameBlocks->used;
+    lstrcpynA(kept, name, (int)length);
+    txn.nameBlocks->used += length;
+    return kept;
+}
+
+void FreeNameBlocks()
+{
+    while (txn.nameBlocks) {
+        NameBlock *next = txn.nameBlocks->next;
+        free(txn.nameBlocks);
+        txn.nameBlocks = next;
+    }
+}
 
 void UpperName(const char *name, char *upper)
 {
@@ -145,7 +187,7 @@ bool SetNameState(const char *name, int state)
     UpperName(name, upper);
     NameSlot *slot = FindSlot(txn.names, txn.nameCapacity, upper);
     if (!slot->name) {
-        slot->name = _strdup(upper);
+        slot->name = KeepName(upper);
         if (!slot->name)
             return false;
         ++txn.nameCount;
@@ -156,8 +198,6 @@ bool SetNameState(const char *name, int state)
 
 void FreeNames()
 {
-    for (unsigned i = 0; i < txn.nameCapacity; ++i)
-        free(txn.names[i].name);
     free(txn.names);
     txn.names = NULL;
     txn.nameCount = txn.nameCapacity = 0;
@@ -218,10 +258,13 @@ bool NoteChange(char kind, unsigned number, const char *name)
         txn.changes = grown;
         txn.changeCapacity = capacity;
     }
+    const char *kept = KeepName(name);
+    if (!kept)
+        return false;
     Change &change = txn.changes[txn.changeCount++];
     change.kind = kind;
     change.number = number;
-    lstrcpynA(change.name, name, TK_PATH_CHARS);
+    change.name = kept;
     return true;
 }
 
@@ -404,6 +447,7 @@ void CloseTransaction()
     txn.changes = NULL;
     txn.changeCount = txn.changeCapacity = 0;
     FreeNames();
+    FreeNameBlocks();
     txn.open = 0;
     PlatformSetOutputHooks(NULL);
 }
@@ -724,7 +768,7 @@ struct RecordEntry {
     char kind;
     bool live;  // a C line whose file was not removed again by a later F line
     unsigned number;
-    char name[TK_PATH_CHARS];
+    const char *name;  // in the record's text, each line ended where its line break was
 };
 
 // One component that the folder and the hidden folder can hold: no separator, no drive or stream
@@ -785,7 +829,7 @@ bool ParseRecord(char *text, DWORD size, int maxName, RecordEntry *entries, int 
         }
         if (!IsRecordName(name, maxName))
             return false;
-        lstrcpyA(entry.name, name);
+        entry.name = name;
         if (kind == 'F') {
             for (int j = *count - 2; j >= 0; --j)
                 if (entries[j].kind == 'C' && lstrcmpiA(entries[j].name, name) == 0) {
@@ -946,7 +990,6 @@ int RecoverInterruptedRun(const char *folderSlash)
         free(text);
         return 1;
     }
-    free(text);
     // A commit whose rename was made (the main program in place, its extracted name gone) stands.
     if (commitBegun && !committed) {
         char extracted[FOLDER_FILE_CHARS], final[FOLDER_FILE_CHARS];
@@ -990,6 +1033,7 @@ int RecoverInterruptedRun(const char *folderSlash)
         }
     }
     free(entries);
+    free(text);
     // A file of the hidden folder that the record does not name: one moved aside whose line never
     // reached the disk. After a commit, what is left there is old and goes with its folder.
     if (!committed)
