@@ -101,11 +101,19 @@ inline void ExpectClosing1006(SetupProcess &setup)
         setup.Press(box.window, IDOK);
 }
 
-// The windows up to the next message box; the progress dialog among them is kept.
+// The windows up to the next message box; the progress dialog among them is kept. A box that
+// appears within one look of the progress dialog lies above it and is found first, so once the box
+// is there the progress dialog is looked for by its meter, not by its turn.
 inline SeenWindow NextBoxAfterProgress(SetupProcess &setup, HWND *progress)
 {
     for (;;) {
         SeenWindow seen = setup.NextWindow();
+        if (seen.isMessageBox && !*progress) {
+            WindowQuery query;
+            query.processId = setup.ProcessId();
+            query.withControl = ID_METER;
+            *progress = FindTopWindow(query);
+        }
         if (!seen.window || seen.isMessageBox)
             return seen;
         if (GetDlgItem(seen.window, ID_METER))
