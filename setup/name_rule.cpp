@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "common/names.h"
 #include "common/system_library.h"
 #include "setup/setup_state.h"
 
@@ -186,13 +187,10 @@ NameStanding ExamineFolder(const char *folderSlash, const char *path)
 // The folder part of path, up to and with its last separator; false when it has none or does not fit.
 static bool FolderOf(const char *path, char *folderSlash)
 {
-    const char *leaf = NULL;
-    for (const char *p = path; *p; p = CharNextA(p))
-        if (*p == '\\' || *p == '/')
-            leaf = p + 1;
-    if (!leaf || leaf - path >= TK_PATH_CHARS)
+    const char *separator = FindLastSeparator(path);
+    if (!separator || separator + 1 - path >= TK_PATH_CHARS)
         return false;
-    lstrcpynA(folderSlash, path, (int)(leaf - path) + 1);
+    lstrcpynA(folderSlash, path, (int)(separator + 1 - path) + 1);
     return true;
 }
 
