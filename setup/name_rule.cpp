@@ -33,12 +33,8 @@ const DWORD FINAL_PATH_CHARS = TK_PATH_CHARS + 16;
 FinalPathFn FinalPathEntry()
 {
     // Windows before Vista lacks it, and so do its file systems the links it would resolve.
-    static FinalPathFn entry;
-    static int looked;
-    if (!looked) {
-        entry = LibraryEntry<FinalPathFn>(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA");
-        looked = 1;
-    }
+    static const FinalPathFn entry =
+        LibraryEntry<FinalPathFn>(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA");
     return entry;
 }
 
@@ -48,12 +44,8 @@ FinalPathFn FinalPathEntry()
 // alone.
 bool ReadStanding(HANDLE file, DWORD *attributes, DWORD *links)
 {
-    static FileInfoExFn entry;
-    static int looked;
-    if (!looked) {
-        entry = LibraryEntry<FileInfoExFn>(GetModuleHandleA("kernel32.dll"), "GetFileInformationByHandleEx");
-        looked = 1;
-    }
+    static const FileInfoExFn entry =
+        LibraryEntry<FileInfoExFn>(GetModuleHandleA("kernel32.dll"), "GetFileInformationByHandleEx");
     StandardInfo standard;
     AttributeTagInfo tag;
     if (entry && entry(file, FILE_ATTRIBUTE_TAG_INFO_CLASS, &tag, sizeof tag)
