@@ -86,6 +86,29 @@ void WaitForPartShown(HWND progress, int number)
     }
 }
 
+// Presses Cancel in the progress dialog as soon as it is there. The run is held while each look
+// for the dialog is made and between the look that finds it and the press, so the Cancel waits in
+// its queue before the extraction has gone further than one short step: its question then holds
+// the extraction near its start, however busy the machine. Null when no dialog came.
+HWND CancelAsTheProgressDialogOpens(SetupProcess &setup)
+{
+    WindowQuery query;
+    query.processId = setup.ProcessId();
+    query.withControl = ID_METER;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && setup.Running();) {
+        if (!setup.HoldMainThread())
+            return nullptr;
+        HWND progress = FindTopWindow(query);
+        if (progress)
+            setup.Press(progress, IDCANCEL);
+        setup.ReleaseMainThread();
+        if (progress)
+            return progress;
+        Sleep(1);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // Cancel once the name line shows an entry well into the archive: the user's files that the run
@@ -451,9 +474,10 @@ TEST(Transaction, AForgedRecordIsIgnoredAndActsOnNothingOutside)
 }
 
 // Run by tests/shellext/fs_condition.sh, which makes the folder of drive M: that TK_FS_TARGET names
-// an empty 48 MiB tmpfs. An installation over an earlier one there: once the first entry shows,
-// Cancel's question holds the extraction while the test fills the disk, No lets it go on into the
-// full disk, and the undo puts the folder back without needing any space.
+// an empty 48 MiB tmpfs. An installation over an earlier one there: Cancel, pressed as the progress
+// dialog opens, asks its question near the extraction's start and holds it while the test fills
+// the disk, No lets it go on into the full disk, and the undo puts the folder back without needing
+// any space.
 TEST(TransactionFullDisk, AFullDiskInTheMiddleLeavesTheFolderAsItWas)
 {
     char disk[MAX_PATH];
@@ -471,9 +495,7 @@ TEST(TransactionFullDisk, AFullDiskInTheMiddleLeavesTheFolderAsItWas)
     SetupProcess setup;
     ASSERT_TRUE(setup.Start(medium.Path()));
     AcceptFolder(setup, target);
-    SeenWindow progress = setup.NextWindow();
-    ASSERT_NE(GetDlgItem(progress.window, ID_METER), nullptr) << "expected the progress dialog";
-    setup.Press(progress.window, IDCANCEL);
+    ASSERT_NE(CancelAsTheProgressDialogOpens(setup), nullptr) << "expected the progress dialog";
     SeenWindow question = setup.NextMessageBox();
     ASSERT_TRUE(question.isMessageBox);
     std::string filler = std::string(disk) + "\\filler";
