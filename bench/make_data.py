@@ -14,6 +14,8 @@ makes in DIR:
   files1000/ 1,000 text files of 32 to 192 KB in one folder (the setup's flat layout; its
            extraction lasts well under a second under Wine, and per-entry costs show beside a
            run's fixed ones without the bytes drowning them);
+  files1000large/ 1,000 text files of 160 to 480 KB in one folder (the same layout with more bytes
+           an entry, so that the extraction lasts more than a second under Wine);
   files10000/ 10,000 text files of 1 to 6 KB in one folder (the setup's flat layout: a product of
            many small files, whose extraction lasts several seconds; installed beside tkunzip.exe,
            and fresh and over an earlier installation of itself);
@@ -186,6 +188,16 @@ def main():
         name = "%05d_%s.txt" % (n, words[flat.randrange(len(words))])
         files.append((name, slice_of(flat, text, size)))
     write_set(root, "files1000", files)
+
+    # files1000large: 1,000 text files of 160 to 480 KB, flat; a stream of its own. Made after the
+    # sets above, so that they keep their bytes.
+    large = random.Random(SEED + 4)
+    files = []
+    for n in range(1000):
+        size = large.randint(160 << 10, 480 << 10)
+        name = "%05d_%s.txt" % (n, words[large.randrange(len(words))])
+        files.append((name, slice_of(large, text, size)))
+    write_set(root, "files1000large", files)
 
     # files10000: 10,000 text files of 1 to 6 KB, flat; a stream of its own as well.
     many = random.Random(SEED + 3)

@@ -120,13 +120,17 @@ int CopyFileWithProgress(const char *source, const char *destination)
     }
     _lclose(input);
     if (output != HFILE_ERROR) {
-        _lclose(output);
-        // A complete file takes its name; one cut short goes in a run, whose undo would remove
-        // it (without a transaction it stays, for the next run to replace).
-        if (result == 0 && !PlatformFinishOutput(destination))
-            result = MSG_CANNOT_OPEN_FOR_WRITING;
-        else if (result != 0 && TransactionOpen())
-            PlatformDiscardOutput(destination);
+        // A complete file takes its name (PlatformFinishOutput closes it); one cut short goes in a
+        // run, whose undo would remove it (without a transaction it stays, for the next run to
+        // replace).
+        if (result == 0) {
+            if (!PlatformFinishOutput(output, destination))
+                result = MSG_CANNOT_OPEN_FOR_WRITING;
+        } else {
+            _lclose(output);
+            if (TransactionOpen())
+                PlatformDiscardOutput(destination);
+        }
     }
     if (buffer)
         GlobalUnlock(block);

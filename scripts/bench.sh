@@ -76,7 +76,7 @@ bench_cleanup() {
 # The data sets and their archives, the same bytes on every machine: Info-ZIP zip at its level 6,
 # and Python's zipfile (zlib at level 6) for the decoder rows.
 bench_data() {
-  local stamp="generator $(sha1sum bench/make_data.py | cut -c1-12), Python archives, files500, files10000"
+  local stamp="generator $(sha1sum bench/make_data.py | cut -c1-12), Python archives, files500, files10000, files1000large"
   [ -f "$data/done" ] && [ "$(cat "$data/done")" = "$stamp" ] && return
   echo "Making the benchmark data in $data (once, about a minute)" >&2
   rm -rf "$data"
@@ -87,6 +87,7 @@ bench_data() {
     (cd "$data/$s" && zip -q -r -D -X ../$s.zip . && zip -q -r -D -X -P benchpass ../$s-enc.zip .)
   done
   (cd "$data/files1000" && zip -q -r -D -X ../files1000.zip .)
+  (cd "$data/files1000large" && zip -q -r -D -X ../files1000large.zip .)
   # Every other file of the 1,000: half the entries of the same product, the other size from which
   # SETUP.EXE's cost per entry is told apart from its fixed cost.
   (cd "$data/files1000" && ls | sort | awk 'NR % 2 == 1' | zip -q -D -X -@ ../files500.zip)
@@ -135,12 +136,12 @@ bench_media() {
   for name in README.TXT TARVIK.TXT LICENSE.TXT VENDOR.TXT WHATSNEW.TXT FILE_ID.DIZ ORDER.TXT; do
     printf '%s of the benchmark medium.\r\n' "$name" > "$out.companions/$name"
   done
-  for s in files1000 files500 mixed files10000 single200 single one; do
+  for s in files1000 files500 files1000large mixed files10000 single200 single one; do
     product=$data/product-$s
     rm -rf "$product"
     mkdir -p "$product"
     case $s in
-      files1000 | mixed | files10000) find "$data/$s" -type f -exec ln -t "$product" {} + ;;
+      files1000 | files1000large | mixed | files10000) find "$data/$s" -type f -exec ln -t "$product" {} + ;;
       files500) (cd "$data/files1000" && ls | sort | awk 'NR % 2 == 1' | xargs ln -t "$product") ;;
       single200) ln "$data/text200.bin" "$product/" ;;
       single) ln "$data/text.bin" "$product/" ;;
@@ -163,6 +164,7 @@ setup_bench() {
     "$(tk_windows_path "$root/$win32/bin/tkunzip.exe")" "$(tk_windows_path "$out")" "$(tk_windows_path "$root/$win32/bin/standin_main.exe")" \
     "$(tk_windows_path "$data/one.zip")" \
     "files1000|$(tk_windows_path "$out.medium-files1000")" "files500|$(tk_windows_path "$out.medium-files500")" \
+    "files1000large|$(tk_windows_path "$out.medium-files1000large")" \
     "mixed|$(tk_windows_path "$out.medium-mixed")" "files10000|$(tk_windows_path "$out.medium-files10000")" \
     "single200|$(tk_windows_path "$out.medium-single200")" "single100|$(tk_windows_path "$out.medium-single")" \
     "one|$(tk_windows_path "$out.medium-one")" \

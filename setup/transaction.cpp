@@ -80,6 +80,7 @@ struct NameSlot {
 struct Transaction {
     int open;
     int createdDirectly;  // the last name prepared is created under its own name, new to the run
+    int placeRecorded;    // the record has the last new file put over its name; the rename failed
     char folderSlash[TK_PATH_CHARS];
     char hiddenSlash[TK_PATH_CHARS];
     HANDLE record;
@@ -366,6 +367,7 @@ int PrepareOutput(const char *path, char *created, unsigned createdSize, Platfor
 {
     created[0] = '\0';
     txn.createdDirectly = 0;
+    txn.placeRecorded = 0;
     const char *leaf = LeafInFolder(path);
     if (!leaf) {
         *reason = PLATFORM_CREATE_BAD_NAME;
@@ -428,6 +430,7 @@ const char *CreatedFile(const char *path, const char *created)
     return created[0] && lstrcmpiA(created, path) != 0 ? created : path;
 }
 
+int PlaceOpenOutput(const char *path, const char *created, void *file);
 int PutOutputInPlace(const char *path, const char *created);
 void DiscardOutput(const char *path, const char *created);
 
@@ -436,7 +439,7 @@ int HookPrepare(const char *path, char *createPath, unsigned createPathSize, Pla
     return PrepareOutput(path, createPath, createPathSize, reason);
 }
 
-const PlatformOutputHooks outputHooks = {HookPrepare, PutOutputInPlace, DiscardOutput};
+const PlatformOutputHooks outputHooks = {HookPrepare, PlaceOpenOutput, PutOutputInPlace, DiscardOutput};
 
 void CloseTransaction()
 {
@@ -591,6 +594,67 @@ int OpenTransaction(const char *folder, const char *folderSlash)
 }
 
 namespace {
+// The new file of the hidden folder is now the name's: what the record and the run know of it.
+void NotePutInPlace(const char *leaf, int state)
+{
+    if (state != NAME_CREATED && state != NAME_LINKED) {
+        Trace("%s was not a plain file of the folder (a link?): written over; an undo does not bring it back", leaf);
+        NoteChange(CHANGE_OVER_LINK, 0, leaf);
+        RecordLine("L %s", leaf);
+    }
+    NoteChange(CHANGE_CREATED, 0, leaf);
+    SetNameState(leaf, NAME_CREATED);
+}
+
+typedef BOOL(WINAPI *SetFileInfoFn)(HANDLE, int, LPVOID, DWORD);
+
+// SetFileInformationByHandle's rename class and its record, as Windows lays them out (the SDK
+// declares them for Vista and later only); the name an NT path ("\??\C:\...") of at most a
+// path's length.
+const int FILE_RENAME_INFO_CLASS = 3;
+struct RenameInfo {
+    BOOL replaceIfExists;
+    HANDLE rootDirectory;
+    DWORD fileNameLength;  // in bytes, without a terminator
+    WCHAR fileName[TK_PATH_CHARS + 8];
+};
+
+// Before the file written in full is closed: renames it over path through its own handle, which
+// spares the open of the file by name and the look at the destination that MoveFileExA makes
+// (about a fifth of a millisecond a file under Wine). Like MoveFileExA it replaces a link itself
+// and fails over a folder or a junction; then, and where the call is missing (before Vista) or
+// the path is no drive's, PutOutputInPlace tries by name once the file is closed.
+int PlaceOpenOutput(const char *path, const char *created, void *file)
+{
+    static const SetFileInfoFn setFileInfo =
+        LibraryEntry<SetFileInfoFn>(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle");
+    const char *temporary = CreatedFile(path, created);
+    if (!txn.open || !setFileInfo || !temporary || temporary == path || path[0] == '\\')
+        return 0;
+    const char *leaf = LeafInFolder(path);
+    if (!leaf)
+        return 0;
+    RenameInfo rename;
+    rename.replaceIfExists = TRUE;
+    rename.rootDirectory = NULL;
+    static const WCHAR prefix[] = L"\\??\\";
+    const int prefixChars = (int)(sizeof prefix / sizeof prefix[0]) - 1;
+    lstrcpyW(rename.fileName, prefix);
+    int chars = MultiByteToWideChar(AreFileApisANSI() ? CP_ACP : CP_OEMCP, 0, path, -1, rename.fileName + prefixChars,
+                                    TK_PATH_CHARS);
+    if (chars <= 1)
+        return 0;
+    rename.fileNameLength = (DWORD)(prefixChars + chars - 1) * sizeof(WCHAR);
+    int state = GetNameState(leaf);
+    RecordLine("C %s", leaf);
+    if (!setFileInfo(static_cast<HANDLE>(file), FILE_RENAME_INFO_CLASS, &rename, sizeof rename)) {
+        txn.placeRecorded = 1;  // the record has the change already
+        return 0;
+    }
+    NotePutInPlace(leaf, state);
+    return 1;
+}
+
 // After the closed file was written in full: puts created over path. 1, or 0 when it cannot be
 // (the file written is removed).
 int PutOutputInPlace(const char *path, const char *created)
@@ -602,7 +666,9 @@ int PutOutputInPlace(const char *path, const char *created)
     if (!leaf)
         return 0;
     int state = GetNameState(leaf);
-    RecordLine("C %s", leaf);
+    if (!txn.placeRecorded)
+        RecordLine("C %s", leaf);
+    txn.placeRecorded = 0;
     // Replaces a link itself, not what it points to; fails over a folder or a junction.
     BOOL moved = MoveFileExA(file, path, MOVEFILE_REPLACE_EXISTING);
     // Windows 95 to ME has no MoveFileExA, and no links: the name is a file this run wrote.
@@ -615,13 +681,7 @@ int PutOutputInPlace(const char *path, const char *created)
         DeleteFileA(file);
         return 0;
     }
-    if (state != NAME_CREATED && state != NAME_LINKED) {
-        Trace("%s was not a plain file of the folder (a link?): written over; an undo does not bring it back", leaf);
-        NoteChange(CHANGE_OVER_LINK, 0, leaf);
-        RecordLine("L %s", leaf);
-    }
-    NoteChange(CHANGE_CREATED, 0, leaf);
-    SetNameState(leaf, NAME_CREATED);
+    NotePutInPlace(leaf, state);
     return 1;
 }
 

@@ -153,6 +153,5 @@ int WriteStubFile()
     HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
     SetFileTime(handle, &setupState.setupFileTime, &setupState.setupFileTime, &setupState.setupFileTime);
     TraceFileWritten(path, handle);
-    _lclose(file);
-    return PlatformFinishOutput(path);
+    return PlatformFinishOutput(file, path);
 }

@@ -120,24 +120,27 @@ void ExtractEntry(void)
         streamComplete = Inflate(&s.io) == INFLATE_DONE;  /* damage shows in the CRC comparison */
     if (s.outCount > 0)
         FlushOutput();
-    if (!s.testOnly) {
+    if (!s.testOnly)
         SetOutputTime();
-        PlatformClose(s.outputFile);
-    }
-    s.outputFile = PLATFORM_NO_FILE;
-    /* Data a decoder stopped short of is passed over, so the walk goes on at the next record. */
+    /* Data a decoder stopped short of is passed over, so the walk goes on at the next record. The
+       output file stays open until its CRC is known (a failure here closes and discards it in the
+       run's clean-up), so that a sound file can be put in place through its own handle. */
     if (!s.sizeUnknown)
         SkipArchive(s.localHeader.compressedSize);
     if (s.hasDescriptor)
         ReadDescriptor(streamComplete);
     s.crc = ~s.crc;
+    PlatformFile output = s.outputFile;
+    s.outputFile = PLATFORM_NO_FILE;
     if (s.crc != s.expectedCrc && s.options->reportBadCrc == 1) {
         /* A damaged file goes as a half-written one does. */
-        if (!s.testOnly)
+        if (!s.testOnly) {
+            PlatformClose(output);
             PlatformDiscardOutput(s.outputName);
+        }
         FailRun(MSG_BAD_CRC, s.entryName, (unsigned long)s.crc, (unsigned long)s.expectedCrc);
     }
-    if (!s.testOnly && !PlatformFinishOutput(s.outputName))
+    if (!s.testOnly && !PlatformFinishOutput(output, s.outputName))
         FailRun(MSG_CANT_CREATE_OUTPUT, s.entryName);
 }
 

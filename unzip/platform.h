@@ -22,9 +22,10 @@ PlatformFile PlatformOpenRead(const char *path);
    (Win32 side) it is created as new (CREATE_NEW) under the name the hook chooses; without them an
    existing file is truncated. On failure returns PLATFORM_NO_FILE and says why in *reason. */
 PlatformFile PlatformCreate(const char *path, PlatformCreateReason *reason);
-/* After the output file created for path was written in full, timed and closed: puts it in place
-   under path. Returns 1, or 0 when it could not be put there. */
-int PlatformFinishOutput(const char *path);
+/* After the output file created for path was written in full, timed and found sound: closes it
+   and puts it in place under path (the Win32 side, where it can, through the open handle before
+   it closes it). Returns 1, or 0 when it could not be put there. */
+int PlatformFinishOutput(PlatformFile file, const char *path);
 /* Removes the closed output file created for path, partly written or damaged. */
 void PlatformDiscardOutput(const char *path);
 /* Reads up to count bytes; returns the count read, or -1 on error (_lread). */

@@ -111,9 +111,10 @@ void PlatformClose(PlatformFile file)
     --hostRecord.openFiles;
 }
 
-int PlatformFinishOutput(const char *path)
+int PlatformFinishOutput(PlatformFile file, const char *path)
 {
     (void)path;
+    PlatformClose(file);
     return 1;
 }
 

@@ -79,8 +79,10 @@ PlatformFile PlatformCreate(const char *path, PlatformCreateReason *reason)
         disposition = CREATE_NEW;
     }
     const char *name = createdName[0] ? createdName : path;
-    HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                              disposition, FILE_ATTRIBUTE_NORMAL, NULL);
+    // With the hooks, DELETE lets the file be renamed into place through this handle.
+    DWORD access = GENERIC_READ | GENERIC_WRITE | (outputHooks ? DELETE : 0);
+    HANDLE file = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, disposition,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         NoteCallError(error);
@@ -96,11 +98,16 @@ PlatformFile PlatformCreate(const char *path, PlatformCreateReason *reason)
     return static_cast<PlatformFile>(reinterpret_cast<INT_PTR>(file));
 }
 
-int PlatformFinishOutput(const char *path)
+int PlatformFinishOutput(PlatformFile file, const char *path)
 {
+    const char *created = createdName[0] ? createdName : path;
+    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
+    // A file put in place through its handle leaves the hook nothing to do once it is closed.
+    int placed = outputHooks && outputHooks->placeOpen && outputHooks->placeOpen(path, created, handle);
+    _lclose(file);
     if (!outputHooks)
         return 1;
-    return outputHooks->finish(path, createdName[0] ? createdName : path);
+    return placed || outputHooks->finish(path, created);
 }
 
 void PlatformDiscardOutput(const char *path)

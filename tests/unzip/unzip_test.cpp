@@ -655,6 +655,14 @@ int TestPrepare(const char *path, char *createPath, unsigned createPathSize, Pla
     return 1;
 }
 
+// Before the close: the file is open, written in full; left to finish.
+int TestPlaceOpen(const char *path, const char *created, void *file)
+{
+    hookLog.calls.push_back(std::string("place ") + path + " " + created + " " +
+                            std::to_string(GetFileSize(static_cast<HANDLE>(file), NULL)));
+    return 0;
+}
+
 int TestFinish(const char *path, const char *created)
 {
     hookLog.calls.push_back(std::string("finish ") + path + " " + created);
@@ -668,12 +676,13 @@ void TestDiscard(const char *path, const char *created)
         DeleteFileA(created);
 }
 
-const PlatformOutputHooks testHooks = {TestPrepare, TestFinish, TestDiscard};
+const PlatformOutputHooks testHooks = {TestPrepare, TestPlaceOpen, TestFinish, TestDiscard};
 }  // namespace
 
 // The create call with and without the setup's hooks: without them an existing file is truncated
 // and written; with them every file is created as new (an existing name fails and stays as it
-// was), under the name prepare chooses, put in place by finish, and a damaged one discarded.
+// was), under the name prepare chooses, offered to place while open and whole, put in place by
+// finish, and a damaged one discarded without being offered.
 TEST_F(Engine, CreatesOutputFilesAsNewThroughTheSetupsHooks)
 {
     std::string archive = dir / "h.zip";
@@ -694,11 +703,12 @@ TEST_F(Engine, CreatesOutputFilesAsNewThroughTheSetupsHooks)
         std::vector<std::string> calls;
     } cases[] = {
         {"no hooks over a file", false, HOOK_DIRECT, true, false, "", "new", {}},
-        {"hooks, a fresh name", true, HOOK_DIRECT, false, false, "", "new", {"prepare " + path, "finish " + path + " " + path}},
+        {"hooks, a fresh name", true, HOOK_DIRECT, false, false, "", "new",
+         {"prepare " + path, "place " + path + " " + path + " 3", "finish " + path + " " + path}},
         {"hooks over a file", true, HOOK_DIRECT, true, false, "Can't create output file: " + path, old,
          {"prepare " + path, "discard " + path + " (nothing created)"}},
         {"hooks, another name", true, HOOK_ELSEWHERE, true, false, "", "new",
-         {"prepare " + path, "finish " + path + " " + elsewhere}},
+         {"prepare " + path, "place " + path + " " + elsewhere + " 3", "finish " + path + " " + elsewhere}},
         {"hooks refuse", true, HOOK_REFUSE, true, false,
          "Can't create output file: " + path + "\nThe stored name leads outside the destination folder (a drive, a "
          "stream, a network path or \"..\").", old, {"prepare " + path}},
