@@ -128,8 +128,10 @@ bool IsWindows9x()
 // How path stands as a file (wantFolder false) or a folder (true) directly inside folderSlash, a
 // file of at most maxLinks links; identity, when given, receives its volume, index and links.
 static NameStanding Examine(const char *folderSlash, const char *path, bool wantFolder, DWORD maxLinks,
-                            BY_HANDLE_FILE_INFORMATION *identity = NULL)
+                            BY_HANDLE_FILE_INFORMATION *identity = NULL, HANDLE *kept = NULL)
 {
+    if (kept)
+        *kept = INVALID_HANDLE_VALUE;
     if (IsWindows9x()) {
         DWORD attributes = GetFileAttributesA(path);
         if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -162,13 +164,21 @@ static NameStanding Examine(const char *folderSlash, const char *path, bool want
                  && DirectlyInside(fileFinal, FolderFinalPath(finalPath, folderSlash), path))
             standing = NAME_PLAIN;
     }
-    CloseHandle(file);
+    if (kept && standing == NAME_PLAIN)
+        *kept = file;
+    else
+        CloseHandle(file);
     return standing;
 }
 
 NameStanding ExamineName(const char *folderSlash, const char *path)
 {
     return Examine(folderSlash, path, false, 1);
+}
+
+NameStanding ExamineNameKept(const char *folderSlash, const char *path, HANDLE *kept)
+{
+    return Examine(folderSlash, path, false, 1, NULL, kept);
 }
 
 NameStanding ExamineFolder(const char *folderSlash, const char *path)

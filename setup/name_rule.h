@@ -2,6 +2,8 @@
 #ifndef TK_NAME_RULE_H
 #define TK_NAME_RULE_H
 
+#include <windows.h>
+
 // How a name stands: nothing there; a plain file of the folder, which may be moved or deleted by
 // its name; anything else (a link to a file or a folder, a junction, a folder, a hard link, a file
 // that cannot be opened), which must never be moved or deleted through its name: under Wine both
@@ -14,6 +16,10 @@ enum NameStanding { NAME_ABSENT, NAME_PLAIN, NAME_NOT_PLAIN };
 // lies directly inside the final path of the folder, opened the same way, compared without regard
 // to case. Windows 95 to ME has no links: there a name is plain unless it is a folder.
 NameStanding ExamineName(const char *folderSlash, const char *path);
+// The same test, and a plain name's handle kept: when the name is plain (and the system is not 95
+// to ME), *kept receives the handle the test opened it with (no access asked, no link followed),
+// which the caller closes; otherwise INVALID_HANDLE_VALUE.
+NameStanding ExamineNameKept(const char *folderSlash, const char *path, HANDLE *kept);
 
 // The same test for a folder: NAME_PLAIN when path is a real folder directly inside folderSlash (no
 // reparse point, final path inside the folder's).

@@ -313,9 +313,61 @@ const char *LeafInFolder(const char *path)
     return *FindSeparator(leaf) ? NULL : leaf;
 }
 
-// Moves a plain file aside into the hidden folder, or with link set gives it a second name there;
-// the record has it first.
-bool MoveAside(const char *path, const char *leaf, bool link = false)
+typedef BOOL(WINAPI *SetFileInfoFn)(HANDLE, int, LPVOID, DWORD);
+typedef LONG(WINAPI *NtSetInformationFileFn)(HANDLE, PVOID, PVOID, ULONG, int);
+
+// A new name given to an open file, as SetFileInformationByHandle's rename (FILE_RENAME_INFO) and
+// the system's link class (FILE_LINK_INFORMATION) both lay it out on 32-bit Windows (the SDK
+// declares neither before Vista): the name an NT path ("\??\C:\...") of at most a path's length.
+const int FILE_RENAME_INFO_CLASS = 3;
+const int FILE_LINK_INFORMATION_CLASS = 11;
+struct NewNameInfo {
+    BOOL replaceIfExists;
+    HANDLE rootDirectory;
+    DWORD fileNameLength;  // in bytes, without a terminator
+    WCHAR fileName[TK_PATH_CHARS + 8];
+};
+
+// Fills info with path (a drive's full path) as an NT path; false for a network path or one that
+// does not convert.
+bool SetNewName(const char *path, BOOL replace, NewNameInfo *info)
+{
+    if (path[0] == '\\' || path[0] == '\0' || path[1] != ':')
+        return false;
+    info->replaceIfExists = replace;
+    info->rootDirectory = NULL;
+    static const WCHAR prefix[] = L"\\??\\";
+    const int prefixChars = (int)(sizeof prefix / sizeof prefix[0]) - 1;
+    lstrcpyW(info->fileName, prefix);
+    int chars = MultiByteToWideChar(AreFileApisANSI() ? CP_ACP : CP_OEMCP, 0, path, -1, info->fileName + prefixChars,
+                                    TK_PATH_CHARS);
+    if (chars <= 1)
+        return false;
+    info->fileNameLength = (DWORD)(prefixChars + chars - 1) * sizeof(WCHAR);
+    return true;
+}
+
+// Gives the file a second name, aside. Through the handle the name test opened it with, where
+// the system's NtSetInformationFile is there (NT), which spares CreateHardLinkA's own open of the
+// file by name (about a sixth of a millisecond a file under Wine); by name when that fails, so
+// that the error is the system's own for the call.
+bool LinkAside(HANDLE file, const char *path, const char *aside)
+{
+    static const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    static const NtSetInformationFileFn setInformation =
+        ntdll ? LibraryEntry<NtSetInformationFileFn>(ntdll, "NtSetInformationFile") : NULL;
+    NewNameInfo info;
+    if (setInformation && file != INVALID_HANDLE_VALUE && SetNewName(aside, FALSE, &info)) {
+        ULONG_PTR ioStatus[2];  // the status block: its status and information
+        if (setInformation(file, ioStatus, &info, sizeof info, FILE_LINK_INFORMATION_CLASS) >= 0)
+            return true;
+    }
+    return txn.createHardLink(aside, path, NULL) != FALSE;
+}
+
+// Moves a plain file aside into the hidden folder, or with link set gives it a second name there
+// (through its open handle when given); the record has it first.
+bool MoveAside(const char *path, const char *leaf, bool link = false, HANDLE file = INVALID_HANDLE_VALUE)
 {
     char aside[FOLDER_FILE_CHARS];
     unsigned subfolder = txn.asideCount / NAMES_PER_SUBFOLDER;
@@ -326,7 +378,7 @@ bool MoveAside(const char *path, const char *leaf, bool link = false)
     if (!NoteChange(CHANGE_ASIDE, subfolder, leaf))
         return false;
     RecordLine("A %X %s", subfolder, leaf);
-    if (link ? txn.createHardLink(aside, path, NULL) : MoveFileA(path, aside)) {
+    if (link ? LinkAside(file, path, aside) : MoveFileA(path, aside)) {
         ++txn.asideCount;
         Trace(link ? "Linked aside: %s" : "Moved aside: %s", leaf);
         return true;
@@ -380,10 +432,15 @@ int PrepareOutput(const char *path, char *created, unsigned createdSize, Platfor
     }
     int state = GetNameState(leaf);
     NameStanding standing = NAME_ABSENT;
+    // A plain name's handle, kept from its test for the link, closed right after it.
+    HANDLE tested = INVALID_HANDLE_VALUE;
     if (state == NAME_LISTED)
-        standing = ExamineName(txn.folderSlash, path);
+        standing = ExamineNameKept(txn.folderSlash, path, &tested);
     if (state == NAME_LISTED && standing == NAME_PLAIN) {
-        if (txn.createHardLink && MoveAside(path, leaf, true)) {
+        bool linked = txn.createHardLink && MoveAside(path, leaf, true, tested);
+        if (tested != INVALID_HANDLE_VALUE)
+            CloseHandle(tested);
+        if (linked) {
             if (!SetNameState(leaf, NAME_LINKED)) {
                 *reason = PLATFORM_CREATE_OTHER;
                 return 0;
@@ -606,19 +663,6 @@ void NotePutInPlace(const char *leaf, int state)
     SetNameState(leaf, NAME_CREATED);
 }
 
-typedef BOOL(WINAPI *SetFileInfoFn)(HANDLE, int, LPVOID, DWORD);
-
-// SetFileInformationByHandle's rename class and its record, as Windows lays them out (the SDK
-// declares them for Vista and later only); the name an NT path ("\??\C:\...") of at most a
-// path's length.
-const int FILE_RENAME_INFO_CLASS = 3;
-struct RenameInfo {
-    BOOL replaceIfExists;
-    HANDLE rootDirectory;
-    DWORD fileNameLength;  // in bytes, without a terminator
-    WCHAR fileName[TK_PATH_CHARS + 8];
-};
-
 // Before the file written in full is closed: renames it over path through its own handle, which
 // spares the open of the file by name and the look at the destination that MoveFileExA makes
 // (about a fifth of a millisecond a file under Wine). Like MoveFileExA it replaces a link itself
@@ -629,22 +673,14 @@ int PlaceOpenOutput(const char *path, const char *created, void *file)
     static const SetFileInfoFn setFileInfo =
         LibraryEntry<SetFileInfoFn>(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle");
     const char *temporary = CreatedFile(path, created);
-    if (!txn.open || !setFileInfo || !temporary || temporary == path || path[0] == '\\')
+    if (!txn.open || !setFileInfo || !temporary || temporary == path)
         return 0;
     const char *leaf = LeafInFolder(path);
     if (!leaf)
         return 0;
-    RenameInfo rename;
-    rename.replaceIfExists = TRUE;
-    rename.rootDirectory = NULL;
-    static const WCHAR prefix[] = L"\\??\\";
-    const int prefixChars = (int)(sizeof prefix / sizeof prefix[0]) - 1;
-    lstrcpyW(rename.fileName, prefix);
-    int chars = MultiByteToWideChar(AreFileApisANSI() ? CP_ACP : CP_OEMCP, 0, path, -1, rename.fileName + prefixChars,
-                                    TK_PATH_CHARS);
-    if (chars <= 1)
+    NewNameInfo rename;
+    if (!SetNewName(path, TRUE, &rename))
         return 0;
-    rename.fileNameLength = (DWORD)(prefixChars + chars - 1) * sizeof(WCHAR);
     int state = GetNameState(leaf);
     RecordLine("C %s", leaf);
     if (!setFileInfo(static_cast<HANDLE>(file), FILE_RENAME_INFO_CLASS, &rename, sizeof rename)) {

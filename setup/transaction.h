@@ -21,8 +21,10 @@ int SetAside(const char *path);
 // While a transaction is open, every output file of the run (the engine's entries, the companion
 // copy, the stub) is created through the engine's Win32 side (PlatformCreate, PlatformFinishOutput,
 // PlatformDiscardOutput) with the transaction's hooks installed: the name is tested, a plain file
-// there moved aside, the file created as new (CREATE_NEW), over anything else written in the hidden
-// folder and put over the name with MoveFileExA.
+// there linked aside (moved aside where the volume has no links), the file created as new
+// (CREATE_NEW), over anything else written in the hidden folder and put over the name, through its
+// own handle before it is closed where the system can (SetFileInformationByHandle), else with
+// MoveFileExA.
 
 // The commit is the rename of the main program into place. BeginCommit writes and flushes the
 // record's mark of it before the rename; FinishCommit, after the rename succeeded, deletes the

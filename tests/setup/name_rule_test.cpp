@@ -39,6 +39,24 @@ TEST(NameRule, OnlyAPlainFileOfTheFolderUnderItsOwnNameIsPlain)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ExamineName(folder.Path().c_str(), (folder / c.name).c_str()), c.file);
         EXPECT_EQ(ExamineFolder(folder.Path().c_str(), (folder / c.name).c_str()), c.folder);
+        // The kept handle: the plain file itself, open; none for anything else.
+        HANDLE kept = nullptr;
+        EXPECT_EQ(ExamineNameKept(folder.Path().c_str(), (folder / c.name).c_str(), &kept), c.file);
+        if (c.file != NAME_PLAIN) {
+            EXPECT_EQ(kept, INVALID_HANDLE_VALUE);
+            continue;
+        }
+        ASSERT_NE(kept, INVALID_HANDLE_VALUE);
+        BY_HANDLE_FILE_INFORMATION held, named;
+        EXPECT_TRUE(GetFileInformationByHandle(kept, &held));
+        EXPECT_TRUE(CloseHandle(kept));
+        HANDLE file = CreateFileA((folder / c.name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(GetFileInformationByHandle(file, &named));
+        CloseHandle(file);
+        EXPECT_EQ(held.nFileIndexLow, named.nFileIndexLow);
+        EXPECT_EQ(held.nFileIndexHigh, named.nFileIndexHigh);
     }
     for (const char *link : {"to-outside-file.txt", "to-outside-folder", "to-sibling.txt"})
         EXPECT_TRUE(RemoveLink(folder / link)) << link;
