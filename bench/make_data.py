@@ -103,6 +103,16 @@ def slice_of(rng, pool, size):
     return b
 
 
+def flat_text_files(rng, words, text, count, low, high):
+    """count text files of low to high bytes, for one flat folder, named by number and a word."""
+    files = []
+    for n in range(count):
+        size = rng.randint(low, high)
+        name = "%05d_%s.txt" % (n, words[rng.randrange(len(words))])
+        files.append((name, slice_of(rng, text, size)))
+    return files
+
+
 def write_set(root, name, files):
     base = os.path.join(root, name)
     os.makedirs(base, exist_ok=True)
@@ -179,34 +189,13 @@ def main():
     write_single(root, "single", "text.bin", text, 100)
     write_single(root, "single200", "text200.bin", text, 200)
 
-    # files1000: 1,000 text files of 32 to 192 KB, flat; from a stream of its own, so that the
-    # sets above keep their bytes.
-    flat = random.Random(SEED + 2)
-    files = []
-    for n in range(1000):
-        size = flat.randint(32 << 10, 192 << 10)
-        name = "%05d_%s.txt" % (n, words[flat.randrange(len(words))])
-        files.append((name, slice_of(flat, text, size)))
-    write_set(root, "files1000", files)
-
-    # files1000large: 1,000 text files of 160 to 480 KB, flat; a stream of its own. Made after the
-    # sets above, so that they keep their bytes.
-    large = random.Random(SEED + 4)
-    files = []
-    for n in range(1000):
-        size = large.randint(160 << 10, 480 << 10)
-        name = "%05d_%s.txt" % (n, words[large.randrange(len(words))])
-        files.append((name, slice_of(large, text, size)))
-    write_set(root, "files1000large", files)
-
-    # files10000: 10,000 text files of 1 to 6 KB, flat; a stream of its own as well.
-    many = random.Random(SEED + 3)
-    files = []
-    for n in range(10000):
-        size = many.randint(1024, 6144)
-        name = "%05d_%s.txt" % (n, words[many.randrange(len(words))])
-        files.append((name, slice_of(many, text, size)))
-    write_set(root, "files10000", files)
+    # The flat sets of text files, each from a stream of its own (so that the sets above keep
+    # their bytes): files1000, 1,000 files of 32 to 192 KB; files1000large, 1,000 of 160 to 480 KB;
+    # files10000, 10,000 of 1 to 6 KB.
+    for name, stream, count, low, high in (("files1000", SEED + 2, 1000, 32 << 10, 192 << 10),
+                                           ("files1000large", SEED + 4, 1000, 160 << 10, 480 << 10),
+                                           ("files10000", SEED + 3, 10000, 1024, 6144)):
+        write_set(root, name, flat_text_files(random.Random(stream), words, text, count, low, high))
 
     # one: a single small file.
     write_set(root, "one", [("one.txt", b"one entry only.\n")])

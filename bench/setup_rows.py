@@ -12,7 +12,8 @@ which, with the cost per byte of the same round, the cost per entry is told apar
 cost; the entries and bytes of both archives are read from DATA), one (the one-entry product: the
 fixed costs of both programs, measured directly), one-log (the same with /LOG: its stages from the
 log's times), over-mixed and over-files10000 (the over-install rows: SETUP.EXE over an earlier
-installation of the same medium, "over", against a fresh installation, "fresh"). MEMORY, the lines
+installation of the same medium, "over", against a fresh installation, "fresh"; over-mixed-disk the
+same with its folders on the machine's disk instead of tmpfs). MEMORY, the lines
 of the counting pass (setup_bench's process ids), holds what GetProcessMemoryInfo gave of each
 SETUP.EXE run (LABEL PROGRAM-memory PRIVATE WORKINGSET); PROCMEMORY, by proc_memory.py during the
 same pass, its memory read from /proc, matched through the Unix pids in COUNTS.
@@ -105,7 +106,8 @@ def main():
     print("== SETUP.EXE over a complete earlier installation of the same medium (made just before, untimed, by the")
     print("   same driven run) against SETUP.EXE into an empty folder; both OK to the end of the process, flat;")
     print("   alternating rounds; seconds, median (range)")
-    for label, what in (("over-mixed", "mixed"), ("over-files10000", "10,000 small files")):
+    for label, what in (("over-mixed", "mixed"), ("over-files10000", "10,000 small files"),
+                        ("over-mixed-disk", "mixed, on disk")):
         o, f = series(label, "over"), series(label, "fresh")
         common = sorted(set(o) & set(f))
         if not common:

@@ -172,6 +172,16 @@ setup_bench() {
     "one-log|$(tk_windows_path "$out.medium-one")|/LOG=$(tk_windows_path "$out.setup-one.log")" \
     "over=over-mixed|$(tk_windows_path "$out.medium-mixed")" \
     "over=over-files10000|$(tk_windows_path "$out.medium-files10000")" >/dev/null 2>&1 || true
+  # The mixed over-install once more with its folders on this machine's disk, where an installation
+  # goes (the rows above are on tmpfs); its lines join the others', its own one-entry runs left out.
+  local disk=$root/build/bench-disk
+  rm -rf "$disk"
+  mkdir -p "$disk"
+  TK_STANDIN_SECONDS=0 tk_in_desktop tkbench 1024x768 "$(tk_windows_path "$win32/bin/setup_bench.exe")" "$(tk_windows_path "$1.disk")" "$2" \
+    "$(tk_windows_path "$root/$win32/bin/tkunzip.exe")" "$(tk_windows_path "$disk")" "$(tk_windows_path "$root/$win32/bin/standin_main.exe")" \
+    "$(tk_windows_path "$data/one.zip")" "over=over-mixed-disk|$(tk_windows_path "$out.medium-mixed")" >/dev/null 2>&1 || true
+  grep -v '^[0-9]* - ' "$1.disk" >> "$1" || true
+  rm -rf "$disk" "$1.disk"
 }
 
 # The Wine server requests of one run of every Wine program of the rows: the prefix's server
