@@ -180,6 +180,36 @@ TEST(Run, StreamedEntriesWithSignaturelessDescriptors)
     EXPECT_EQ(ReadFile(f.dest + "/last.txt"), "stored after them");
 }
 
+// An archive that ends inside a streamed entry's descriptor, after all of its data: the CRC the
+// file is checked against never comes, so the file goes as a half-written one does, and nothing
+// stays open.
+TEST(Run, AnEntryWhoseDescriptorIsCutShortLeavesNoFile)
+{
+    Fixture f;
+    std::string content = std::string(40000, 'd') + "descriptor cut";
+    ZipEntry e = DeflatedEntry("cut.txt", content);
+    std::string descriptor = std::string("PK\7\10", 4);
+    for (uint32_t v : {e.crc, e.compressedSize, e.uncompressedSize})
+        for (int i = 0; i < 4; ++i)
+            descriptor += static_cast<char>(v >> (8 * i));
+    e.descriptor = descriptor;
+    e.flags |= 8;
+    uint32_t dataEnd = 30 + 7 + e.compressedSize;  // the local header, the name, the data
+    e.crc = 0;
+    e.compressedSize = 0;
+    e.uncompressedSize = 0;
+    std::string whole = BuildZip({e});
+    ASSERT_EQ(whole.compare(dataEnd, 4, "PK\7\10"), 0) << "the descriptor follows the data";
+    std::string archive = f.root / "cut.zip";
+    WriteFile(archive, whole.substr(0, dataEnd + 6));
+    UnzipOptions options = Options(archive, f.dest.c_str());
+    options.reportBadCrc = 1;
+    RunRecord run = RunEngine(options);
+    EXPECT_NE(run.result, 0);
+    EXPECT_EQ(run.openFiles, 0);
+    EXPECT_EQ(ListFiles(f.dest), std::vector<std::string>{});
+}
+
 TEST(Run, EmptyEntriesSelectionAndOffset)
 {
     Fixture f;
