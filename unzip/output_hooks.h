@@ -24,9 +24,9 @@ typedef struct PlatformOutputHooks {
     int (*prepare)(const char *path, char *createPath, unsigned createPathSize,
                    PlatformCreateReason *reason);
     /* After the file created under created (createPath, or path itself) was written in full,
-       timed and found sound, before it is closed (file: its handle, opened with DELETE access):
-       may put it in place under path through the handle. Returns 1 when it did, and finish is not
-       called; 0 leaves it to finish. May be null. */
+       timed and found sound, before it is closed (file: its handle, with DELETE access when it was
+       created under createPath): may put it in place under path through the handle. Returns 1
+       when it did, and finish is not called; 0 leaves it to finish. May be null. */
     int (*placeOpen)(const char *path, const char *created, void *file);
     /* After the file created under created was written, timed and closed, unless placeOpen put it
        in place. Returns 1, or 0 when it could not be put in place: the entry then fails. */

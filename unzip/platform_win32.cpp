@@ -79,8 +79,8 @@ PlatformFile PlatformCreate(const char *path, PlatformCreateReason *reason)
         disposition = CREATE_NEW;
     }
     const char *name = createdName[0] ? createdName : path;
-    // With the hooks, DELETE lets the file be renamed into place through this handle.
-    DWORD access = GENERIC_READ | GENERIC_WRITE | (outputHooks ? DELETE : 0);
+    // A file created under another name is renamed into place later, through this handle: DELETE.
+    DWORD access = GENERIC_READ | GENERIC_WRITE | (createdName[0] ? DELETE : 0);
     HANDLE file = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, disposition,
                               FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) {
