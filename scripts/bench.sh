@@ -154,15 +154,22 @@ bench_media() {
   done
 }
 
-# setup_bench.exe in the benchmark's virtual desktop, ROUNDS rounds (0: one run each, for counts and
-# memory). The over= media are the over-install rows (over an earlier installation of the same
-# medium against a fresh one); the /LOG runs give the stages of SETUP.EXE's fixed cost from the
-# log's times.
+# setup_bench.exe in the benchmark's virtual desktop: OUTPUT ROUNDS DESTROOT MEDIUM... (ROUNDS 0: one
+# run each, for counts and memory), its own output thrown away.
+run_setup_bench() {
+  local output=$1 rounds=$2 dest=$3
+  shift 3
+  TK_STANDIN_SECONDS=0 tk_in_desktop tkbench 1024x768 "$(tk_windows_path "$win32/bin/setup_bench.exe")" \
+    "$(tk_windows_path "$output")" "$rounds" "$(tk_windows_path "$root/$win32/bin/tkunzip.exe")" "$(tk_windows_path "$dest")" \
+    "$(tk_windows_path "$root/$win32/bin/standin_main.exe")" "$(tk_windows_path "$data/one.zip")" "$@" >/dev/null 2>&1 || true
+}
+
+# The SETUP.EXE rows, ROUNDS rounds into OUTPUT. The over= media are the over-install rows (over an
+# earlier installation of the same medium against a fresh one); the /LOG runs give the stages of
+# SETUP.EXE's fixed cost from the log's times.
 setup_bench() {
   mkdir -p "$out"
-  TK_STANDIN_SECONDS=0 tk_in_desktop tkbench 1024x768 "$(tk_windows_path "$win32/bin/setup_bench.exe")" "$(tk_windows_path "$1")" "$2" \
-    "$(tk_windows_path "$root/$win32/bin/tkunzip.exe")" "$(tk_windows_path "$out")" "$(tk_windows_path "$root/$win32/bin/standin_main.exe")" \
-    "$(tk_windows_path "$data/one.zip")" \
+  run_setup_bench "$1" "$2" "$out" \
     "files1000|$(tk_windows_path "$out.medium-files1000")" "files500|$(tk_windows_path "$out.medium-files500")" \
     "files1000large|$(tk_windows_path "$out.medium-files1000large")" \
     "mixed|$(tk_windows_path "$out.medium-mixed")" "files10000|$(tk_windows_path "$out.medium-files10000")" \
@@ -171,15 +178,13 @@ setup_bench() {
     "files1000-log|$(tk_windows_path "$out.medium-files1000")|/LOG=$(tk_windows_path "$out.setup.log")" \
     "one-log|$(tk_windows_path "$out.medium-one")|/LOG=$(tk_windows_path "$out.setup-one.log")" \
     "over=over-mixed|$(tk_windows_path "$out.medium-mixed")" \
-    "over=over-files10000|$(tk_windows_path "$out.medium-files10000")" >/dev/null 2>&1 || true
+    "over=over-files10000|$(tk_windows_path "$out.medium-files10000")"
   # The mixed over-install once more with its folders on this machine's disk, where an installation
   # goes (the rows above are on tmpfs); its lines join the others', its own one-entry runs left out.
   local disk=$root/build/bench-disk
   rm -rf "$disk"
   mkdir -p "$disk"
-  TK_STANDIN_SECONDS=0 tk_in_desktop tkbench 1024x768 "$(tk_windows_path "$win32/bin/setup_bench.exe")" "$(tk_windows_path "$1.disk")" "$2" \
-    "$(tk_windows_path "$root/$win32/bin/tkunzip.exe")" "$(tk_windows_path "$disk")" "$(tk_windows_path "$root/$win32/bin/standin_main.exe")" \
-    "$(tk_windows_path "$data/one.zip")" "over=over-mixed-disk|$(tk_windows_path "$out.medium-mixed")" >/dev/null 2>&1 || true
+  run_setup_bench "$1.disk" "$2" "$disk" "over=over-mixed-disk|$(tk_windows_path "$out.medium-mixed")"
   grep -v '^[0-9]* - ' "$1.disk" >> "$1" || true
   rm -rf "$disk" "$1.disk"
 }

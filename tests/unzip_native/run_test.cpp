@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unzip_native/engine_fixture.h"
+#include "unzip/zip_format.h"
 
 namespace {
 struct Fixture {
@@ -188,13 +189,11 @@ TEST(Run, AnEntryWhoseDescriptorIsCutShortLeavesNoFile)
     Fixture f;
     std::string content = std::string(40000, 'd') + "descriptor cut";
     ZipEntry e = DeflatedEntry("cut.txt", content);
-    std::string descriptor = std::string("PK\7\10", 4);
+    e.descriptor = std::string("PK\7\10", 4);
     for (uint32_t v : {e.crc, e.compressedSize, e.uncompressedSize})
-        for (int i = 0; i < 4; ++i)
-            descriptor += static_cast<char>(v >> (8 * i));
-    e.descriptor = descriptor;
+        Put(e.descriptor, v, 4);
     e.flags |= 8;
-    uint32_t dataEnd = 30 + 7 + e.compressedSize;  // the local header, the name, the data
+    size_t dataEnd = ZIP_LOCAL_HEADER_SIZE + e.name.size() + e.payload.size();
     e.crc = 0;
     e.compressedSize = 0;
     e.uncompressedSize = 0;
